@@ -1,0 +1,52 @@
+#pragma once
+// Time source of the headless application. Tests use ManualClock, on which waiting for a
+// timer jumps the clock forward instead of sleeping.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace platform {
+
+class Clock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~Clock() = default;
+    virtual TimePoint Now() = 0;
+    // Waits on cv (lock held) until notified or the deadline passes.
+    virtual void WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                           TimePoint deadline) = 0;
+};
+
+class SteadyClock : public Clock {
+public:
+    TimePoint Now() override { return std::chrono::steady_clock::now(); }
+    void WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                   TimePoint deadline) override {
+        cv.wait_until(lock, deadline);
+    }
+};
+
+class ManualClock : public Clock {
+public:
+    TimePoint Now() override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return now_;
+    }
+    // Nothing else is due before the deadline, so time simply moves there.
+    void WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>&,
+                   TimePoint deadline) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (deadline > now_) now_ = deadline;
+    }
+    void Advance(std::chrono::milliseconds ms) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        now_ += ms;
+    }
+
+private:
+    std::mutex mutex_;
+    TimePoint now_{};
+};
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include "platform/HeadlessApplication.h"
+
+#include <future>
+
+namespace platform {
+
+HeadlessApplication::HeadlessApplication(std::shared_ptr<Clock> clock)
+    : clock_(std::move(clock)), uiThread_(std::this_thread::get_id()) {}
+
+HeadlessApplication::~HeadlessApplication() {
+    Terminate();
+    // Release threads waiting in Synchronize: their calls are dropped, not run.
+    std::deque<std::function<void()>> rest;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        rest.swap(queue_);
+    }
+}
+
+std::function<void()> HeadlessApplication::Next(bool block) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    bool counted = false;
+    for (;;) {
+        if (!queue_.empty()) {
+            auto fn = std::move(queue_.front());
+            queue_.pop_front();
+            return fn;
+        }
+        // The earliest timer, if any.
+        auto earliest = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (earliest == timers_.end() || it->second.due < earliest->second.due) earliest = it;
+        if (earliest != timers_.end()) {
+            const auto now = clock_->Now();
+            if (earliest->second.due <= now) {
+                TimerEntry& t = earliest->second;
+                // The next tick counts from now: a late timer does not fire in a burst.
+                t.due = now + std::chrono::milliseconds(t.intervalMs);
+                return t.tick;
+            }
+        }
+        if (!block || terminated_) return {};
+        if (!counted) {
+            ++blockedWaits_;
+            counted = true;
+        }
+        if (earliest != timers_.end())
+            clock_->WaitUntil(cv_, lock, earliest->second.due);
+        else
+            cv_.wait(lock);
+    }
+}
+
+void HeadlessApplication::HandleMessage() {
+    if (auto fn = Next(true)) fn();
+}
+
+void HeadlessApplication::ProcessMessages() {
+    // Only what is pending now: a timer that re-arms itself cannot keep us here.
+    std::size_t budget;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        budget = queue_.size() + timers_.size();
+    }
+    for (; budget > 0; --budget) {
+        auto fn = Next(false);
+        if (!fn) break;
+        fn();
+    }
+}
+
+bool HeadlessApplication::Synchronize(std::function<void()> fn) {
+    if (IsUiThread()) {
+        fn();
+        return true;
+    }
+    auto done = std::make_shared<std::promise<bool>>();
+    auto result = done->get_future();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (terminated_) return false;
+        // If the call is dropped unrun, the promise breaks and the waiter learns "false".
+        struct Call {
+            std::function<void()> fn;
+            std::shared_ptr<std::promise<bool>> done;
+            void operator()() {
+                fn();
+                done->set_value(true);
+                done.reset();
+            }
+            ~Call() {
+                if (done) done->set_value(false);
+            }
+        };
+        auto call = std::make_shared<Call>();
+        call->fn = std::move(fn);
+        call->done = std::move(done);
+        queue_.emplace_back([call] { (*call)(); });
+    }
+    cv_.notify_all();
+    return result.get();
+}
+
+void HeadlessApplication::Post(std::function<void()> fn) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        queue_.push_back(std::move(fn));
+    }
+    cv_.notify_all();
+}
+
+int HeadlessApplication::StartTimer(int intervalMs, std::function<void()> tick) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int id = nextTimerId_++;
+    timers_[id] = {intervalMs, clock_->Now() + std::chrono::milliseconds(intervalMs),
+                   std::move(tick)};
+    return id;
+}
+
+void HeadlessApplication::StopTimer(int id) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    timers_.erase(id);
+}
+
+void HeadlessApplication::Terminate() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        terminated_ = true;
+    }
+    cv_.notify_all();
+}
+
+bool HeadlessApplication::Terminated() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return terminated_;
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// Dialogs for tests: records every box, answers file dialogs from a script.
+
+#include <deque>
+
+#include "platform/Dialogs.h"
+
+namespace platform {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    void ShowMessage(const MessageBox& box) override { Shown.push_back(box); }
+    std::optional<std::string> OpenFile(const FileDialog& dialog) override;
+    std::optional<std::string> SaveFile(const FileDialog& dialog) override;
+
+    // Next answers of the file dialogs, in order; nothing queued = cancel.
+    std::deque<std::optional<std::string>> OpenAnswers;
+    std::deque<std::optional<std::string>> SaveAnswers;
+
+    std::vector<MessageBox> Shown;
+    std::vector<FileDialog> OpenAsked;
+    std::vector<FileDialog> SaveAsked;
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/HeadlessApplication.h"
+#include "platform/Timer.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+TEST(HeadlessApplication, SynchronizeRunsOnTheUiThreadAndReturnsAfterTheCall) {
+    HeadlessApplication app;
+    std::thread::id ranOn;
+    std::atomic<bool> returned{false};
+    bool ok = false;
+    std::thread worker([&] {
+        ok = app.Synchronize([&] {
+            ranOn = std::this_thread::get_id();
+            EXPECT_FALSE(returned.load());
+        });
+        returned = true;
+    });
+    // The worker is blocked until the UI thread handles its call.
+    app.HandleMessage();
+    worker.join();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(ok);
+}
+
+TEST(HeadlessApplication, PostWakesABlockedHandleMessage) {
+    HeadlessApplication app;
+    bool ran = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(20ms);
+        app.Post([&] { ran = true; });
+    });
+    app.HandleMessage();  // blocks until the post arrives
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(app.BlockedWaits(), 1);
+}
+
+TEST(HeadlessApplication, SynchronizeAfterTerminateRefusesInsteadOfHanging) {
+    auto app = std::make_unique<HeadlessApplication>();
+    bool result = true;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(10ms);
+        result = app->Synchronize([] {});
+    });
+    std::this_thread::sleep_for(30ms);
+    app.reset();  // never ran the call; the worker must be released
+    worker.join();
+    EXPECT_FALSE(result);
+}
+
+TEST(Timer, FiresOnTheManualClockWithoutSleepingAndStopsWhenDisabled) {
+    auto clock = std::make_shared<ManualClock>();
+    HeadlessApplication app(clock);
+    Timer timer("Timer2", app, 750, false);
+    std::vector<long> firedAt;
+    const auto start = clock->Now();
+    timer.OnTimer = [&](Control&) {
+        firedAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock->Now() - start)
+                              .count());
+        if (firedAt.size() == 3) timer.SetTimerEnabled(false);
+    };
+    timer.SetTimerEnabled(true);
+    for (int i = 0; i < 3; ++i) app.HandleMessage();
+    EXPECT_EQ(firedAt, (std::vector<long>{750, 1500, 2250}));
+    app.ProcessMessages();
+    clock->Advance(5000ms);
+    app.ProcessMessages();
+    EXPECT_EQ(firedAt.size(), 3u);
+}
+
+TEST(Timer, SwitchingOnARunningTimerDoesNotRestartItsCount) {
+    auto clock = std::make_shared<ManualClock>();
+    HeadlessApplication app(clock);
+    Timer timer("T", app, 750, true);
+    int fired = 0;
+    timer.OnTimer = [&](Control&) { ++fired; };
+    clock->Advance(500ms);
+    timer.SetTimerEnabled(true);
+    clock->Advance(250ms);
+    app.ProcessMessages();
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(Application, HintRunsOnEveryChangeIncludingEmpty) {
+    HeadlessApplication app;
+    std::vector<std::string> seen;
+    app.OnHint = [&] { seen.push_back(app.Hint()); };
+    app.SetHint("a");
+    app.SetHint("a");
+    app.SetHint("");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", ""}));
+}
