@@ -1,0 +1,58 @@
+#include "core/MemoryAccounting.h"
+
+#include "core/MessageTexts.h"
+#include "core/Numbers.h"
+
+namespace core {
+
+std::int64_t CountedBytes(std::int64_t n, std::int32_t pageSize) {
+    if (n <= 0) return 0;
+    // A module that reported no page size must not crash the count: take the bytes as they are.
+    if (pageSize <= 0) return n;
+    return n + pageSize - (n % pageSize);
+}
+
+platform::Color GaugeColorFor(int percent) {
+    if (percent > 90) return platform::colors::Red;
+    if (percent >= 67) return platform::colors::Yellow;
+    return platform::colors::Green;
+}
+
+MemoryUsage ComputeMemoryUsage(const OneBased<SampleDesc_T, SlotCount>& slots,
+                               std::int32_t pageSize, std::int32_t memorySize) {
+    MemoryUsage usage;
+    for (const SampleDesc_T& slot : slots)
+        if (slot.Used) usage.Total += CountedBytes(SampleBytes(slot), pageSize);
+    if (memorySize > 0)
+        usage.Percent = static_cast<int>(
+            RoundHalfEven(static_cast<double>(usage.Total) * 100.0 / memorySize));
+    usage.GaugeColor = GaugeColorFor(usage.Percent);
+    return usage;
+}
+
+std::string MemoryCaption(std::int64_t total, char decimalSeparator) {
+    return std::string(texts::Mem1) + " :" +
+           FormatGeneral(static_cast<double>(total) / 1024.0, decimalSeparator) + "kB";
+}
+
+std::string SlotTimeText(std::int64_t sampleBytes, bool rate8k) {
+    const double rate = rate8k ? Rate8k : Rate16k;
+    const auto ms = RoundHalfEven(static_cast<double>(sampleBytes) / rate * 1000.0);
+    return std::string(texts::Zeit1) + ": " + std::to_string(ms) + "ms";
+}
+
+std::string SlotSizeText(std::int64_t sampleBytes, char decimalSeparator) {
+    std::string figure;
+    if (sampleBytes < 10240) {
+        figure = std::to_string(sampleBytes) + "B";
+    } else {
+        // Adding 51.2 before cutting after one decimal rounds halves up.
+        figure = FormatGeneral((static_cast<double>(sampleBytes) + 51.2) / 1024.0, decimalSeparator);
+        const auto sep = figure.find(decimalSeparator);
+        if (sep != std::string::npos && sep + 2 < figure.size()) figure.resize(sep + 2);
+        figure += "kB";
+    }
+    return std::string(texts::Groe1) + ": " + figure;
+}
+
+}  // namespace core

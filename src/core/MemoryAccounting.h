@@ -1,0 +1,34 @@
+#pragma once
+// Module memory in use, and the play time and size figures of a slot.
+
+#include <cstdint>
+#include <string>
+
+#include "core/OneBased.h"
+#include "core/SampleDesc.h"
+#include "platform/Control.h"
+
+namespace core {
+
+// Memory a slot of n sample values takes in the count: the smallest multiple of the page
+// size strictly above n (a full page more when n is already a multiple), 0 for n = 0.
+std::int64_t CountedBytes(std::int64_t n, std::int32_t pageSize);
+
+struct MemoryUsage {
+    std::int64_t Total = 0;
+    int Percent = 0;
+    platform::Color GaugeColor = platform::colors::Green;
+};
+
+MemoryUsage ComputeMemoryUsage(const OneBased<SampleDesc_T, SlotCount>& slots,
+                               std::int32_t pageSize, std::int32_t memorySize);
+platform::Color GaugeColorFor(int percent);
+
+// 'Využití paměti    :12kB'
+std::string MemoryCaption(std::int64_t total, char decimalSeparator);
+// 'Čas : 1000ms'
+std::string SlotTimeText(std::int64_t sampleBytes, bool rate8k);
+// 'Vel. : 512B', 'Vel. : 10,0kB'
+std::string SlotSizeText(std::int64_t sampleBytes, char decimalSeparator);
+
+}  // namespace core

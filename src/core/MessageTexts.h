@@ -1,0 +1,136 @@
+#pragma once
+// Every text the program shows at run time apart from the fixed captions of the controls.
+// The window keeps them as the captions of its hidden text menus; the constants here are
+// the single source those menus are built from. Blanks belong to the texts.
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace core::texts {
+
+inline constexpr std::string_view Filt1 = "Soubory vzorků      ";
+inline constexpr std::string_view Stop1 = "     Stop     ";
+inline constexpr std::string_view Test1 = "     Test      ";
+inline constexpr std::string_view Mem1 = "Využití paměti   ";
+inline constexpr std::string_view Mem2 = "Paměť vyčerpána!                  ";
+inline constexpr std::string_view Tast1 = "(krátký stisk)     ";
+inline constexpr std::string_view Tast2 = "dlouhý stisk       ";
+inline constexpr std::string_view Tast3 = " (Funkce tlačítka)";
+inline constexpr std::string_view Tast4 = "       (N/A)       ";
+inline constexpr std::string_view Samp1 = "   Vzorek   ";
+inline constexpr std::string_view Zeit1 = "Čas ";
+inline constexpr std::string_view Groe1 = "Vel. ";
+inline constexpr std::string_view Local1 = ".cz";
+inline constexpr std::string_view Fort1 = "     Průběh       ";
+inline constexpr std::string_view Zeit2 = "Časový limit vypršel!    ";
+inline constexpr std::string_view Samp2 = "Data vzorku poškozena!        ";
+inline constexpr std::string_view Daten1 = "Zpracovávám data. Prosím, čekejte ...   ";
+inline constexpr std::string_view PCM1 = "PCM soubor nenalezen! ";
+inline constexpr std::string_view Mono1 = "Jsou podporovány pouze nahrávky MONO.        ";
+inline constexpr std::string_view Rate1 = "Špatná vzork. frekvence:";
+inline constexpr std::string_view Bit1 = "Jsou podporovány pouze 8bitové vzorky!        ";
+inline constexpr std::string_view Wave1 = "Není Wave soubor!      ";
+inline constexpr std::string_view Suche1 = "Hledám Brio+ ...     ";
+inline constexpr std::string_view Modul1 = "Brio+  nenalezen!          ";
+inline constexpr std::string_view Modul2 = "Brio+  připojen!     ";
+inline constexpr std::string_view LeseA1 = "Stahuji vzorek A1. Prosím čekejte...    ";
+inline constexpr std::string_view LeseA2 = "Stahuji vzorek A2. Prosím čekejte...    ";
+inline constexpr std::string_view LeseB1 = "Stahuji vzorek B1. Prosím čekejte...    ";
+inline constexpr std::string_view LeseB2 = "Stahuji vzorek B2. Prosím čekejte...    ";
+inline constexpr std::string_view Ok1 = "Ok.     ";
+inline constexpr std::string_view Phase1 = "Vyberte fázi 1        ";
+inline constexpr std::string_view Phase2 = "Vyberte fázi 2            ";
+inline constexpr std::string_view Phase3 = "Vyberte fázi 3        ";
+inline constexpr std::string_view Datei1 = "Nepodporovaná přípona!    ";
+inline constexpr std::string_view Flash1 = "Flash paměť vyčerpána!         ";
+inline constexpr std::string_view Fehler1 = "     I/O chyba:";
+inline constexpr std::string_view Speicher1 = "Nahrávám vzorek         ";
+inline constexpr std::string_view Speicher2 = "Ukládám fázi 1        ";
+inline constexpr std::string_view Speicher3 = "Ukládám fázi 2        ";
+inline constexpr std::string_view SpeicherePhase31 = "Ukládám fázi 3        ";
+inline constexpr std::string_view SchreibeA1 = "Nahrávám vzorek A1. Prosím čekejte.     ";
+inline constexpr std::string_view SchreibeA2 = "Nahrávám vzorek A2. Prosím čekejte.     ";
+inline constexpr std::string_view SchreibeB1 = "Nahrávám vzorek B1. Prosím čekejte.     ";
+inline constexpr std::string_view SchreibeB2 = "Nahrávám vzorek B2. Prosím čekejte.     ";
+inline constexpr std::string_view CRC1 = "      Chyba CRC!";
+inline constexpr std::string_view Suche2 = "Hledám COM porty...         ";
+inline constexpr std::string_view N3 = "----";
+
+// The main window's text menu, item names and texts in menu order.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 47> PopupMenu1Items{{
+    {"Filt1", Filt1},
+    {"Stop1", Stop1},
+    {"Test1", Test1},
+    {"Mem1", Mem1},
+    {"Mem2", Mem2},
+    {"Tast1", Tast1},
+    {"Tast2", Tast2},
+    {"Tast3", Tast3},
+    {"Tast4", Tast4},
+    {"Samp1", Samp1},
+    {"Zeit1", Zeit1},
+    {"Groe1", Groe1},
+    {"Local1", Local1},
+    {"Fort1", Fort1},
+    {"Zeit2", Zeit2},
+    {"Samp2", Samp2},
+    {"Daten1", Daten1},
+    {"PCM1", PCM1},
+    {"Mono1", Mono1},
+    {"Rate1", Rate1},
+    {"Bit1", Bit1},
+    {"Wave1", Wave1},
+    {"Suche1", Suche1},
+    {"Modul1", Modul1},
+    {"Modul2", Modul2},
+    {"LeseA1", LeseA1},
+    {"LeseA2", LeseA2},
+    {"LeseB1", LeseB1},
+    {"LeseB2", LeseB2},
+    {"Ok1", Ok1},
+    {"Phase1", Phase1},
+    {"Phase2", Phase2},
+    {"Phase3", Phase3},
+    {"Datei1", Datei1},
+    {"Flash1", Flash1},
+    {"Fehler1", Fehler1},
+    {"Speicher1", Speicher1},
+    {"Speicher2", Speicher2},
+    {"Speicher3", Speicher3},
+    {"SpeicherePhase31", SpeicherePhase31},
+    {"SchreibeA1", SchreibeA1},
+    {"SchreibeA2", SchreibeA2},
+    {"SchreibeB1", SchreibeB1},
+    {"SchreibeB2", SchreibeB2},
+    {"CRC1", CRC1},
+    {"Suche2", Suche2},
+    {"N3", N3},
+}};
+
+// Dialog captions by dialog type (warning, error, information, confirmation).
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> PopupTypesItems{{
+    {"Warning", "Varování   "},
+    {"Fehler1", "Chyba       "},
+    {"Information1", "Informace      "},
+    {"Besttigung1", "Potvrzení      "},
+}};
+// Button texts by button kind, in the platform's order of kinds.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 11> PopupButtonsItems{{
+    {"Ja1", "  Ano   "},
+    {"Nein1", "   Ne     "},
+    {"OK1", "   OK   "},
+    {"Abbrechen1", "   Zrušit    "},
+    {"Abbruch1", "Přerušit   "},
+    {"Wiederholen1", "Opakovat     "},
+    {"Ignorieren1", "Ignorovat   "},
+    {"Alles1", "   Vše   "},
+    {"Neinzuallen1", "Ne pro všechny   "},
+    {"Jazuallen1", "Ano pro všechny"},
+    {"Hilfe1", "Nápověda   "},
+}};
+
+// Name and patterns of the sample files in the open and save dialogs.
+inline constexpr std::string_view FilterPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
+
+}  // namespace core::texts

@@ -1,0 +1,35 @@
+#include "core/MyDialogs.h"
+
+#include <string>
+
+#include "core/MessageTexts.h"
+
+namespace core {
+
+TDlgForm::TDlgForm() {
+    for (const auto& [name, text] : texts::PopupTypesItems)
+        PopupTypes.Add(std::string(name), std::string(text));
+    for (const auto& [name, text] : texts::PopupButtonsItems)
+        PopupButtons.Add(std::string(name), std::string(text));
+}
+
+void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgDlgType dlgType,
+                const std::vector<platform::MsgDlgBtn>& buttons, std::string_view caption) {
+    // The platform's own button texts, in its order of button kinds.
+    static const char* const platformButtons[] = {"&Yes", "&No",    "OK",          "Cancel",
+                                                  "&Abort", "&Retry", "&Ignore",     "&All",
+                                                  "N&o to All", "Yes to &All", "&Help"};
+    platform::MessageBox box;
+    box.Text = std::string(msg);
+    box.Type = dlgType;
+    const auto typeIndex = static_cast<std::size_t>(dlgType);
+    // The custom type has no Czech caption: the platform leaves it empty.
+    if (typeIndex < texts::PopupTypesItems.size())
+        box.Caption = std::string(texts::PopupTypesItems[typeIndex].second);
+    if (!caption.empty()) box.Caption = std::string(caption);
+    for (auto b : buttons) box.Buttons.emplace_back(platformButtons[static_cast<int>(b)]);
+    if (!box.Buttons.empty()) box.Buttons.front() = std::string(texts::PopupButtonsItems[2].second);
+    dialogs.ShowMessage(box);
+}
+
+}  // namespace core

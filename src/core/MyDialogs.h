@@ -1,0 +1,26 @@
+#pragma once
+// The program's message dialog: the platform's message box with a Czech caption and a
+// Czech OK button. TDlgForm holds the caption and button texts as its two text menus.
+
+#include <string_view>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "platform/Menu.h"
+
+namespace core {
+
+class TDlgForm {
+public:
+    TDlgForm();
+    platform::PopupMenu PopupTypes{"PopupTypes"};
+    platform::PopupMenu PopupButtons{"PopupButtons"};
+};
+
+// Shows Msg modally. The caption is the type's Czech caption unless Caption is given; the
+// first button carries the Czech OK text, the others keep the platform's texts.
+void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgDlgType dlgType,
+                const std::vector<platform::MsgDlgBtn>& buttons = {platform::MsgDlgBtn::OK},
+                std::string_view caption = {});
+
+}  // namespace core

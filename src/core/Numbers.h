@@ -1,0 +1,19 @@
+#pragma once
+// Number texts as the window shows them.
+
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+// Nearest integer, halves to the even neighbour.
+std::int64_t RoundHalfEven(double value);
+
+// The general floating-point format: the shortest form with up to 15 significant digits,
+// no exponent for the sizes this program shows, with the given decimal separator.
+std::string FormatGeneral(double value, char decimalSeparator);
+
+// The decimal separator of the user's LC_NUMERIC locale ('.' if the locale cannot be read).
+char LocaleDecimalSeparator();
+
+}  // namespace core

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Canvas.h"
+
+namespace core {
+
+constexpr int SlotCount = 4;
+// Slot numbers.
+constexpr int SlotA1 = 1;
+constexpr int SlotA2 = 2;
+constexpr int SlotB1 = 3;
+constexpr int SlotB2 = 4;
+
+// Sample rates of the module, in samples per second.
+constexpr int Rate16k = 15625;
+constexpr int Rate8k = 7812;
+
+// Bytes of the module's sample format: 0 ends a sample, 255 separates phases; only 1..254
+// are sample values.
+constexpr std::uint8_t EndMarker = 0;
+constexpr std::uint8_t PhaseSeparator = 255;
+
+// One sample slot of the module.
+struct SampleDesc_T {
+    std::string Phase1File;
+    std::string Phase2File;
+    std::string Phase3File;
+    bool Used = false;
+    bool Modified = false;
+    bool Loop = false;
+    bool ThreePhase = false;
+    bool Rate8k = false;
+    bool Momentary = false;
+    bool TrackFromFile = false;
+    std::int32_t Phase1Len = 0;
+    std::int32_t Phase2Len = 0;
+    std::int32_t Phase3Len = 0;
+    std::int32_t StartBlock = 0;
+    std::int32_t TotalLen = 0;
+    platform::Bitmap Wave;
+};
+
+// The sample values a slot plays: phase 1, plus phases 2 and 3 when it has three phases.
+inline std::int64_t SampleBytes(const SampleDesc_T& slot) {
+    std::int64_t n = slot.Phase1Len;
+    if (slot.ThreePhase) n += static_cast<std::int64_t>(slot.Phase2Len) + slot.Phase3Len;
+    return n;
+}
+
+// The channel's first slot (1 or 3) of a slot.
+constexpr int ChannelFirstSlot(int slot) { return slot <= 2 ? 1 : 3; }
+
+}  // namespace core

@@ -1,0 +1,45 @@
+#include "core/SlotTable.h"
+
+#include "core/MemoryAccounting.h"
+#include "core/MessageTexts.h"
+#include "core/MyDialogs.h"
+
+namespace core {
+
+SlotTable::SlotTable(ProgramState& state, SlotTableControls controls, platform::Dialogs& dialogs)
+    : state_(state), c_(controls), dialogs_(dialogs) {}
+
+void SlotTable::ClearSlot(int slot) {
+    SampleDesc_T& s = state_.Slots[slot];
+    s.Phase1Len = s.Phase2Len = s.Phase3Len = 0;
+    s.Phase1File.clear();
+    s.Phase2File.clear();
+    s.Phase3File.clear();
+    s.Loop = s.ThreePhase = s.Rate8k = s.TrackFromFile = false;
+    s.Momentary = (slot <= 2 ? c_.AMomentary : c_.BMomentary).Checked();
+    s.TotalLen = 0;
+    ByteBuffer& data = state_.SampleData[slot];
+    if (data.empty()) data.resize(1);
+    data[0] = EndMarker;
+    c_.ModeGroups[slot]->SetItemIndex(0);
+}
+
+void SlotTable::ShowMemoryUsage() {
+    const MemoryUsage usage = ComputeMemoryUsage(state_.Slots, state_.PageSize, state_.MemorySize);
+    c_.ProgGroup.SetCaption(MemoryCaption(usage.Total, state_.DecimalSeparator));
+    c_.Gauge.SetForeColor(usage.GaugeColor);
+    c_.Gauge.SetProgress(usage.Percent);
+    if (usage.Total > state_.MemorySize)
+        ShowDialog(dialogs_, texts::Mem2, platform::MsgDlgType::Information);
+}
+
+void SlotTable::ShowSlotSizes() {
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        const SampleDesc_T& s = state_.Slots[slot];
+        const auto n = SampleBytes(s);
+        c_.TimeLabels[slot]->SetCaption(SlotTimeText(n, s.Rate8k));
+        c_.SizeLabels[slot]->SetCaption(SlotSizeText(n, state_.DecimalSeparator));
+    }
+}
+
+}  // namespace core
