@@ -9,6 +9,8 @@ namespace core {
 template <typename T, int N>
 class OneBased {
 public:
+    OneBased() = default;
+    OneBased(std::array<T, N> items) : items_(std::move(items)) {}
     T& operator[](int i) {
         assert(i >= 1 && i <= N);
         return items_[static_cast<std::size_t>(i - 1)];

@@ -38,6 +38,10 @@ public:
     virtual void StopTimer(int id) = 0;
 
     virtual ScreenSize PrimaryScreen() const = 0;
+    // What a top-level window's frame and title bar add to its client area (width,
+    // height); the view reports the real figure once it knows it.
+    virtual ScreenSize FrameExtra() const { return frameExtra_; }
+    void SetFrameExtra(ScreenSize extra) { frameExtra_ = extra; }
 
     virtual void SetCursor(Cursor cursor) { cursor_ = cursor; }
     Cursor GetCursor() const { return cursor_; }
@@ -57,6 +61,7 @@ public:
 
 private:
     Cursor cursor_ = Cursor::Default;
+    ScreenSize frameExtra_{8, 34};
     std::string hint_;
     bool showHint_ = false;
 };

@@ -1,0 +1,97 @@
+#pragma once
+// The port layer under TSerial: one open tty device and the event wait of the event
+// thread, over POSIX calls made through SysCalls. Every operation answers 0 or an errno
+// value; the component decides what to report.
+//
+// Threads: the UI thread opens, configures, writes and closes; the event thread waits for
+// events and, in message mode, reads. The wait state (WaitEvent, AfterReceive) belongs to
+// the event thread; the UI thread resets it only at open, before it lets the thread in.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "serial/LineSettings.h"
+#include "serial/SysCalls.h"
+
+namespace serial {
+
+class PosixPort {
+public:
+    explicit PosixPort(SysCalls& sys);
+    ~PosixPort();
+    PosixPort(const PosixPort&) = delete;
+    PosixPort& operator=(const PosixPort&) = delete;
+
+    // Opens a tty exclusively: flock (which holds against root too) and TIOCEXCL (which
+    // keeps out programs that take no lock). A busy device gives EBUSY, a device that is
+    // not a terminal ENOTTY.
+    int Open(const std::string& path);
+    bool IsOpen() const { return fd_.load() >= 0; }
+    int Fd() const { return fd_.load(); }
+
+    int ApplySettings(const LineSettings& settings);
+    // Asks the driver to pass short replies on at once; drivers without the setting (ptys,
+    // most on-board UARTs) are left alone.
+    void RequestLowLatency();
+
+    // One of LineFunction's codes; anything else asks for nothing.
+    int Escape(int function);
+    // ModemBit flags of the present line states.
+    int ModemStatus(unsigned& bits);
+    int QueueCounts(int& rx, int& tx);
+
+    // 1 = a byte was taken, 0 = nothing queued; -1 = failure with `error` set. A device
+    // that has hung up reads as EIO.
+    int ReadOne(std::uint8_t& byte, int& error);
+    // 1 = written, 0 = the driver's queue is full; -1 = failure with `error` set.
+    int WriteOne(std::uint8_t byte, int& error);
+    // True when a byte can be written now or within timeoutMs.
+    bool WaitWritable(int timeoutMs);
+
+    // Before the close: let what is queued for output leave for a short while, then discard
+    // the rest, so that a line stuck behind flow control cannot hold close() for seconds.
+    int Purge();
+    int Close();
+
+    // 0 stops the event wait: a waiting thread returns at once.
+    void SetEventMask(unsigned mask);
+    unsigned EventMask() const { return eventMask_.load(); }
+    // Wakes a thread in WaitEvent or IdleWait.
+    void Wake();
+    // Event thread: blocks until a masked event or a wake-up; `events` gets PortEvent bits.
+    // A device that hangs up gives EIO once; later waits only wait for the wake-up.
+    int WaitEvent(unsigned& events);
+    // Event thread: after the received bytes were offered. Bytes left queued are not a new
+    // event: the wait watches the queue count instead of readiness until it changes.
+    void AfterReceive();
+    // Event thread, port closed: waits up to timeoutMs or until woken.
+    void IdleWait(int timeoutMs);
+
+private:
+    enum class ModemLines { None, Counters, States };
+    struct LineCounters {
+        int Cts = 0, Dsr = 0, Dcd = 0, Rng = 0, Brk = 0;
+    };
+
+    int Ioctl(unsigned long request, void* argument);
+    int QueuedInput(int& count);
+    unsigned ModemChanges();
+    void DrainWake();
+
+    SysCalls& sys_;
+    std::atomic<int> fd_{-1};
+    int wakeFd_ = -1;
+    std::atomic<unsigned> eventMask_{0};
+    std::atomic<bool> txPending_{false};
+
+    // Event thread's wait state.
+    bool hungUp_ = false;
+    bool rxParked_ = false;
+    int parkedCount_ = 0;
+    ModemLines modemLines_ = ModemLines::None;
+    LineCounters counters_;
+    unsigned lineStates_ = 0;
+};
+
+}  // namespace serial

@@ -1,0 +1,478 @@
+#include "ui/Main.h"
+
+#include <algorithm>
+
+#include "core/MessageTexts.h"
+#include "core/Numbers.h"
+
+namespace ui {
+
+using namespace platform;
+using core::texts::PopupMenu1Items;
+
+namespace {
+
+constexpr const char* SlotNames[] = {"", "A1", "A2", "B1", "B2"};
+constexpr const char* ModeItems[] = {"BEZsmyčky", "Smyčka 1 fáze", "Smyčka 3 fází"};
+
+// Names of the pop-up items of each slot, by index in the menu.
+constexpr const char* PopupItemNames[core::SlotCount][7] = {
+    {"POPhase1", "POPhase2", "POPhase3", "N1", "POClear", "POUpload", "POSave"},
+    {"MenuItem1", "MenuItem2", "MenuItem3", "MenuItem4", "Clear1", "Upload1", "Speichern1"},
+    {"MenuItem6", "MenuItem7", "MenuItem8", "MenuItem9", "Clear2", "Upload2", "Speichern2"},
+    {"MenuItem11", "MenuItem12", "MenuItem13", "MenuItem14", "Clear3", "Upload3", "Speichern3"},
+};
+constexpr const char* PopupItemCaptions[7] = {"Fáze1 ",  "Fáze2 ",   "Fáze3 ",   "-----------",
+                                              "Vymazat", "Stáhnout", "Ulož na  "};
+constexpr const char* PopupMenuNames[core::SlotCount] = {"A1Popup", "A2Popup", "B1Popup",
+                                                         "B2Popup"};
+constexpr const char* SlotGroupCaptions[core::SlotCount] = {"Vzorek A1  ", "Vzorek A2 +",
+                                                            "Vzorek B1 -", "Vzorek B2 -"};
+constexpr const char* TestHint = "Přehraje vzorek v modulu";
+
+// The file-name part of a path (what follows the last separator).
+std::string FileNamePart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Control* FindIn(Control& root, const std::string& name) {
+    if (root.Name() == name) return &root;
+    for (Control* child : root.Children())
+        if (Control* found = FindIn(*child, name)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+// The name of a slot group caption's file: "##" and what follows it up to the extension
+// are hidden, so 'motor##start.wav' shows as 'motor.wav'.
+std::string CaptionFileName(const std::string& phase1File) {
+    std::string name = FileNamePart(phase1File);
+    const auto dot = name.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    const auto hashes = name.find("##");
+    if (hashes != std::string::npos) name = name.substr(0, hashes) + extension;
+    return name;
+}
+
+TMainForm::TMainForm(Application& app, Dialogs& dialogs, MainFormHooks hooks)
+    : Control("MainForm", nullptr, {0, 0, ClientWidth, ClientHeight}),
+      AGroup("AGroup", this, {8, 3, 569, 374}, "Kanál A     "),
+      BGroup("BGroup", this, {8, 380, 569, 206}, "Kanál B     "),
+      ProgGroup("ProgGroup", this, {8, 588, 569, 41}, "Využití paměti:      "),
+      Gauge("Gauge", &ProgGroup, {8, 14, 553, 17}),
+      DownLoad("DownLoad", this, {193, 632, 196, 25}, "Nahrát do paměti Brio+      "),
+      Status("Status", this, {0, 660, 585, 16}),
+      A16kHz("A16kHz", &AGroup, {15, 24, 57, 17}, "16kHz"),
+      A8kHz("A8kHz", &AGroup, {79, 24, 49, 17}, "8kHz"),
+      B16kHz("B16kHz", &BGroup, {15, 24, 57, 17}, "16kHz"),
+      B8kHz("B8kHz", &BGroup, {79, 24, 49, 17}, "8kHz"),
+      AMomentary("AMomentary", &AGroup, {143, 24, 138, 17}, "Funkce tlačítka       "),
+      BMomentary("BMomentary", &BGroup, {143, 24, 138, 17}, "Funkce tlačítka       "),
+      AUpload("AUpload", &AGroup, {416, 17, 137, 25}, "Stáhni kanál A          "),
+      BUpload("BUpload", &BGroup, {416, 17, 137, 25}, "Stáhni kanál B          "),
+      OutA1Group("OutA1Group", &AGroup, {8, 200, 553, 169}, "  Servo  "),
+      A1Servo("A1Servo", &OutA1Group, {478, 30, 68, 17}, "Servo"),
+      A1Schalt("A1Schalt", &OutA1Group, {478, 54, 68, 17}, "Spínač"),
+      A1SetToZero("A1SetToZero", &OutA1Group, {10, 141, 200, 22}, "   Vynulovat výchylky        "),
+      Timer1("Timer1", app, 500, false),
+      Timer2("Timer2", app, 750, false),
+      app_(app),
+      dialogs_(dialogs),
+      hooks_(std::move(hooks)) {
+    Gauge.SetForeColor(colors::Green);
+    DownLoad.SetEnabled(false);
+    RadioButton::Join({&A16kHz, &A8kHz});
+    RadioButton::Join({&B16kHz, &B8kHz});
+    A16kHz.SetChecked(true);
+    B16kHz.SetChecked(true);
+    for (Control* c : std::initializer_list<Control*>{&A16kHz, &A8kHz, &AMomentary, &AUpload})
+        c->SetTag(1);
+    for (Control* c : std::initializer_list<Control*>{&B16kHz, &B8kHz, &BMomentary, &BUpload})
+        c->SetTag(3);
+    AUpload.SetEnabled(false);
+    BUpload.SetEnabled(false);
+
+    BuildSlotControls();
+    BuildServoGroup();
+    BuildMenus();
+
+    for (const auto& [name, text] : PopupMenu1Items)
+        PopupMenu1.Add(std::string(name), std::string(text));
+
+    slotTable_ = std::make_unique<core::SlotTable>(
+        state_,
+        core::SlotTableControls{ProgGroup,
+                                Gauge,
+                                {{Slot[1].Time, Slot[2].Time, Slot[3].Time, Slot[4].Time}},
+                                {{Slot[1].Size, Slot[2].Size, Slot[3].Size, Slot[4].Size}},
+                                AMomentary,
+                                BMomentary,
+                                {{Slot[1].RdGrp, Slot[2].RdGrp, Slot[3].RdGrp, Slot[4].RdGrp}}},
+        dialogs_);
+
+    WireHandlers();
+    FormCreate();
+    // The dialog texts are made right after the window.
+    DlgForm = std::make_unique<core::TDlgForm>();
+}
+
+TMainForm::~TMainForm() {
+    if (app_.OnHint) app_.OnHint = nullptr;
+}
+
+void TMainForm::BuildSlotControls() {
+    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+        const std::string n = SlotNames[slot];
+        Control* channel = slot <= 2 ? static_cast<Control*>(&AGroup) : &BGroup;
+        const int left = slot % 2 == 1 ? 8 : 288;
+        const int height = slot <= 2 ? 151 : 152;
+        SlotControls& s = Slot[slot];
+        auto make = [this](auto control) {
+            auto* raw = control.get();
+            owned_.push_back(std::move(control));
+            return raw;
+        };
+        s.Group = make(std::make_unique<GroupBox>(n + "Group", channel, Rect{left, 48, 273, height},
+                                                  SlotGroupCaptions[slot - 1]));
+        s.Group->SetTag(slot);
+        s.Paint = make(std::make_unique<PaintBox>(n + "Paint", s.Group, Rect{8, 16, 256, 64}));
+        s.Size = make(std::make_unique<Label>(n + "Size", s.Group, Rect{118, 88, 74, 13}, "Vel.: "));
+        s.Time = make(std::make_unique<Label>(n + "Time", s.Group, Rect{118, 106, 74, 13}, "Čas: "));
+        s.Test = make(std::make_unique<Button>(n + "Test", s.Group, Rect{194, 88, 70, 31},
+                                               "     Test      "));
+        s.Test->SetEnabled(false);
+        s.Test->SetHint(TestHint);
+        s.Test->SetShowHint(slot != 1);
+        s.RdGrp = make(std::make_unique<RadioGroup>(
+            "RdGrp" + n, s.Group, Rect{8, 84, 108, 58}, "Mód      ",
+            std::vector<std::string>(std::begin(ModeItems), std::end(ModeItems))));
+        s.RdGrp->SetTag(slot);
+        s.RdGrp->SetItemIndex(0);
+
+        slotPopups_[slot - 1] = std::make_unique<PopupMenu>(PopupMenuNames[slot - 1]);
+        s.Popup = slotPopups_[slot - 1].get();
+        s.Group->SetPopup(s.Popup);
+        MenuItem* items[7];
+        for (int i = 0; i < 7; ++i) {
+            items[i] = &s.Popup->Add(PopupItemNames[slot - 1][i], PopupItemCaptions[i]);
+            if (i != piSeparator) items[i]->SetTag(slot);
+            items[i]->SetEnabled(i == piPhase1);
+        }
+        s.Phase1 = items[piPhase1];
+        s.Phase2 = items[piPhase2];
+        s.Phase3 = items[piPhase3];
+        s.Separator = items[piSeparator];
+        s.Clear = items[piClear];
+        s.Upload = items[piUpload];
+        s.Save = items[piSave];
+    }
+    auto hilf = std::make_unique<CheckBox>("A1Hilf", Slot[1].Group, Rect{195, 122, 65, 17},
+                                           "Vodící linka   ");
+    A1Hilf = hilf.get();
+    A1Hilf->SetTag(1);
+    owned_.push_back(std::move(hilf));
+}
+
+void TMainForm::BuildServoGroup() {
+    for (int k = 1; k <= core::ServoPointCount; ++k) {
+        const int left = 10 + (k - 1) * 24;
+        auto bar = std::make_unique<TrackBar>("A1SrvTrkBr" + std::to_string(k), &OutA1Group,
+                                              Rect{left, 14, 24, 106}, -125, 125);
+        bar->SetPageSize(25);
+        bar->SetFrequency(25);
+        A1SrvTrkBr[k] = bar.get();
+        owned_.push_back(std::move(bar));
+        auto label = std::make_unique<Label>("A1SrvPrm" + std::to_string(k), &OutA1Group,
+                                             Rect{left - 4, 121, 32, 14}, "0%");
+        label->SetCentered(true);
+        A1SrvPrm[k] = label.get();
+        owned_.push_back(std::move(label));
+    }
+    RadioButton::Join({&A1Servo, &A1Schalt});
+    A1Servo.SetChecked(true);
+    A1SetToZero.SetEnabled(false);
+}
+
+void TMainForm::BuildMenus() {
+    MFile = &MainMenu1.Add("MFile", "Data ");
+    MIUploadall = &MFile->Add("MIUploadall", "Nahrát vše        ");
+    MIUploadall->SetShortCut(ShortCutCtrl('A'));
+    MIUploadall->SetEnabled(false);
+    MIDownload = &MFile->Add("MIDownload", "Stáhnout    ");
+    MIDownload->SetShortCut(ShortCutCtrl('D'));
+    MIDownload->SetEnabled(false);
+    MIQuit = &MFile->Add("MIQuit", "Ukončit    ");
+    MIQuit->SetShortCut(ShortCutCtrl('Q'));
+    MCOM = &MainMenu1.Add("MCOM", "COM");
+    MCOM->SetAutoHotkeys(false);
+    Neusuchen1 = &MCOM->Add("Neusuchen1", "Hledat COM    ");
+    N2 = &MCOM->Add("N2", "-");
+    MQuest = &MainMenu1.Add("MQuest", "Info");
+    MIInfo = &MQuest->Add("MIInfo", "Info    ");
+}
+
+void TMainForm::WireHandlers() {
+    A16kHz.OnClick = A8kHz.OnClick = B16kHz.OnClick = B8kHz.OnClick =
+        [this](Control& s) { A16kHzClick(s); };
+    AMomentary.OnClick = BMomentary.OnClick = [this](Control& s) { AMomentaryClick(s); };
+    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+        Slot[slot].RdGrp->OnClick = [this](Control& s) { RdGrpA1Click(s); };
+        Slot[slot].Clear->OnClick = [this](Control& s) { POClearClick(s); };
+    }
+    MIQuit->OnClick = [this](Control& s) { MIQuitClick(s); };
+    MIInfo->OnClick = [this](Control& s) { MIInfoClick(s); };
+}
+
+int TMainForm::OuterWidth() const { return ClientWidth + app_.FrameExtra().Width; }
+int TMainForm::OuterHeight() const { return ClientHeight + app_.FrameExtra().Height; }
+
+void TMainForm::FormCreate() {
+    // 1. Centre on the primary screen, a little above the middle, never off the top left.
+    const ScreenSize screen = app_.PrimaryScreen();
+    top_ = std::max(0, (screen.Height - OuterHeight()) / 2 - 20);
+    left_ = std::max(0, (screen.Width - OuterWidth()) / 2);
+
+    // 2. Hints of the control under the mouse go to the status bar.
+    app_.OnHint = [this] { HintToStatus(); };
+    app_.SetShowHint(true);
+
+    state_.DecimalSeparator =
+        hooks_.DecimalSeparator ? hooks_.DecimalSeparator : core::LocaleDecimalSeparator();
+
+    // 3.-5. The serial component, its settings and the port scan.
+    state_.CaptureOn = false;
+    if (hooks_.CreateSerial) hooks_.CreateSerial();
+    if (hooks_.ScanPorts) hooks_.ScanPorts();
+
+    // 6. The scratch buffer for phase replacement.
+    state_.MemorySize = core::DefaultMemorySize;
+    state_.WorkBuffer.assign(static_cast<std::size_t>(state_.MemorySize), 0);
+
+    // 7. Four empty slots.
+    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+        state_.SampleData[slot].assign(3, 0);
+        core::SampleDesc_T& s = state_.Slots[slot];
+        s.Wave.SetHeight(Slot[1].Paint->Place().Height);
+        s.Wave.SetWidth(Slot[1].Paint->Place().Width);
+        s.Used = true;
+        s.Modified = true;
+    }
+
+    // 8. The paint box area.
+    state_.PaintRect = {0, 0, Slot[1].Paint->Place().Width, Slot[1].Paint->Place().Height};
+
+    // 9. A flat servo curve.
+    state_.ServoTrack.assign(static_cast<std::size_t>(state_.MemorySize / core::BlockSize), 127);
+
+    // 10. Settings into the slots, pictures, captions, labels and gauge.
+    for (int slot = 1; slot <= core::SlotCount; ++slot) ApplySlotSettings(slot);
+}
+
+void TMainForm::FormClose() {
+    // Stop any test the module may still be playing (B1's stop code is 0xA7).
+    if (hooks_.PortOpen && hooks_.PortOpen() && hooks_.SendByte)
+        for (std::uint8_t code : {0x21, 0x22, 0xA7, 0x24}) hooks_.SendByte(code);
+    for (int slot = 1; slot <= core::SlotCount; ++slot) core::ByteBuffer().swap(state_.SampleData[slot]);
+    core::ByteBuffer().swap(state_.WorkBuffer);
+}
+
+void TMainForm::Close() {
+    if (closed_) return;
+    closed_ = true;
+    FormClose();
+    if (OnClosed) OnClosed();
+}
+
+void TMainForm::MIQuitClick(Control&) { Close(); }
+
+void TMainForm::HintToStatus() { Status.SetSimpleText(app_.Hint()); }
+
+void TMainForm::DrawSlotWave(int slot) {
+    if (hooks_.DrawSlotWave) hooks_.DrawSlotWave(slot);
+}
+
+void TMainForm::UpdateServoControls() {
+    if (hooks_.UpdateServoControls) hooks_.UpdateServoControls();
+}
+
+void TMainForm::ApplySlotSettings(int slot) {
+    auto& slots = state_.Slots;
+    // 1. Nothing we set here may call back into us.
+    A16kHz.OnClick = nullptr;
+    AMomentary.OnClick = nullptr;
+    Slot[1].RdGrp->OnClick = nullptr;
+    Slot[3].RdGrp->OnClick = nullptr;
+
+    // 2. Rates apply to both slots of a channel.
+    slots[1].Rate8k = slots[2].Rate8k = A8kHz.Checked();
+    slots[3].Rate8k = slots[4].Rate8k = B8kHz.Checked();
+
+    // 3./4. The button function of each channel.
+    const bool portOpen = hooks_.PortOpen && hooks_.PortOpen();
+    for (int first : {1, 3}) {
+        CheckBox& momentary = first == 1 ? AMomentary : BMomentary;
+        SlotControls& one = Slot[first];
+        SlotControls& two = Slot[first + 1];
+        if (momentary.Checked()) {
+            if (one.RdGrp->ItemIndex() <= 0) one.RdGrp->SetItemIndex(1);
+            one.RdGrp->SetItemEnabled(0, false);
+            two.RdGrp->SetEnabled(false);
+            two.Test->SetEnabled(false);
+            two.Group->SetEnabled(false);
+            slots[first].Modified = true;
+            slots[first].Momentary = true;
+            slots[first + 1].Momentary = true;
+            slots[first + 1].Used = false;
+            const int item = one.RdGrp->ItemIndex();
+            slots[first].Loop = item == 1 || item == 2;
+            slots[first].ThreePhase = item == 2;
+        } else {
+            one.RdGrp->SetItemEnabled(0, true);
+            two.RdGrp->SetEnabled(true);
+            two.Group->SetEnabled(true);
+            two.Test->SetEnabled(portOpen);
+            slots[first + 1].Modified = true;
+            slots[first + 1].Momentary = false;
+            slots[first + 1].Used = true;
+            slots[first].Momentary = false;
+        }
+    }
+
+    // 5. Phase 2 and 3 items follow the three-phase mode of the slots in use.
+    for (int s = 1; s <= core::SlotCount; ++s) {
+        if (!slots[s].Used) continue;
+        const bool three = Slot[s].RdGrp->ItemIndex() == 2;
+        Slot[s].Phase2->SetEnabled(three);
+        Slot[s].Phase3->SetEnabled(three);
+    }
+
+    // 6. Handlers back.
+    AMomentary.OnClick = [this](Control& s) { AMomentaryClick(s); };
+    A16kHz.OnClick = [this](Control& s) { A16kHzClick(s); };
+    Slot[1].RdGrp->OnClick = [this](Control& s) { RdGrpA1Click(s); };
+    Slot[3].RdGrp->OnClick = [this](Control& s) { RdGrpA1Click(s); };
+
+    // 7.-9. Refresh.
+    if (slot >= 1 && slot <= core::SlotCount) DrawSlotWave(slot);
+    ShowSlotCaptions();
+    slotTable_->ShowSlotSizes();
+    slotTable_->ShowMemoryUsage();
+    if (slot == 1 || slot == 2) UpdateServoControls();
+}
+
+void TMainForm::ShowSlotModes(int slot) {
+    if (slot < 1 || slot > core::SlotCount) return;
+    const int first = core::ChannelFirstSlot(slot);
+    auto& slots = state_.Slots;
+    auto mode = [](const core::SampleDesc_T& s) { return int(s.Loop) + int(s.ThreePhase); };
+    Slot[first].RdGrp->SetItemIndex(mode(slots[first]));
+    Slot[first + 1].RdGrp->SetItemIndex(mode(slots[first + 1]));
+    // Selecting the 8 kHz button runs its handler; selecting the 16 kHz one here runs none.
+    RadioButton& fast = first == 1 ? A16kHz : B16kHz;
+    RadioButton& slow = first == 1 ? A8kHz : B8kHz;
+    if (slots[slot].Rate8k) {
+        slow.SetChecked(true);
+    } else {
+        NotifyEvent handler = std::move(fast.OnClick);
+        fast.OnClick = nullptr;
+        fast.SetChecked(true);
+        fast.OnClick = std::move(handler);
+    }
+    (first == 1 ? AMomentary : BMomentary).SetChecked(slots[slot].Momentary);
+}
+
+void TMainForm::ShowSlotCaptions() {
+    using namespace core::texts;
+    for (int first : {1, 3}) {
+        std::string firstName = CaptionFileName(state_.Slots[first].Phase1File);
+        std::string secondName = CaptionFileName(state_.Slots[first + 1].Phase1File);
+        std::string firstPress(Tast1), secondPress(Tast2);
+        if (state_.Slots[first].Momentary) {
+            secondName.clear();
+            firstPress = Tast3;
+            secondPress = Tast4;
+        }
+        const std::string channel = first == 1 ? "A" : "B";
+        Slot[first].Group->SetCaption(std::string(Samp1) + " " + channel + "1 " + firstPress +
+                                      " " + firstName);
+        Slot[first + 1].Group->SetCaption(std::string(Samp1) + " " + channel + "2 " +
+                                          secondPress + " " + secondName);
+    }
+}
+
+void TMainForm::LockUi() {
+    for (Control* c : std::initializer_list<Control*>{MFile, MCOM, MQuest, &AGroup, &BGroup,
+                                                      &DownLoad})
+        c->SetEnabled(false);
+}
+
+void TMainForm::UnlockUi() {
+    for (Control* c : std::initializer_list<Control*>{MFile, MCOM, MQuest, &AGroup, &BGroup,
+                                                      &DownLoad})
+        c->SetEnabled(true);
+}
+
+void TMainForm::A16kHzClick(Control&) { ApplySlotSettings(0); }
+
+void TMainForm::AMomentaryClick(Control& sender) {
+    const int slot = sender.Tag();
+    if (slot == 1 && AMomentary.Checked()) {
+        slotTable_->ClearSlot(2);
+        ApplySlotSettings(2);
+    }
+    if (slot == 3 && BMomentary.Checked()) {
+        slotTable_->ClearSlot(4);
+        ApplySlotSettings(4);
+    }
+    ApplySlotSettings(slot);
+}
+
+void TMainForm::RdGrpA1Click(Control& sender) {
+    const int slot = sender.Tag();
+    if (slot >= 1 && slot <= core::SlotCount) {
+        const int item = Slot[slot].RdGrp->ItemIndex();
+        state_.Slots[slot].Loop = item == 1 || item == 2;
+        state_.Slots[slot].ThreePhase = item == 2;
+        ShowSlotModes(slot);
+    }
+    // A tag outside the slots still refreshes, without a redraw.
+    ApplySlotSettings(slot);
+}
+
+void TMainForm::POClearClick(Control& sender) {
+    int slot = sender.Tag();
+    if (slot < 1 || slot > core::SlotCount) slot = 1;
+    slotTable_->ClearSlot(slot);
+    ShowSlotModes(slot);
+    ApplySlotSettings(slot);
+    Slot[slot].Save->SetEnabled(false);
+    Slot[slot].Clear->SetEnabled(false);
+    if (slot == 1 && hooks_.A1SetToZeroClick) hooks_.A1SetToZeroClick();
+}
+
+void TMainForm::MIInfoClick(Control&) {
+    const std::string text = std::string(8, ' ') + "Brio+Prog (1.10" + Text("Local1") + ")\r" +
+                             std::string(4, ' ') + "© 2026 Vývojáři Brio+Prog pro Linux\r" +
+                             std::string(8, ' ') + "https://example.org/brioprog";
+    ShowPlatformMessage(dialogs_, text, MsgDlgType::Information);
+}
+
+Control* TMainForm::Find(const std::string& name) {
+    if (Control* c = FindIn(*this, name)) return c;
+    for (MenuItem* menu : Menus())
+        if (Control* c = FindIn(*menu, name)) return c;
+    if (Timer1.Name() == name) return &Timer1;
+    if (Timer2.Name() == name) return &Timer2;
+    return nullptr;
+}
+
+std::vector<MenuItem*> TMainForm::Menus() {
+    std::vector<MenuItem*> menus{&MainMenu1};
+    for (int slot = 1; slot <= core::SlotCount; ++slot) menus.push_back(Slot[slot].Popup);
+    menus.push_back(&PopupMenu1);
+    return menus;
+}
+
+}  // namespace ui
