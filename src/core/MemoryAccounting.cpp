@@ -24,8 +24,8 @@ MemoryUsage ComputeMemoryUsage(const OneBased<SampleDesc_T, SlotCount>& slots,
     for (const SampleDesc_T& slot : slots)
         if (slot.Used) usage.Total += CountedBytes(SampleBytes(slot), pageSize);
     if (memorySize > 0)
-        usage.Percent = static_cast<int>(
-            RoundHalfEven(static_cast<double>(usage.Total) * 100.0 / memorySize));
+        usage.Percent =
+            static_cast<int>(RoundHalfEven(static_cast<double>(usage.Total) * 100.0 / memorySize));
     usage.GaugeColor = GaugeColorFor(usage.Percent);
     return usage;
 }
@@ -47,7 +47,8 @@ std::string SlotSizeText(std::int64_t sampleBytes, char decimalSeparator) {
         figure = std::to_string(sampleBytes) + "B";
     } else {
         // Adding 51.2 before cutting after one decimal rounds halves up.
-        figure = FormatGeneral((static_cast<double>(sampleBytes) + 51.2) / 1024.0, decimalSeparator);
+        figure =
+            FormatGeneral((static_cast<double>(sampleBytes) + 51.2) / 1024.0, decimalSeparator);
         const auto sep = figure.find(decimalSeparator);
         if (sep != std::string::npos && sep + 2 < figure.size()) figure.resize(sep + 2);
         figure += "kB";

@@ -16,8 +16,8 @@ TDlgForm::TDlgForm() {
 void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgDlgType dlgType,
                 const std::vector<platform::MsgDlgBtn>& buttons, std::string_view caption) {
     // The platform's own button texts, in its order of button kinds.
-    static const char* const platformButtons[] = {"&Yes", "&No",    "OK",          "Cancel",
-                                                  "&Abort", "&Retry", "&Ignore",     "&All",
+    static const char* const platformButtons[] = {"&Yes",       "&No",         "OK",      "Cancel",
+                                                  "&Abort",     "&Retry",      "&Ignore", "&All",
                                                   "N&o to All", "Yes to &All", "&Help"};
     platform::MessageBox box;
     box.Text = std::string(msg);
@@ -27,7 +27,8 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
     if (typeIndex < texts::PopupTypesItems.size())
         box.Caption = std::string(texts::PopupTypesItems[typeIndex].second);
     if (!caption.empty()) box.Caption = std::string(caption);
-    for (auto b : buttons) box.Buttons.emplace_back(platformButtons[static_cast<int>(b)]);
+    for (auto b : buttons)
+        box.Buttons.emplace_back(platformButtons[static_cast<int>(b)]);
     if (!box.Buttons.empty()) box.Buttons.front() = std::string(texts::PopupButtonsItems[2].second);
     dialogs.ShowMessage(box);
 }

@@ -51,6 +51,8 @@ inline std::int64_t SampleBytes(const SampleDesc_T& slot) {
 }
 
 // The channel's first slot (1 or 3) of a slot.
-constexpr int ChannelFirstSlot(int slot) { return slot <= 2 ? 1 : 3; }
+constexpr int ChannelFirstSlot(int slot) {
+    return slot <= 2 ? 1 : 3;
+}
 
 }  // namespace core

@@ -9,7 +9,8 @@ void Application::SetHint(std::string hint) {
 }
 
 void Application::Run() {
-    while (!Terminated()) HandleMessage();
+    while (!Terminated())
+        HandleMessage();
 }
 
 }  // namespace platform

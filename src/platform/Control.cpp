@@ -14,7 +14,8 @@ Control::~Control() {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
-    for (Control* child : children_) child->parent_ = nullptr;
+    for (Control* child : children_)
+        child->parent_ = nullptr;
 }
 
 void Control::SetPlace(Rect place) {
@@ -67,7 +68,8 @@ void Control::Unsubscribe(int id) {
 void Control::NotifyChanged() {
     // Copy: an observer may subscribe or unsubscribe while we iterate.
     auto observers = observers_;
-    for (auto& [id, observer] : observers) observer(*this);
+    for (auto& [id, observer] : observers)
+        observer(*this);
 }
 
 }  // namespace platform

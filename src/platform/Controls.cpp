@@ -55,7 +55,8 @@ RadioButton::RadioButton(std::string name, Control* parent, Rect place, std::str
 }
 
 void RadioButton::Join(std::vector<RadioButton*> group) {
-    for (RadioButton* b : group) b->group_ = group;
+    for (RadioButton* b : group)
+        b->group_ = group;
 }
 
 void RadioButton::SetChecked(bool checked) {
@@ -135,14 +136,27 @@ void TrackBar::KeyDown(int key, unsigned shift) {
     key = ReportKeyDown(key, shift);
     switch (key) {
         case keys::Up:
-        case keys::Left: SetPosition(position_ - 1); break;
+        case keys::Left:
+            SetPosition(position_ - 1);
+            break;
         case keys::Down:
-        case keys::Right: SetPosition(position_ + 1); break;
-        case keys::Prior: SetPosition(position_ - pageSize_); break;
-        case keys::Next: SetPosition(position_ + pageSize_); break;
-        case keys::Home: SetPosition(min_); break;
-        case keys::End: SetPosition(max_); break;
-        default: break;
+        case keys::Right:
+            SetPosition(position_ + 1);
+            break;
+        case keys::Prior:
+            SetPosition(position_ - pageSize_);
+            break;
+        case keys::Next:
+            SetPosition(position_ + pageSize_);
+            break;
+        case keys::Home:
+            SetPosition(min_);
+            break;
+        case keys::End:
+            SetPosition(max_);
+            break;
+        default:
+            break;
     }
 }
 

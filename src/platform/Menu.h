@@ -46,7 +46,9 @@ private:
     std::vector<std::unique_ptr<MenuItem>> items_;
 };
 
-constexpr int ShortCutCtrl(char letter) { return 0x4000 + letter; }
+constexpr int ShortCutCtrl(char letter) {
+    return 0x4000 + letter;
+}
 
 // The menu bar: its items are the top-level menus.
 class MainMenu : public MenuItem {

@@ -7,7 +7,9 @@ Timer::Timer(std::string name, Application& app, int intervalMs, bool enabled)
     SetTimerEnabled(enabled);
 }
 
-Timer::~Timer() { Stop(); }
+Timer::~Timer() {
+    Stop();
+}
 
 void Timer::SetTimerEnabled(bool enabled) {
     if (enabled == running_) return;

@@ -138,8 +138,10 @@ void TMainForm::BuildSlotControls() {
                                                   SlotGroupCaptions[slot - 1]));
         s.Group->SetTag(slot);
         s.Paint = make(std::make_unique<PaintBox>(n + "Paint", s.Group, Rect{8, 16, 256, 64}));
-        s.Size = make(std::make_unique<Label>(n + "Size", s.Group, Rect{118, 88, 74, 13}, "Vel.: "));
-        s.Time = make(std::make_unique<Label>(n + "Time", s.Group, Rect{118, 106, 74, 13}, "Čas: "));
+        s.Size =
+            make(std::make_unique<Label>(n + "Size", s.Group, Rect{118, 88, 74, 13}, "Vel.: "));
+        s.Time =
+            make(std::make_unique<Label>(n + "Time", s.Group, Rect{118, 106, 74, 13}, "Čas: "));
         s.Test = make(std::make_unique<Button>(n + "Test", s.Group, Rect{194, 88, 70, 31},
                                                "     Test      "));
         s.Test->SetEnabled(false);
@@ -214,8 +216,8 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::WireHandlers() {
-    A16kHz.OnClick = A8kHz.OnClick = B16kHz.OnClick = B8kHz.OnClick =
-        [this](Control& s) { A16kHzClick(s); };
+    A16kHz.OnClick = A8kHz.OnClick = B16kHz.OnClick =
+        B8kHz.OnClick = [this](Control& s) { A16kHzClick(s); };
     AMomentary.OnClick = BMomentary.OnClick = [this](Control& s) { AMomentaryClick(s); };
     for (int slot = 1; slot <= core::SlotCount; ++slot) {
         Slot[slot].RdGrp->OnClick = [this](Control& s) { RdGrpA1Click(s); };
@@ -225,8 +227,12 @@ void TMainForm::WireHandlers() {
     MIInfo->OnClick = [this](Control& s) { MIInfoClick(s); };
 }
 
-int TMainForm::OuterWidth() const { return ClientWidth + app_.FrameExtra().Width; }
-int TMainForm::OuterHeight() const { return ClientHeight + app_.FrameExtra().Height; }
+int TMainForm::OuterWidth() const {
+    return ClientWidth + app_.FrameExtra().Width;
+}
+int TMainForm::OuterHeight() const {
+    return ClientHeight + app_.FrameExtra().Height;
+}
 
 void TMainForm::FormCreate() {
     // 1. Centre on the primary screen, a little above the middle, never off the top left.
@@ -267,14 +273,17 @@ void TMainForm::FormCreate() {
     state_.ServoTrack.assign(static_cast<std::size_t>(state_.MemorySize / core::BlockSize), 127);
 
     // 10. Settings into the slots, pictures, captions, labels and gauge.
-    for (int slot = 1; slot <= core::SlotCount; ++slot) ApplySlotSettings(slot);
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        ApplySlotSettings(slot);
 }
 
 void TMainForm::FormClose() {
     // Stop any test the module may still be playing (B1's stop code is 0xA7).
     if (hooks_.PortOpen && hooks_.PortOpen() && hooks_.SendByte)
-        for (std::uint8_t code : {0x21, 0x22, 0xA7, 0x24}) hooks_.SendByte(code);
-    for (int slot = 1; slot <= core::SlotCount; ++slot) core::ByteBuffer().swap(state_.SampleData[slot]);
+        for (std::uint8_t code : {0x21, 0x22, 0xA7, 0x24})
+            hooks_.SendByte(code);
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        core::ByteBuffer().swap(state_.SampleData[slot]);
     core::ByteBuffer().swap(state_.WorkBuffer);
 }
 
@@ -285,9 +294,13 @@ void TMainForm::Close() {
     if (OnClosed) OnClosed();
 }
 
-void TMainForm::MIQuitClick(Control&) { Close(); }
+void TMainForm::MIQuitClick(Control&) {
+    Close();
+}
 
-void TMainForm::HintToStatus() { Status.SetSimpleText(app_.Hint()); }
+void TMainForm::HintToStatus() {
+    Status.SetSimpleText(app_.Hint());
+}
 
 void TMainForm::DrawSlotWave(int slot) {
     if (hooks_.DrawSlotWave) hooks_.DrawSlotWave(slot);
@@ -395,26 +408,28 @@ void TMainForm::ShowSlotCaptions() {
             secondPress = Tast4;
         }
         const std::string channel = first == 1 ? "A" : "B";
-        Slot[first].Group->SetCaption(std::string(Samp1) + " " + channel + "1 " + firstPress +
-                                      " " + firstName);
-        Slot[first + 1].Group->SetCaption(std::string(Samp1) + " " + channel + "2 " +
-                                          secondPress + " " + secondName);
+        Slot[first].Group->SetCaption(std::string(Samp1) + " " + channel + "1 " + firstPress + " " +
+                                      firstName);
+        Slot[first + 1].Group->SetCaption(std::string(Samp1) + " " + channel + "2 " + secondPress +
+                                          " " + secondName);
     }
 }
 
 void TMainForm::LockUi() {
-    for (Control* c : std::initializer_list<Control*>{MFile, MCOM, MQuest, &AGroup, &BGroup,
-                                                      &DownLoad})
+    for (Control* c :
+         std::initializer_list<Control*>{MFile, MCOM, MQuest, &AGroup, &BGroup, &DownLoad})
         c->SetEnabled(false);
 }
 
 void TMainForm::UnlockUi() {
-    for (Control* c : std::initializer_list<Control*>{MFile, MCOM, MQuest, &AGroup, &BGroup,
-                                                      &DownLoad})
+    for (Control* c :
+         std::initializer_list<Control*>{MFile, MCOM, MQuest, &AGroup, &BGroup, &DownLoad})
         c->SetEnabled(true);
 }
 
-void TMainForm::A16kHzClick(Control&) { ApplySlotSettings(0); }
+void TMainForm::A16kHzClick(Control&) {
+    ApplySlotSettings(0);
+}
 
 void TMainForm::AMomentaryClick(Control& sender) {
     const int slot = sender.Tag();
@@ -470,7 +485,8 @@ Control* TMainForm::Find(const std::string& name) {
 
 std::vector<MenuItem*> TMainForm::Menus() {
     std::vector<MenuItem*> menus{&MainMenu1};
-    for (int slot = 1; slot <= core::SlotCount; ++slot) menus.push_back(Slot[slot].Popup);
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        menus.push_back(Slot[slot].Popup);
     menus.push_back(&PopupMenu1);
     return menus;
 }

@@ -61,6 +61,10 @@ struct MainFormHooks {
     char DecimalSeparator = 0;
 };
 
+// The file name a slot group caption shows for a phase-1 path: the file-name part, with
+// the text from "##" up to the extension left out.
+std::string CaptionFileName(const std::string& phase1File);
+
 class TMainForm : public platform::Control {
 public:
     static constexpr int ClientWidth = 585;
@@ -111,7 +115,9 @@ public:
     void DrawSlotWave(int slot);
     void UpdateServoControls();
     // The text of a PopupMenu1 item.
-    const std::string& Text(const std::string& itemName) const { return PopupMenu1.TextOf(itemName); }
+    const std::string& Text(const std::string& itemName) const {
+        return PopupMenu1.TextOf(itemName);
+    }
 
     // --- handlers ---
     void A16kHzClick(platform::Control& sender);

@@ -61,12 +61,13 @@ TEST(Timer, FiresOnTheManualClockWithoutSleepingAndStopsWhenDisabled) {
     std::vector<long> firedAt;
     const auto start = clock->Now();
     timer.OnTimer = [&](Control&) {
-        firedAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock->Now() - start)
-                              .count());
+        firedAt.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock->Now() - start).count());
         if (firedAt.size() == 3) timer.SetTimerEnabled(false);
     };
     timer.SetTimerEnabled(true);
-    for (int i = 0; i < 3; ++i) app.HandleMessage();
+    for (int i = 0; i < 3; ++i)
+        app.HandleMessage();
     EXPECT_EQ(firedAt, (std::vector<long>{750, 1500, 2250}));
     app.ProcessMessages();
     clock->Advance(5000ms);

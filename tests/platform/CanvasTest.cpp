@@ -23,7 +23,8 @@ TEST(Bitmap, DrawingOutsideIsClippedAndCopyKeepsThePicture) {
     b.SetPenColor(colors::Navy);
     b.MoveTo(-10, 1);
     b.LineTo(10, 1);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(b.Pixel(x, 1), colors::Navy);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(b.Pixel(x, 1), colors::Navy);
     Bitmap copy(4, 4, colors::Black);
     copy.CopyFrom(b);
     EXPECT_EQ(copy, b);

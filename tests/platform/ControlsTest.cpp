@@ -108,8 +108,8 @@ TEST(TrackBar, KeyDownRunsBeforeTheKeyMovesAndCanSwallowIt) {
     t.KeyDown(keys::Down);
     t.KeyDown(keys::Prior);
     t.KeyDown(keys::Numpad0);
-    EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{keys::Down, 0}, {keys::Prior, 1},
-                                                       {keys::Numpad0, -24}}));
+    EXPECT_EQ(log, (std::vector<std::pair<int, int>>{
+                       {keys::Down, 0}, {keys::Prior, 1}, {keys::Numpad0, -24}}));
     EXPECT_EQ(t.Position(), -24);
 }
 
