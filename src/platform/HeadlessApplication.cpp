@@ -9,12 +9,6 @@ HeadlessApplication::HeadlessApplication(std::shared_ptr<Clock> clock)
 
 HeadlessApplication::~HeadlessApplication() {
     Terminate();
-    // Release threads waiting in Synchronize: their calls are dropped, not run.
-    std::deque<std::function<void()>> rest;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        rest.swap(queue_);
-    }
 }
 
 std::function<void()> HeadlessApplication::Next(bool block) {
@@ -123,9 +117,13 @@ void HeadlessApplication::StopTimer(int id) {
 }
 
 void HeadlessApplication::Terminate() {
+    // Calls still queued are dropped unrun; dropping a hand-over releases its waiting
+    // thread with "false", so nobody stays blocked on a loop that no longer runs.
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         terminated_ = true;
+        dropped.swap(queue_);
     }
     cv_.notify_all();
 }

@@ -41,17 +41,21 @@ TEST(HeadlessApplication, PostWakesABlockedHandleMessage) {
     EXPECT_EQ(app.BlockedWaits(), 1);
 }
 
-TEST(HeadlessApplication, SynchronizeAfterTerminateRefusesInsteadOfHanging) {
-    auto app = std::make_unique<HeadlessApplication>();
-    bool result = true;
-    std::thread worker([&] {
-        std::this_thread::sleep_for(10ms);
-        result = app->Synchronize([] {});
-    });
-    std::this_thread::sleep_for(30ms);
-    app.reset();  // never ran the call; the worker must be released
+TEST(HeadlessApplication, TerminateReleasesAWaitingSynchronizeWithoutRunningIt) {
+    HeadlessApplication app;
+    std::atomic<bool> ran{false};
+    std::atomic<bool> result{true};
+    std::thread worker([&] { result = app.Synchronize([&] { ran = true; }); });
+    std::this_thread::sleep_for(20ms);
+    app.Terminate();  // the UI thread never ran the call
     worker.join();
     EXPECT_FALSE(result);
+    EXPECT_FALSE(ran);
+    // Later hand-overs are refused at once.
+    std::thread late([&] { result = app.Synchronize([&] { ran = true; }); });
+    late.join();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(ran);
 }
 
 TEST(Timer, FiresOnTheManualClockWithoutSleepingAndStopsWhenDisabled) {
