@@ -112,6 +112,7 @@ TMainForm::TMainForm(Application& app, Dialogs& dialogs, MainFormHooks hooks)
                                 {{Slot[1].RdGrp, Slot[2].RdGrp, Slot[3].RdGrp, Slot[4].RdGrp}}},
         dialogs_);
 
+    BuildSubsystems();
     WireHandlers();
     FormCreate();
     // The dialog texts are made right after the window.
@@ -215,7 +216,47 @@ void TMainForm::BuildMenus() {
     MIInfo = &MQuest->Add("MIInfo", "Info    ");
 }
 
+void TMainForm::BuildSubsystems() {
+    WaveViewControls wave{{}, {}, {}, *A1Hilf, A1Schalt, Timer2};
+    servo::ServoControls servoControls{A1SrvTrkBr, A1SrvPrm, A1SetToZero, *A1Hilf,
+                                       A1Servo,    A1Schalt, Timer2};
+    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+        wave.Paint[slot] = Slot[slot].Paint;
+        wave.Save[slot] = Slot[slot].Save;
+        wave.Clear[slot] = Slot[slot].Clear;
+    }
+    waveView_ = std::make_unique<ui::WaveView>(state_, wave);
+    servoCurve_ = std::make_unique<servo::ServoCurve>(state_, servoControls,
+                                                      [this](int slot) { DrawSlotWave(slot); });
+    auto stopAllTests = [this] {
+        if (hooks_.StopAllTests) hooks_.StopAllTests();
+    };
+    sampleImport_ = std::make_unique<files::SampleImport>(
+        state_, dialogs_, files::SystemFiles(),
+        files::ImportHooks{stopAllTests, [this](int slot) { ApplySlotSettings(slot); },
+                           [this](int slot) { servoCurve_->ServoTrackToPoints(slot); }});
+    sampleExport_ = std::make_unique<files::SampleExport>(
+        state_, dialogs_, files::SystemFiles(), Status,
+        files::ExportHooks{stopAllTests, [this] { ShowSlotCaptions(); }});
+    // Hooks a caller supplied take precedence (tests that watch the calls).
+    if (!hooks_.DrawSlotWave)
+        hooks_.DrawSlotWave = [this](int slot) { waveView_->DrawSlotWave(slot); };
+    if (!hooks_.UpdateServoControls)
+        hooks_.UpdateServoControls = [this] { servoCurve_->UpdateServoControls(); };
+    if (!hooks_.A1SetToZeroClick)
+        hooks_.A1SetToZeroClick = [this] { servoCurve_->A1SetToZeroClick(A1SetToZero); };
+}
+
 void TMainForm::WireHandlers() {
+    servoCurve_->WireHandlers();
+    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+        SlotControls& c = Slot[slot];
+        c.Phase1->OnClick = [this](Control& s) { sampleImport_->POPhase1Click(s); };
+        c.Phase2->OnClick = [this](Control& s) { sampleImport_->POPhase2Click(s); };
+        c.Phase3->OnClick = [this](Control& s) { sampleImport_->POPhase3Click(s); };
+        c.Save->OnClick = [this](Control& s) { sampleExport_->POSaveClick(s); };
+        c.Paint->OnPaint = [this](Control& s) { waveView_->A1PaintPaint(s); };
+    }
     A16kHz.OnClick = A8kHz.OnClick = B16kHz.OnClick =
         B8kHz.OnClick = [this](Control& s) { A16kHzClick(s); };
     AMomentary.OnClick = BMomentary.OnClick = [this](Control& s) { AMomentaryClick(s); };

@@ -17,6 +17,10 @@
 #include "platform/Menu.h"
 #include "platform/PaintBox.h"
 #include "platform/Timer.h"
+#include "files/SampleExport.h"
+#include "files/SampleImport.h"
+#include "servo/ServoCurve.h"
+#include "ui/WaveView.h"
 
 namespace ui {
 
@@ -79,6 +83,10 @@ public:
     platform::Dialogs& DialogService() { return dialogs_; }
     core::ProgramState& State() { return state_; }
     core::SlotTable& SlotTableRoutines() { return *slotTable_; }
+    ui::WaveView& WaveViewRoutines() { return *waveView_; }
+    servo::ServoCurve& ServoRoutines() { return *servoCurve_; }
+    files::SampleImport& ImportRoutines() { return *sampleImport_; }
+    files::SampleExport& ExportRoutines() { return *sampleExport_; }
     MainFormHooks& Hooks() { return hooks_; }
 
     const std::string& Caption() const { return caption_; }
@@ -180,6 +188,13 @@ private:
     MainFormHooks hooks_;
     core::ProgramState state_;
     std::unique_ptr<core::SlotTable> slotTable_;
+    // The waveform view, the servo curve and the sample files; made before FormCreate,
+    // which already draws and updates the servo group.
+    void BuildSubsystems();
+    std::unique_ptr<ui::WaveView> waveView_;
+    std::unique_ptr<servo::ServoCurve> servoCurve_;
+    std::unique_ptr<files::SampleImport> sampleImport_;
+    std::unique_ptr<files::SampleExport> sampleExport_;
     std::vector<std::unique_ptr<platform::Control>> owned_;
     std::array<std::unique_ptr<platform::PopupMenu>, core::SlotCount> slotPopups_;
     std::string caption_ = FormCaption;

@@ -1,0 +1,124 @@
+#include "files/PhaseSplice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace files {
+
+namespace {
+
+constexpr std::int64_t DirectoryBytes = 768;
+
+std::int64_t Len(std::int32_t v) {
+    return std::max<std::int32_t>(v, 0);
+}
+
+std::int64_t PhaseLen(const core::SampleDesc_T& slot, int phase) {
+    return phase == 1   ? Len(slot.Phase1Len)
+           : phase == 2 ? Len(slot.Phase2Len)
+                        : Len(slot.Phase3Len);
+}
+
+// Copies count old bytes from `from` to `to`; what lies beyond the old buffer becomes 0.
+void CopyOld(std::span<const std::uint8_t> oldBuffer, std::size_t from,
+             std::span<std::uint8_t> newBuffer, std::size_t to, std::size_t count) {
+    const std::size_t available =
+        from < oldBuffer.size() ? std::min(count, oldBuffer.size() - from) : 0;
+    if (available > 0) std::memmove(newBuffer.data() + to, oldBuffer.data() + from, available);
+    if (available < count) std::memset(newBuffer.data() + to + available, 0, count - available);
+}
+
+}  // namespace
+
+std::int64_t UseAfterLoad(const core::ProgramState& state, int slot, int phase,
+                          std::int64_t length) {
+    std::int64_t use = DirectoryBytes;
+    for (const auto& s : state.Slots)
+        use += s.TotalLen;
+    return use - PhaseLen(state.Slots[slot], phase) + length;
+}
+
+SplicePlan PlanSplice(const core::SampleDesc_T& slot, int phase, std::int64_t length) {
+    const std::int64_t p1 = Len(slot.Phase1Len), p2 = Len(slot.Phase2Len), p3 = Len(slot.Phase3Len);
+    SplicePlan plan;
+    plan.Phase = phase;
+    plan.Length = length;
+    plan.Phase1Len = static_cast<std::int32_t>(p1);
+    plan.Phase2Len = static_cast<std::int32_t>(p2);
+    plan.Phase3Len = static_cast<std::int32_t>(p3);
+    std::int64_t total = 0;
+    switch (phase) {
+        case 1:
+            plan.FileOffset = 0;
+            plan.NewSize = static_cast<std::size_t>(length + p2 + p3 + 3);
+            plan.Phase1Len = static_cast<std::int32_t>(length);
+            total = slot.ThreePhase ? length + 1 + (p2 + p3 + 2) : length + 1;
+            break;
+        case 2:
+            plan.FileOffset = static_cast<std::size_t>(p1 + 1);
+            plan.NewSize = static_cast<std::size_t>(p1 + length + p3 + 3);
+            plan.Phase2Len = static_cast<std::int32_t>(length);
+            total = p1 + length + p3 + 3;
+            break;
+        default:
+            plan.Phase = 3;
+            plan.FileOffset = static_cast<std::size_t>(p1 + p2 + 2);
+            plan.NewSize = static_cast<std::size_t>(p1 + p2 + length + 3);
+            plan.Phase3Len = static_cast<std::int32_t>(length);
+            total = p1 + p2 + length + 3;
+            break;
+    }
+    plan.TotalLen = static_cast<std::int32_t>(total);
+    return plan;
+}
+
+void SpliceOldBytes(const core::SampleDesc_T& slot, const SplicePlan& plan,
+                    std::span<const std::uint8_t> oldBuffer, std::span<std::uint8_t> newBuffer) {
+    const std::size_t p1 = static_cast<std::size_t>(Len(slot.Phase1Len));
+    const std::size_t p2 = static_cast<std::size_t>(Len(slot.Phase2Len));
+    const std::size_t p3 = static_cast<std::size_t>(Len(slot.Phase3Len));
+    const auto l = static_cast<std::size_t>(plan.Length);
+    switch (plan.Phase) {
+        case 1:
+            // Marker, phase 2, separator, phase 3 and end byte move behind the new phase 1.
+            CopyOld(oldBuffer, p1, newBuffer, l, p2 + p3 + 3);
+            newBuffer[l] = slot.ThreePhase ? core::PhaseSeparator : core::EndMarker;
+            break;
+        case 2:
+            CopyOld(oldBuffer, 0, newBuffer, 0, p1 + 1);
+            CopyOld(oldBuffer, p1 + p2 + 1, newBuffer, p1 + l + 1, p3 + 2);
+            newBuffer[p1] = core::PhaseSeparator;
+            newBuffer[p1 + l + 1] = core::PhaseSeparator;
+            break;
+        default:
+            // The old phase 3 and its end byte are dropped.
+            CopyOld(oldBuffer, 0, newBuffer, 0, p1 + p2 + 2);
+            newBuffer[p1 + p2 + 1] = core::PhaseSeparator;
+            newBuffer[p1 + p2 + l + 2] = core::EndMarker;
+            break;
+    }
+}
+
+void ConvertSampleBytes(std::span<std::uint8_t> bytes) {
+    for (auto& b : bytes) {
+        if (b == core::EndMarker)
+            b = 1;
+        else if (b == core::PhaseSeparator)
+            b = 254;
+    }
+}
+
+SpliceResult SplicePhase(const core::SampleDesc_T& slot, std::span<const std::uint8_t> oldBuffer,
+                         int phase, std::span<const std::uint8_t> fileBytes) {
+    SpliceResult result;
+    result.Plan = PlanSplice(slot, phase, static_cast<std::int64_t>(fileBytes.size()));
+    result.Buffer.resize(result.Plan.NewSize);
+    std::span<std::uint8_t> out(result.Buffer);
+    if (!fileBytes.empty())
+        std::memcpy(out.data() + result.Plan.FileOffset, fileBytes.data(), fileBytes.size());
+    ConvertSampleBytes(out.subspan(result.Plan.FileOffset, fileBytes.size()));
+    SpliceOldBytes(slot, result.Plan, oldBuffer, out);
+    return result;
+}
+
+}  // namespace files

@@ -1,0 +1,128 @@
+#include "files/SampleExport.h"
+
+#include <array>
+#include <cstring>
+
+#include "core/MessageTexts.h"
+#include "core/MyDialogs.h"
+#include "files/FilePaths.h"
+#include "files/WavHeader.h"
+
+namespace files {
+
+namespace texts = core::texts;
+
+SampleExport::SampleExport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
+                           platform::StatusBar& status, ExportHooks hooks)
+    : state_(state), dialogs_(dialogs), files_(files), status_(status), hooks_(std::move(hooks)) {}
+
+std::string SampleExport::SelectedSaveExt(std::string_view filter, int filterIndex) {
+    std::string_view rest = filter;
+    for (int entry = 1; entry <= filterIndex; ++entry) {
+        const auto open = rest.find('(');
+        if (open != std::string_view::npos) rest.remove_prefix(open + 1);
+        rest.remove_suffix(std::min<std::size_t>(5, rest.size()));
+    }
+    return rest.empty() ? std::string() : std::string(rest.substr(1, 4));
+}
+
+int SampleExport::WriteWavHeader(int fd, int slot, std::uint32_t length) {
+    const auto header = MakeWavHeader(length, state_.Slots[slot].Rate8k);
+    return files_.WriteFully(fd, header.data(), header.size());
+}
+
+void SampleExport::ReportWriteError(const std::string& path, int err) {
+    core::ShowDialog(dialogs_,
+                     std::string(texts::Fehler1) + " " + std::to_string(err) + " " + path + " (" +
+                         std::strerror(err) + ")",
+                     platform::MsgDlgType::Error);
+}
+
+SampleExport::Outcome SampleExport::WritePhase(int slot, int phase, const std::string& name) {
+    const core::SampleDesc_T& desc = state_.Slots[slot];
+    const std::size_t p1 = static_cast<std::size_t>(desc.Phase1Len);
+    const std::size_t p2 = static_cast<std::size_t>(desc.Phase2Len);
+    std::size_t from = 0, length = p1;
+    if (phase == 2) {
+        from = p1 + 1;
+        length = p2;
+    } else if (phase == 3) {
+        from = p1 + p2 + 2;
+        length = static_cast<std::size_t>(desc.Phase3Len);
+    }
+    const core::ByteBuffer& data = state_.SampleData[slot];
+    // The lengths come from the program itself, but a slot must never send the save past
+    // the end of its buffer.
+    if (from > data.size() || length > data.size() - from) return Outcome::Skipped;
+
+    int fd = -1;
+    if (files_.Create(name, fd) != 0) return Outcome::Skipped;
+    int err = 0;
+    if (NameExtension(name) == ".wav")
+        err = WriteWavHeader(fd, slot, static_cast<std::uint32_t>(length));
+    if (err == 0) err = files_.WriteFully(fd, data.data() + from, length);
+    const int closeErr = files_.Close(fd);
+    if (err == 0) err = closeErr;
+    if (err != 0) {
+        ReportWriteError(name, err);
+        return Outcome::Failed;
+    }
+    return Outcome::Written;
+}
+
+bool SampleExport::WriteServoFile(const std::string& samplePath) {
+    const std::string path = ServoFileFor(samplePath);
+    int fd = -1;
+    if (files_.Create(path, fd) != 0) return true;
+    int err = files_.WriteFully(fd, state_.ServoTrack.data(), state_.ServoTrack.size());
+    const int closeErr = files_.Close(fd);
+    if (err == 0) err = closeErr;
+    if (err != 0) {
+        ReportWriteError(path, err);
+        return false;
+    }
+    return true;
+}
+
+void SampleExport::SaveSlot(int slot) {
+    if (hooks_.StopAllTests) hooks_.StopAllTests();
+    status_.SetSimpleText(std::string(texts::Speicher1));
+    if (slot < 1 || slot > core::SlotCount) return;
+
+    static constexpr std::array<std::string_view, 3> titles = {texts::Speicher2, texts::Speicher3,
+                                                               texts::SpeicherePhase31};
+    static constexpr std::array<const char*, 3> proposed = {"Phase_1", "Phase_2", "Phase_3"};
+    core::SampleDesc_T& desc = state_.Slots[slot];
+    const int phases = desc.ThreePhase ? 3 : 1;
+    bool failed = false;
+    for (int phase = 1; phase <= phases && !failed; ++phase) {
+        std::string& field = phase == 1   ? desc.Phase1File
+                             : phase == 2 ? desc.Phase2File
+                                          : desc.Phase3File;
+        const std::int32_t length = phase == 1   ? desc.Phase1Len
+                                    : phase == 2 ? desc.Phase2Len
+                                                 : desc.Phase3Len;
+        if (length <= 0) continue;
+        const auto i = static_cast<std::size_t>(phase - 1);
+        const std::string filter = SampleFileFilter();
+        const auto chosen = dialogs_.SaveFile(
+            {std::string(titles[i]), filter, "",
+             field.empty() ? std::string(proposed[i]) : std::string(FileNamePart(field))});
+        if (!chosen) continue;
+        std::string name = *chosen;
+        if (NameExtension(name).empty()) name += SelectedSaveExt(filter);
+
+        const Outcome outcome = WritePhase(slot, phase, name);
+        if (outcome == Outcome::Written) field = name;
+        failed = outcome == Outcome::Failed;
+        // The servo file goes beside phase 1 of A1 even when the sample file could not be
+        // created.
+        if (!failed && phase == 1 && slot == core::SlotA1) failed = !WriteServoFile(name);
+    }
+
+    if (hooks_.ShowSlotCaptions) hooks_.ShowSlotCaptions();
+    // A failed save keeps the progress text: its error box has told the outcome.
+    if (!failed) status_.SetSimpleText(std::string(texts::Ok1));
+}
+
+}  // namespace files

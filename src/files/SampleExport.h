@@ -1,0 +1,53 @@
+#pragma once
+// Saving the phases of a slot as files (the "Ulož na  " item of the slot pop-up menus),
+// each phase through its own save dialog, with A1's servo track beside phase 1.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/ProgramState.h"
+#include "files/FileSystem.h"
+#include "platform/Control.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+
+namespace files {
+
+struct ExportHooks {
+    std::function<void()> StopAllTests;
+    std::function<void()> ShowSlotCaptions;
+};
+
+class SampleExport {
+public:
+    SampleExport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
+                 platform::StatusBar& status, ExportHooks hooks);
+
+    // The menu item's Tag names the slot.
+    void POSaveClick(platform::Control& sender) { SaveSlot(sender.Tag()); }
+    void SaveSlot(int slot);
+
+    // Writes the 44-byte header for `length` data bytes at the slot's rate; 0 or the error.
+    int WriteWavHeader(int fd, int slot, std::uint32_t length);
+
+    // The extension added to a name without one: taken from the selected entry (numbered
+    // from 1) of the save dialog's filter. With the program's one-entry filter: ".wav".
+    static std::string SelectedSaveExt(std::string_view filter, int filterIndex = 1);
+
+private:
+    enum class Outcome { Written, Skipped, Failed };
+    Outcome WritePhase(int slot, int phase, const std::string& name);
+    // Returns false when a write failed (reported); a file that cannot be created is skipped.
+    bool WriteServoFile(const std::string& samplePath);
+    void ReportWriteError(const std::string& path, int err);
+
+    core::ProgramState& state_;
+    platform::Dialogs& dialogs_;
+    FileSystem& files_;
+    platform::StatusBar& status_;
+    ExportHooks hooks_;
+};
+
+}  // namespace files

@@ -1,0 +1,169 @@
+#include "files/SampleImport.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/MessageTexts.h"
+#include "core/MyDialogs.h"
+#include "files/FilePaths.h"
+#include "files/PhaseSplice.h"
+#include "files/WavHeader.h"
+
+namespace files {
+
+namespace texts = core::texts;
+
+SampleImport::SampleImport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
+                           ImportHooks hooks)
+    : state_(state), dialogs_(dialogs), files_(files), hooks_(std::move(hooks)) {}
+
+void SampleImport::ShowError(std::string_view text) {
+    core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
+}
+
+void SampleImport::ShowIoError(int err) {
+    ShowError(std::string(texts::Fehler1) + " " + std::to_string(err));
+}
+
+std::optional<std::uint32_t> SampleImport::ReadWavHeader(int fd) {
+    std::array<std::uint8_t, WavHeaderSize> head{};
+    std::size_t have = 0;
+    int err = 0;
+    while (have < head.size()) {
+        std::size_t got = 0;
+        err = files_.Read(fd, head.data() + have, head.size() - have, got);
+        if (err != 0 || got == 0) break;
+        have += got;
+    }
+    const WavHeaderInfo info = CheckWavHeader(std::span(head.data(), have));
+    // A failed read counts only where a check needed the bytes it did not deliver.
+    if (info.Result == WavCheck::Ok) return info.DataLength;
+    files_.Close(fd);
+    switch (info.Result) {
+        case WavCheck::NotWave:
+            platform::ShowPlatformMessage(dialogs_, std::string(texts::Wave1),
+                                          platform::MsgDlgType::Error);
+            break;
+        case WavCheck::NotPcm:
+            ShowError(texts::PCM1);
+            break;
+        case WavCheck::NotMono:
+            ShowError(texts::Mono1);
+            break;
+        case WavCheck::BadRate:
+            ShowError(std::string(texts::Rate1) + " " + std::to_string(info.Rate) + "Sps!");
+            break;
+        case WavCheck::NotEightBit:
+            ShowError(texts::Bit1);
+            break;
+        default:
+            ShowIoError(err != 0 ? err : ShortFileError);
+            break;
+    }
+    return std::nullopt;
+}
+
+void SampleImport::LoadPhase(int slot, int phase) {
+    if (hooks_.StopAllTests) hooks_.StopAllTests();
+    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
+
+    static constexpr std::array<std::string_view, 3> titles = {texts::Phase1, texts::Phase2,
+                                                               texts::Phase3};
+    const auto path = dialogs_.OpenFile(
+        {std::string(titles[static_cast<std::size_t>(phase - 1)]), SampleFileFilter(), "sam", ""});
+    if (!path) return;
+
+    const std::string_view ext = PathExtension(*path);
+    const bool wav = ext == ".wav";
+    if (!wav && ext != ".raw" && ext != ".pcm") {
+        ShowError(texts::Datei1);
+        return;
+    }
+
+    int fd = -1;
+    if (int err = files_.OpenRead(*path, fd)) {
+        ShowIoError(err);
+        return;
+    }
+    auto fail = [&](int err) {
+        files_.Close(fd);
+        if (err != 0) ShowIoError(err);
+    };
+
+    std::int64_t fileSize = 0;
+    if (int err = files_.Size(fd, fileSize)) return fail(err);
+    std::int64_t length = fileSize;
+    std::int64_t dataStart = 0;
+    if (wav) {
+        const auto dataLength = ReadWavHeader(fd);
+        if (!dataLength) return;
+        length = *dataLength;
+        dataStart = static_cast<std::int64_t>(WavHeaderSize);
+    }
+
+    if (UseAfterLoad(state_, slot, phase, length) > state_.MemorySize) {
+        files_.Close(fd);
+        ShowError(texts::Flash1);
+        return;
+    }
+    if (length <= 0) return fail(0);
+    // A header may promise more than the file holds: refuse before anything is allocated.
+    if (length > fileSize - dataStart) return fail(ShortFileError);
+
+    core::SampleDesc_T& desc = state_.Slots[slot];
+    const SplicePlan plan = PlanSplice(desc, phase, length);
+    core::ByteBuffer buffer(plan.NewSize);
+    std::span<std::uint8_t> out(buffer);
+    const auto newBytes = out.subspan(plan.FileOffset, static_cast<std::size_t>(length));
+    if (int err = files_.ReadFully(fd, newBytes.data(), newBytes.size())) return fail(err);
+    files_.Close(fd);
+
+    ConvertSampleBytes(newBytes);
+    SpliceOldBytes(desc, plan, state_.SampleData[slot], out);
+
+    state_.SampleData[slot].swap(buffer);
+    desc.Modified = true;
+    desc.Phase1Len = plan.Phase1Len;
+    desc.Phase2Len = plan.Phase2Len;
+    desc.Phase3Len = plan.Phase3Len;
+    desc.TotalLen = plan.TotalLen;
+    (phase == 1 ? desc.Phase1File : phase == 2 ? desc.Phase2File : desc.Phase3File) = *path;
+
+    if (phase == 1) LoadServoFile(slot, *path);
+
+    if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
+    if ((slot == core::SlotA1 || slot == core::SlotA2) && hooks_.ServoTrackToPoints)
+        hooks_.ServoTrackToPoints(slot);
+}
+
+void SampleImport::LoadServoFile(int slot, const std::string& samplePath) {
+    const std::string servoPath = ServoFileFor(samplePath);
+    // No servo file: a track loaded with an earlier sample stays in force.
+    if (!files_.Exists(servoPath)) return;
+    int fd = -1;
+    if (int err = files_.OpenRead(servoPath, fd)) {
+        ShowIoError(err);
+        return;
+    }
+    if (slot == core::SlotA1) {
+        // Read aside first, so that a failing read leaves the track as it was.
+        std::int64_t size = 0;
+        int err = files_.Size(fd, size);
+        core::ByteBuffer track;
+        if (err == 0) {
+            track.resize(static_cast<std::size_t>(
+                std::clamp<std::int64_t>(size, 0, std::ssize(state_.ServoTrack))));
+            err = files_.ReadFully(fd, track.data(), track.size());
+        }
+        if (err != 0) {
+            files_.Close(fd);
+            ShowIoError(err);
+            return;
+        }
+        std::copy(track.begin(), track.end(), state_.ServoTrack.begin());
+    }
+    files_.Close(fd);
+    state_.Slots[slot].TrackFromFile = true;
+}
+
+}  // namespace files

@@ -1,0 +1,55 @@
+#pragma once
+// Loading WAV, RAW and PCM files into the phases of a slot (the "Fáze1 ", "Fáze2 ",
+// "Fáze3 " items of the slot pop-up menus), with the servo file that may lie beside a
+// phase 1 file.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/ProgramState.h"
+#include "files/FileSystem.h"
+#include "platform/Control.h"
+#include "platform/Dialogs.h"
+
+namespace files {
+
+// Routines of the window and the servo curve that a load calls; unset ones are skipped.
+struct ImportHooks {
+    std::function<void()> StopAllTests;
+    std::function<void(int slot)> ApplySlotSettings;
+    std::function<void(int slot)> ServoTrackToPoints;
+};
+
+class SampleImport {
+public:
+    SampleImport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
+                 ImportHooks hooks);
+
+    // The menu item's Tag names the slot.
+    void POPhase1Click(platform::Control& sender) { LoadPhase(sender.Tag(), 1); }
+    void POPhase2Click(platform::Control& sender) { LoadPhase(sender.Tag(), 2); }
+    void POPhase3Click(platform::Control& sender) { LoadPhase(sender.Tag(), 3); }
+
+    // Asks for a file and loads it into the phase. A refusal leaves the slot exactly as it
+    // was: the new buffer is built aside and swapped in only once every byte was read.
+    void LoadPhase(int slot, int phase);
+
+    // Checks the 44-byte header of the open file (position 0) and returns its data length.
+    // A refusal shows its message, closes the file and returns nothing.
+    std::optional<std::uint32_t> ReadWavHeader(int fd);
+
+private:
+    void ShowError(std::string_view text);
+    void ShowIoError(int err);
+    // Reads the servo file beside a phase 1 file; only A1 takes its bytes.
+    void LoadServoFile(int slot, const std::string& samplePath);
+
+    core::ProgramState& state_;
+    platform::Dialogs& dialogs_;
+    FileSystem& files_;
+    ImportHooks hooks_;
+};
+
+}  // namespace files

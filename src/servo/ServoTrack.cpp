@@ -1,0 +1,68 @@
+#include "servo/ServoTrack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace servo {
+
+namespace {
+constexpr std::uint8_t Centre = 127;
+constexpr int LastSegment = core::ServoPointCount - 1;  // 18
+}  // namespace
+
+double RoundHalfEven(double value) {
+    const double lower = std::floor(value);
+    const double fraction = value - lower;
+    if (fraction > 0.5) return lower + 1;
+    if (fraction < 0.5) return lower;
+    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
+void BuildServoTrack(std::span<std::uint8_t> track, int lastIndex, std::int32_t totalLen,
+                     const ServoPoints& points) {
+    if (track.empty()) return;
+    lastIndex = std::clamp(lastIndex, -1, static_cast<int>(track.size()) - 1);
+    const std::int64_t blocks = std::max<std::int32_t>(totalLen, 0) / core::BlockSize;
+    const std::int64_t step = blocks / LastSegment;
+    if (step == 0) {
+        std::fill(track.begin(), track.begin() + (lastIndex + 1), Centre);
+        return;
+    }
+    const std::int64_t last = std::min<std::int64_t>(blocks, lastIndex);
+    for (std::int64_t i = 0; i <= last; ++i) {
+        int value;
+        if (static_cast<double>(i) / static_cast<double>(step) > LastSegment) {
+            value = points[LastSegment];
+        } else {
+            const std::int64_t seg = i / step, r = i % step;
+            const int a = points[static_cast<std::size_t>(seg)];
+            // At r = 0 the value is a itself, so the 19th point never needs a successor.
+            const int b = r == 0 ? a : points[static_cast<std::size_t>(seg + 1)];
+            const double d = std::abs(a - b);
+            const int q = static_cast<int>(
+                RoundHalfEven(d / static_cast<double>(step) * static_cast<double>(r)));
+            value = b < a ? a - q : a + q;
+        }
+        track[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
+    }
+}
+
+std::optional<SliderPositions> TrackToPositions(std::span<const std::uint8_t> track,
+                                                std::int32_t totalLen) {
+    const std::int64_t blocks = std::max<std::int32_t>(totalLen, 0) / core::BlockSize;
+    const std::int64_t step = (blocks + 1) / LastSegment;
+    if (step <= 1 || track.empty()) return std::nullopt;
+    SliderPositions positions{};
+    int value = track[0];
+    positions[0] = Centre - value;
+    for (int k = 1; k < core::ServoPointCount; ++k) {
+        const std::int64_t index = k * step;
+        const int v = index < std::ssize(track) ? track[static_cast<std::size_t>(index)] : 0;
+        if (v != core::EndMarker && v != core::PhaseSeparator) value = v;
+        positions[static_cast<std::size_t>(k)] = Centre - value;
+    }
+    return positions;
+}
+
+}  // namespace servo

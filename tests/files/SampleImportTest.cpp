@@ -1,0 +1,291 @@
+#include "files/SampleImport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TempDir.h"
+#include "core/MessageTexts.h"
+#include "files/WavHeader.h"
+#include "platform/ScriptedDialogs.h"
+
+namespace files {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing_support::TempDir;
+namespace texts = core::texts;
+
+Bytes Wav(const Bytes& data, std::uint32_t claimed, void (*edit)(Bytes&) = nullptr) {
+    const auto h = MakeWavHeader(claimed, false);
+    Bytes out(h.begin(), h.end());
+    if (edit) edit(out);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+Bytes Wav(const Bytes& data) {
+    return Wav(data, static_cast<std::uint32_t>(data.size()));
+}
+
+// Real files, with failures injected by path: a read of `failRead` fails with EIO after
+// `failAfter` bytes, an open of `failOpen` fails with EACCES. Counts open descriptors.
+class FaultyFiles : public FileSystem {
+public:
+    int OpenRead(const std::string& path, int& fd) override {
+        if (path == failOpen) return EACCES;
+        const int err = FileSystem::OpenRead(path, fd);
+        if (err == 0) paths[fd] = path, ++open;
+        return err;
+    }
+    int Read(int fd, void* buffer, std::size_t n, std::size_t& got) override {
+        if (paths[fd] == failRead) {
+            if (readSoFar >= failAfter) return EIO;
+            n = std::min(n, failAfter - readSoFar);
+        }
+        const int err = FileSystem::Read(fd, buffer, n, got);
+        if (paths[fd] == failRead) readSoFar += got;
+        return err;
+    }
+    int Close(int fd) override {
+        --open;
+        paths.erase(fd);
+        return FileSystem::Close(fd);
+    }
+    std::string failOpen, failRead;
+    std::size_t failAfter = 0, readSoFar = 0;
+    std::map<int, std::string> paths;
+    int open = 0;
+};
+
+class SampleImportTest : public testing::Test {
+protected:
+    SampleImportTest() {
+        for (int s = 1; s <= core::SlotCount; ++s) {
+            state.SampleData[s].assign(3, 0);
+            state.Slots[s].Used = true;
+        }
+        state.ServoTrack.assign(4096, 127);
+    }
+
+    void Load(int slot, int phase, const std::string& path) {
+        dialogs.OpenAnswers.push_back(path);
+        import.LoadPhase(slot, phase);
+    }
+    // A three-phase A1 of 10, 20 and 30 bytes, loaded through the importer itself.
+    void FillA1() {
+        state.Slots[1].ThreePhase = true;
+        Load(1, 1, dir.Write("p1.raw", Bytes(10, 10)));
+        Load(1, 2, dir.Write("p2.raw", Bytes(20, 20)));
+        Load(1, 3, dir.Write("p3.raw", Bytes(30, 30)));
+        calls.clear();
+        dialogs.Shown.clear();
+    }
+    std::string LastMessage() const {
+        return dialogs.Shown.empty() ? "" : dialogs.Shown.back().Text;
+    }
+
+    TempDir dir;
+    core::ProgramState state;
+    platform::ScriptedDialogs dialogs;
+    FaultyFiles fs;
+    std::vector<std::string> calls;
+    SampleImport import{
+        state, dialogs, fs,
+        ImportHooks{[this] { calls.push_back("stop"); },
+                    [this](int s) { calls.push_back("apply" + std::to_string(s)); },
+                    [this](int s) { calls.push_back("points" + std::to_string(s)); }}};
+};
+
+TEST_F(SampleImportTest, RawIntoA1ConvertsSplicesAndRefreshes) {
+    const auto path = dir.Write("tune.raw", {0, 255, 128, 1, 254});
+    Load(1, 1, path);
+    EXPECT_EQ(state.SampleData[1], (Bytes{1, 254, 128, 1, 254, 0, 0, 0}));
+    const auto& a1 = state.Slots[1];
+    EXPECT_EQ(a1.Phase1Len, 5);
+    EXPECT_EQ(a1.TotalLen, 6);
+    EXPECT_EQ(a1.Phase1File, path);
+    EXPECT_TRUE(a1.Modified);
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "apply1", "points1"}));
+    ASSERT_EQ(dialogs.OpenAsked.size(), 1u);
+    EXPECT_EQ(dialogs.OpenAsked[0].Title, texts::Phase1);
+    EXPECT_EQ(dialogs.OpenAsked[0].Filter,
+              std::string(texts::Filt1) + " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm");
+    EXPECT_EQ(dialogs.OpenAsked[0].DefaultExt, "sam");
+    EXPECT_EQ(fs.open, 0);
+}
+
+TEST_F(SampleImportTest, WavIntoPhase2OfB1) {
+    FillA1();
+    state.Slots[3].ThreePhase = true;
+    Load(3, 2, dir.Write("x.wav", Wav({5, 6, 7})));
+    EXPECT_EQ(state.SampleData[3], (Bytes{255, 5, 6, 7, 255, 0}));
+    EXPECT_EQ(state.Slots[3].Phase2Len, 3);
+    EXPECT_EQ(state.Slots[3].TotalLen, 6);
+    EXPECT_EQ(dialogs.OpenAsked.back().Title, texts::Phase2);
+    // Only A1 and A2 turn the track back into points.
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "apply3"}));
+}
+
+TEST_F(SampleImportTest, CancelChangesNothing) {
+    FillA1();
+    import.LoadPhase(1, 1);  // no answer queued: cancel
+    EXPECT_EQ(state.Slots[1].Phase1Len, 10);
+    EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* file;
+    Bytes content;
+    std::string message;  // empty: no message
+    bool platformBox;
+};
+
+Bytes Cut(Bytes b, std::size_t n) {
+    b.resize(n);
+    return b;
+}
+
+Bytes Edited(void (*edit)(Bytes&)) {
+    return Wav(Bytes(10, 9), 10, edit);
+}
+
+class ImportRefusal : public SampleImportTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ImportRefusal, ShowsItsMessageAndLeavesTheSlotAlone) {
+    FillA1();
+    state.MemorySize = 768 + 63 + 40000;  // A1 uses 63
+    const core::ByteBuffer before = state.SampleData[1];
+    const auto& c = GetParam();
+    std::string path = dir / c.file;
+    if (!c.content.empty() || std::string(c.name) == "emptyRaw")
+        path = dir.Write(c.file, c.content);
+    Load(1, 2, path);
+
+    const auto& a1 = state.Slots[1];
+    EXPECT_EQ(state.SampleData[1], before);
+    EXPECT_EQ(a1.Phase2Len, 20);
+    EXPECT_EQ(a1.TotalLen, 63);
+    EXPECT_EQ(a1.Phase2File, dir / "p2.raw");
+    EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+    EXPECT_EQ(fs.open, 0) << "the file must be closed";
+    if (c.message.empty()) {
+        EXPECT_TRUE(dialogs.Shown.empty());
+    } else {
+        ASSERT_EQ(dialogs.Shown.size(), 1u);
+        EXPECT_EQ(dialogs.Shown[0].Text, c.message);
+        EXPECT_EQ(dialogs.Shown[0].Caption, c.platformBox ? "Fehler" : "Chyba       ");
+    }
+}
+
+const std::string kIo = std::string(texts::Fehler1) + " ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportRefusal,
+    testing::Values(
+        RefusalCase{"upperExt", "TUNE.WAV", Wav({1}), std::string(texts::Datei1), false},
+        RefusalCase{"otherExt", "tune.mp3", {1}, std::string(texts::Datei1), false},
+        RefusalCase{"missing", "gone.raw", {}, kIo + "2", false},
+        RefusalCase{"notWave", "a.wav", Bytes(100, 'x'), std::string(texts::Wave1), true},
+        RefusalCase{"float", "a.wav", Edited([](Bytes& h) { h[20] = 3; }), std::string(texts::PCM1),
+                    false},
+        RefusalCase{"stereo", "a.wav", Edited([](Bytes& h) { h[22] = 2; }),
+                    std::string(texts::Mono1), false},
+        RefusalCase{"rate", "a.wav",
+                    Edited([](Bytes& h) { h[24] = 0x44, h[25] = 0xAC, h[26] = 1; }),
+                    std::string(texts::Rate1) + " 44100Sps!", false},
+        RefusalCase{"bits", "a.wav", Edited([](Bytes& h) { h[34] = 16; }), std::string(texts::Bit1),
+                    false},
+        RefusalCase{"noData", "a.wav", Edited([](Bytes& h) { h[36] = 'L'; }),
+                    std::string(texts::Bit1), false},
+        RefusalCase{"shortHeader", "a.wav", Cut(Wav({}), 30), kIo + "5", false},
+        RefusalCase{"dataBeyondFile", "a.wav", Wav(Bytes(10, 9), 11), kIo + "5", false},
+        // A 4 GB claim is refused by the memory check before anything is allocated.
+        RefusalCase{"hugeClaim", "a.wav", Wav(Bytes(10, 9), 0xFFFFFFFFu),
+                    std::string(texts::Flash1), false},
+        RefusalCase{"tooBig", "a.pcm", Bytes(40021, 9), std::string(texts::Flash1), false},
+        RefusalCase{"emptyRaw", "a.raw", {}, "", false},
+        RefusalCase{"emptyWav", "a.wav", Wav({}), "", false}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(SampleImportTest, MemoryLimitIsInclusive) {
+    FillA1();
+    // 768 + 63 - 20 + L must not exceed the memory.
+    state.MemorySize = 768 + 63 - 20 + 100;
+    Load(1, 2, dir.Write("ok.raw", Bytes(100, 9)));
+    EXPECT_EQ(state.Slots[1].Phase2Len, 100);
+    Load(1, 2, dir.Write("big.raw", Bytes(101, 9)));
+    EXPECT_EQ(LastMessage(), texts::Flash1);
+    EXPECT_EQ(state.Slots[1].Phase2Len, 100);
+}
+
+TEST_F(SampleImportTest, ReadFailureMidwayKeepsTheSlotAndShowsTheErrorNumber) {
+    FillA1();
+    const core::ByteBuffer before = state.SampleData[1];
+    fs.failRead = dir.Write("bad.raw", Bytes(5000, 9));
+    fs.failAfter = 1000;
+    Load(1, 1, fs.failRead);
+    EXPECT_EQ(LastMessage(), kIo + std::to_string(EIO));
+    EXPECT_EQ(state.SampleData[1], before);
+    EXPECT_EQ(state.Slots[1].Phase1Len, 10);
+    EXPECT_EQ(fs.open, 0);
+}
+
+class ServoFileStep : public SampleImportTest {
+protected:
+    ServoFileStep() { state.ServoTrack.assign(4096, 127); }
+};
+
+TEST_F(ServoFileStep, A1ReadsTheTrackCutAtTheFirstDot) {
+    dir.Write("a.srv", {10, 20, 30});
+    Load(1, 1, dir.Write("a.b.c.wav", Wav(Bytes(10, 9))));
+    EXPECT_EQ(state.ServoTrack[0], 10);
+    EXPECT_EQ(state.ServoTrack[2], 30);
+    EXPECT_EQ(state.ServoTrack[3], 127);
+    EXPECT_TRUE(state.Slots[1].TrackFromFile);
+
+    // A later sample without a servo file leaves the loaded track in force.
+    Load(1, 1, dir.Write("other.raw", Bytes(10, 9)));
+    EXPECT_TRUE(state.Slots[1].TrackFromFile);
+    EXPECT_EQ(state.ServoTrack[0], 10);
+}
+
+TEST_F(ServoFileStep, LongFileFillsOnlyTheTrack) {
+    Bytes srv(5000);
+    for (std::size_t i = 0; i < srv.size(); ++i)
+        srv[i] = static_cast<std::uint8_t>(i % 251);
+    dir.Write("bell.srv", srv);
+    Load(1, 1, dir.Write("bell.raw", Bytes(10, 9)));
+    ASSERT_EQ(state.ServoTrack.size(), 4096u);
+    EXPECT_EQ(state.ServoTrack, Bytes(srv.begin(), srv.begin() + 4096));
+}
+
+TEST_F(ServoFileStep, OtherSlotsDoNotTouchTheTrack) {
+    dir.Write("bell.srv", Bytes(50, 3));
+    Load(4, 1, dir.Write("bell.raw", Bytes(10, 9)));
+    EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));
+    EXPECT_EQ(state.Slots[4].Phase1Len, 10);
+}
+
+TEST_F(ServoFileStep, UnreadableServoFileIsReportedAndTheSampleStillLoads) {
+    fs.failOpen = dir.Write("bell.srv", Bytes(50, 3));
+    Load(1, 1, dir.Write("bell.raw", Bytes(10, 9)));
+    EXPECT_EQ(LastMessage(), kIo + std::to_string(EACCES));
+    EXPECT_EQ(state.Slots[1].Phase1Len, 10);
+    EXPECT_FALSE(state.Slots[1].TrackFromFile);
+    EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));
+    EXPECT_EQ(calls.back(), "points1");
+
+    // A read that fails half-way leaves the track whole too.
+    fs.failOpen.clear();
+    fs.failRead = dir / "bell.srv";
+    fs.failAfter = 20;
+    Load(1, 1, dir / "bell.raw");
+    EXPECT_EQ(LastMessage(), kIo + std::to_string(EIO));
+    EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));
+    EXPECT_EQ(fs.open, 0);
+}
+
+}  // namespace
+}  // namespace files
