@@ -1,5 +1,7 @@
 #include "servo/ServoTrack.h"
 
+#include "core/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,14 +12,6 @@ namespace {
 constexpr std::uint8_t Centre = 127;
 constexpr int LastSegment = core::ServoPointCount - 1;  // 18
 }  // namespace
-
-double RoundHalfEven(double value) {
-    const double lower = std::floor(value);
-    const double fraction = value - lower;
-    if (fraction > 0.5) return lower + 1;
-    if (fraction < 0.5) return lower;
-    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
-}
 
 void BuildServoTrack(std::span<std::uint8_t> track, int lastIndex, std::int32_t totalLen,
                      const ServoPoints& points) {
@@ -41,7 +35,7 @@ void BuildServoTrack(std::span<std::uint8_t> track, int lastIndex, std::int32_t 
             const int b = r == 0 ? a : points[static_cast<std::size_t>(seg + 1)];
             const double d = std::abs(a - b);
             const int q = static_cast<int>(
-                RoundHalfEven(d / static_cast<double>(step) * static_cast<double>(r)));
+                core::RoundHalfEven(d / static_cast<double>(step) * static_cast<double>(r)));
             value = b < a ? a - q : a + q;
         }
         track[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);

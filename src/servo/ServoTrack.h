@@ -14,9 +14,6 @@ namespace servo {
 using ServoPoints = std::array<std::uint8_t, core::ServoPointCount>;
 using SliderPositions = std::array<int, core::ServoPointCount>;
 
-// Nearest integer, halves to the even one (1.5 and 2.5 both give 2).
-double RoundHalfEven(double value);
-
 // Rebuilds track[0 .. lastIndex] from the points for a slot of TotalLen bytes. The points
 // sit at entries 0, step, .., 18 * step with step = blocks div 18; the entries between
 // follow straight lines; from 18 * step to the slot's last block the track holds the last

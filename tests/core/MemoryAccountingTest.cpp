@@ -6,9 +6,9 @@
 using namespace core;
 
 TEST(Numbers, RoundHalfEvenGoesToTheEvenNeighbour) {
-    const std::pair<double, std::int64_t> cases[] = {{12.5, 12}, {13.5, 14},  {0.5, 0},
-                                                     {1.5, 2},   {2.4999, 2}, {2.5001, 3},
-                                                     {-0.5, 0},  {-1.5, -2}};
+    const std::pair<double, std::int64_t> cases[] = {{12.5, 12},  {13.5, 14},  {0.5, 0}, {1.5, 2},
+                                                     {2.4999, 2}, {2.5001, 3}, {2.5, 2}, {1.49, 1},
+                                                     {-0.5, 0},   {-1.5, -2}};
     for (auto [value, expected] : cases)
         EXPECT_EQ(RoundHalfEven(value), expected) << value;
 }

@@ -21,14 +21,6 @@ std::int32_t Blocks(int b) {
     return b * 256;
 }
 
-TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
-    EXPECT_EQ(RoundHalfEven(0.5), 0);
-    EXPECT_EQ(RoundHalfEven(1.5), 2);
-    EXPECT_EQ(RoundHalfEven(2.5), 2);
-    EXPECT_EQ(RoundHalfEven(2.51), 3);
-    EXPECT_EQ(RoundHalfEven(1.49), 1);
-}
-
 struct TrackCase {
     const char* name;
     int blocks;
