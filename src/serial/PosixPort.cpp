@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,23 +24,38 @@ constexpr int TickMs = 10;
 // How long a close lets queued output leave before it discards the rest.
 constexpr int DrainMs = 250;
 
-int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+int ErrnoOr(int fallback) {
+    return errno != 0 ? errno : fallback;
+}
 
 speed_t StandardSpeed(std::uint32_t rate) {
     switch (rate) {
-        case 110: return B110;
-        case 300: return B300;
-        case 600: return B600;
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        default: return B0;
+        case 110:
+            return B110;
+        case 300:
+            return B300;
+        case 600:
+            return B600;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        default:
+            return B0;
     }
 }
 
@@ -57,24 +73,28 @@ PosixPort::~PosixPort() {
 int PosixPort::Ioctl(unsigned long request, void* argument) {
     const int fd = fd_.load();
     int result;
-    do result = sys_.Ioctl(fd, request, argument);
+    do
+        result = sys_.Ioctl(fd, request, argument);
     while (result < 0 && errno == EINTR);
     return result < 0 ? ErrnoOr(EIO) : 0;
 }
 
 int PosixPort::Open(const std::string& path) {
     int fd;
-    do fd = sys_.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    do
+        fd = sys_.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return ErrnoOr(ENOENT);
 
     int error = 0;
     int result;
-    do result = sys_.Flock(fd, LOCK_EX | LOCK_NB);
+    do
+        result = sys_.Flock(fd, LOCK_EX | LOCK_NB);
     while (result < 0 && errno == EINTR);
     if (result < 0) error = (errno == EWOULDBLOCK) ? EBUSY : ErrnoOr(EBUSY);
     if (error == 0) {
-        do result = sys_.Ioctl(fd, TIOCEXCL, nullptr);
+        do
+            result = sys_.Ioctl(fd, TIOCEXCL, nullptr);
         while (result < 0 && errno == EINTR);
         // Only a terminal takes TIOCEXCL: anything else is no serial port.
         if (result < 0) error = ErrnoOr(ENOTTY);
@@ -111,7 +131,8 @@ int PosixPort::ApplySettings(const LineSettings& s) {
     termios t{};
     const int fd = fd_.load();
     int result;
-    do result = sys_.TcGetAttr(fd, &t);
+    do
+        result = sys_.TcGetAttr(fd, &t);
     while (result < 0 && errno == EINTR);
     if (result < 0) return ErrnoOr(EIO);
 
@@ -119,11 +140,20 @@ int PosixPort::ApplySettings(const LineSettings& s) {
     t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
     t.c_cflag |= CREAD | CLOCAL | (s.ByteSize == 7 ? CS7 : CS8);
     switch (s.Parity) {
-        case 1: t.c_cflag |= PARENB | PARODD; break;
-        case 2: t.c_cflag |= PARENB; break;
-        case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case 4: t.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+        case 1:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            t.c_cflag |= PARENB;
+            break;
+        case 3:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case 4:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
     }
     if (s.StopBits == 2) t.c_cflag |= CSTOPB;
     t.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
@@ -141,11 +171,23 @@ int PosixPort::ApplySettings(const LineSettings& s) {
     const speed_t speed = StandardSpeed(s.BaudRate);
     cfsetispeed(&t, speed != B0 ? speed : B38400);
     cfsetospeed(&t, speed != B0 ? speed : B38400);
-    do result = sys_.TcSetAttr(fd, &t);
+    do
+        result = sys_.TcSetAttr(fd, &t);
     while (result < 0 && errno == EINTR);
+    int error = result < 0 ? ErrnoOr(EIO) : 0;
+    if (error == EINVAL && (t.c_cflag & (CSIZE | PARENB)) != CS8) {
+        // Some lines (ptys) take only 8 bits without parity and refuse the whole record
+        // otherwise. The refusal is reported, but the line still goes raw, or it would
+        // keep echoing and editing lines.
+        t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | PARODD | CMSPAR)) | CS8;
+        t.c_iflag &= ~INPCK;
+        do
+            result = sys_.TcSetAttr(fd, &t);
+        while (result < 0 && errno == EINTR);
+    }
     if (result < 0) return ErrnoOr(EIO);
-    if (speed == B0) return SetCustomBaudrate(sys_, fd, static_cast<int>(s.BaudRate));
-    return 0;
+    if (speed == B0) error = SetCustomBaudrate(sys_, fd, static_cast<int>(s.BaudRate));
+    return error;
 }
 
 void PosixPort::RequestLowLatency() {
@@ -160,11 +202,20 @@ int PosixPort::Escape(int function) {
     int bits;
     unsigned long request;
     switch (function) {
-        case LineFunction::SetRts: request = TIOCMBIS, bits = TIOCM_RTS; break;
-        case LineFunction::ClrRts: request = TIOCMBIC, bits = TIOCM_RTS; break;
-        case LineFunction::SetDtr: request = TIOCMBIS, bits = TIOCM_DTR; break;
-        case LineFunction::ClrDtr: request = TIOCMBIC, bits = TIOCM_DTR; break;
-        default: return EINVAL;
+        case LineFunction::SetRts:
+            request = TIOCMBIS, bits = TIOCM_RTS;
+            break;
+        case LineFunction::ClrRts:
+            request = TIOCMBIC, bits = TIOCM_RTS;
+            break;
+        case LineFunction::SetDtr:
+            request = TIOCMBIS, bits = TIOCM_DTR;
+            break;
+        case LineFunction::ClrDtr:
+            request = TIOCMBIC, bits = TIOCM_DTR;
+            break;
+        default:
+            return EINVAL;
     }
     return Ioctl(request, &bits);
 }
@@ -195,23 +246,37 @@ int PosixPort::ReadOne(std::uint8_t& byte, int& error) {
     const int fd = fd_.load();
     std::uint8_t b;
     ssize_t n;
-    do n = sys_.Read(fd, &b, 1);
+    do
+        n = sys_.Read(fd, &b, 1);
     while (n < 0 && errno == EINTR);
     if (n == 1) {
         byte = b;
         return 1;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-    // With VMIN 0 an empty queue reads as EAGAIN; end of file only comes from a tty whose
-    // other side has gone.
-    error = n == 0 ? EIO : ErrnoOr(EIO);
-    return -1;
+    if (n < 0) {
+        error = ErrnoOr(EIO);
+        return -1;
+    }
+    // With VMIN 0 an empty queue reads 0 bytes, and so does a tty whose other side has
+    // gone; only the hang-up flag tells them apart.
+    pollfd p{fd, 0, 0};
+    int result;
+    do
+        result = sys_.Poll(&p, 1, 0);
+    while (result < 0 && errno == EINTR);
+    if (result > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        error = EIO;
+        return -1;
+    }
+    return 0;
 }
 
 int PosixPort::WriteOne(std::uint8_t byte, int& error) {
     const int fd = fd_.load();
     ssize_t n;
-    do n = sys_.Write(fd, &byte, 1);
+    do
+        n = sys_.Write(fd, &byte, 1);
     while (n < 0 && errno == EINTR);
     if (n == 1) {
         // The first byte of a burst lets the event wait watch for the queue to run empty.
@@ -226,7 +291,8 @@ int PosixPort::WriteOne(std::uint8_t byte, int& error) {
 bool PosixPort::WaitWritable(int timeoutMs) {
     pollfd p{fd_.load(), POLLOUT, 0};
     int result;
-    do result = sys_.Poll(&p, 1, timeoutMs);
+    do
+        result = sys_.Poll(&p, 1, timeoutMs);
     while (result < 0 && errno == EINTR);
     return result > 0 && (p.revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL));
 }
@@ -234,11 +300,11 @@ bool PosixPort::WaitWritable(int timeoutMs) {
 int PosixPort::Purge() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DrainMs);
     int queued = 0;
-    while (Ioctl(TIOCOUTQ, &queued) == 0 && queued > 0 &&
-           std::chrono::steady_clock::now() < until)
+    while (Ioctl(TIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     int result;
-    do result = sys_.TcFlush(fd_.load(), TCOFLUSH);
+    do
+        result = sys_.TcFlush(fd_.load(), TCOFLUSH);
     while (result < 0 && errno == EINTR);
     return result < 0 ? ErrnoOr(EIO) : 0;
 }
@@ -319,7 +385,8 @@ int PosixPort::WaitEvent(unsigned& events) {
     if (wakeFd_ < 0 && timeout < 0) timeout = 100;
 
     int result;
-    do result = sys_.Poll(fds, count, timeout);
+    do
+        result = sys_.Poll(fds, count, timeout);
     while (result < 0 && errno == EINTR);
     if (result < 0) return ErrnoOr(EIO);
     if (fds[0].revents) DrainWake();
@@ -366,13 +433,14 @@ int PosixPort::WaitEvent(unsigned& events) {
     return 0;
 }
 
-void PosixPort::AfterReceive() {
+int PosixPort::QueuedNow() {
     int queued = 0;
-    if (!IsOpen() || QueuedInput(queued) != 0 || queued == 0) {
-        rxParked_ = false;
-        return;
-    }
-    rxParked_ = true;
+    return IsOpen() && QueuedInput(queued) == 0 ? queued : 0;
+}
+
+void PosixPort::AfterReceive(int queuedBefore) {
+    const int queued = QueuedNow();
+    rxParked_ = queued > 0 && queued == queuedBefore;
     parkedCount_ = queued;
 }
 

@@ -41,8 +41,8 @@ public:
     int ModemStatus(unsigned& bits);
     int QueueCounts(int& rx, int& tx);
 
-    // 1 = a byte was taken, 0 = nothing queued; -1 = failure with `error` set. A device
-    // that has hung up reads as EIO.
+    // 1 = a byte was taken, 0 = nothing queued; -1 = failure with `error` set. A tty that
+    // has hung up reads as EIO.
     int ReadOne(std::uint8_t& byte, int& error);
     // 1 = written, 0 = the driver's queue is full; -1 = failure with `error` set.
     int WriteOne(std::uint8_t byte, int& error);
@@ -62,9 +62,13 @@ public:
     // Event thread: blocks until a masked event or a wake-up; `events` gets PortEvent bits.
     // A device that hangs up gives EIO once; later waits only wait for the wake-up.
     int WaitEvent(unsigned& events);
-    // Event thread: after the received bytes were offered. Bytes left queued are not a new
-    // event: the wait watches the queue count instead of readiness until it changes.
-    void AfterReceive();
+    // Bytes in the driver's receive queue now; 0 when that cannot be told.
+    int QueuedNow();
+    // Event thread: after the received bytes were offered; `queuedBefore` is the count when
+    // they were. Bytes the handler left are not a new event: when the count is unchanged,
+    // the wait watches it instead of readiness until it changes. Bytes that came in the
+    // meantime are a new event and are offered at once.
+    void AfterReceive(int queuedBefore);
     // Event thread, port closed: waits up to timeoutMs or until woken.
     void IdleWait(int timeoutMs);
 

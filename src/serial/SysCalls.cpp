@@ -3,13 +3,20 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace serial {
 
-int SysCalls::Open(const char* path, int flags) { return ::open(path, flags); }
-int SysCalls::Close(int fd) { return ::close(fd); }
-ssize_t SysCalls::Read(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
+int SysCalls::Open(const char* path, int flags) {
+    return ::open(path, flags);
+}
+int SysCalls::Close(int fd) {
+    return ::close(fd);
+}
+ssize_t SysCalls::Read(int fd, void* buffer, size_t count) {
+    return ::read(fd, buffer, count);
+}
 ssize_t SysCalls::Write(int fd, const void* buffer, size_t count) {
     return ::write(fd, buffer, count);
 }
@@ -19,12 +26,18 @@ int SysCalls::Ioctl(int fd, unsigned long request, void* argument) {
 int SysCalls::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
     return ::poll(fds, count, timeoutMs);
 }
-int SysCalls::Flock(int fd, int operation) { return ::flock(fd, operation); }
-int SysCalls::TcGetAttr(int fd, termios* settings) { return ::tcgetattr(fd, settings); }
+int SysCalls::Flock(int fd, int operation) {
+    return ::flock(fd, operation);
+}
+int SysCalls::TcGetAttr(int fd, termios* settings) {
+    return ::tcgetattr(fd, settings);
+}
 int SysCalls::TcSetAttr(int fd, const termios* settings) {
     return ::tcsetattr(fd, TCSANOW, settings);
 }
-int SysCalls::TcFlush(int fd, int queues) { return ::tcflush(fd, queues); }
+int SysCalls::TcFlush(int fd, int queues) {
+    return ::tcflush(fd, queues);
+}
 
 SysCalls& SysCalls::Default() {
     static SysCalls calls;

@@ -6,7 +6,9 @@
 
 #include <poll.h>
 #include <sys/types.h>
-#include <termios.h>
+
+// Declared, not included: the termios2 unit cannot include <termios.h>.
+struct termios;
 
 namespace serial {
 

@@ -1,0 +1,27 @@
+#pragma once
+// Cuts received bytes into frames: a start character, everything up to and including the
+// end character, then a fixed number of trailer bytes of any value. The state carries over
+// from one receive event to the next and through mode changes and reopens; only a start
+// character outside the trailer begins a new frame.
+
+#include <cstdint>
+#include <vector>
+
+namespace serial {
+
+using ByteString = std::vector<std::uint8_t>;
+
+class MessageFramer {
+public:
+    enum : std::uint8_t { NoFrame = 0, InFrame = 1, InTrailer = 2, Delivered = 3 };
+
+    // Takes one byte; true when it completed a frame, which FrameText then holds.
+    bool Step(std::uint8_t b, std::uint8_t startChar, std::uint8_t endChar,
+              std::uint16_t appendCount);
+
+    std::uint8_t FrameState = NoFrame;
+    std::uint16_t AppendLeft = 0;
+    ByteString FrameText;
+};
+
+}  // namespace serial

@@ -1,0 +1,354 @@
+#include "serial/TSerial.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "serial/TEventThread.h"
+
+namespace serial {
+
+namespace {
+
+// How long a close waits for the event thread to let go of the port.
+constexpr int ThreadLeaveMs = 750;
+// How often WriteByte looks at a full output queue while it keeps the UI going.
+constexpr int FullQueuePollMs = 2;
+
+// Codes that mean the device itself is gone rather than one call failed.
+bool DeviceGone(int code) {
+    return code == EIO || code == ENXIO || code == ENODEV;
+}
+
+}  // namespace
+
+TSerial::TSerial(platform::Application& app, platform::Dialogs& dialogs, PortDirectory& directory,
+                 SysCalls& sys)
+    : app_(app),
+      dialogs_(dialogs),
+      directory_(directory),
+      portLayer_(sys),
+      EventThread(std::make_unique<TEventThread>(*this)) {}
+
+TSerial::~TSerial() {
+    // An OnError that throws must not end the program from here.
+    try {
+        SetActive(false);
+    } catch (...) {
+    }
+    if (active_) {
+        active_ = false;
+        portLayer_.SetEventMask(0);
+    }
+    EventThread->Terminate();
+    // The thread may be waiting for a hand-over to run: keep running them until it ends.
+    if (EventThread->Started())
+        while (!PumpUntil([this] { return EventThread->Finished(); }, 1000)) {
+        }
+    EventThread.reset();
+    portLayer_.Close();
+}
+
+void TSerial::Reopen() {
+    SetActive(Active());
+}
+
+void TSerial::SetPort(sPorts value) {
+    if (value == port_) return;
+    port_ = value;
+    Reopen();
+}
+
+void TSerial::SetBaudrate(std::int32_t value) {
+    if (std::find(ValidBaudrates.begin(), ValidBaudrates.end(), value) == ValidBaudrates.end()) {
+        platform::ShowPlatformMessage(dialogs_, "Baudrate is not valid",
+                                      platform::MsgDlgType::Error);
+        return;
+    }
+    if (value == baudrate_) return;
+    baudrate_ = value;
+    Reopen();
+}
+
+void TSerial::SetParity(eParity value) {
+    if (value == parity_) return;
+    parity_ = value;
+    Reopen();
+}
+
+void TSerial::SetDataBits(eDataBits value) {
+    if (value == dataBits_) return;
+    dataBits_ = value;
+    Reopen();
+}
+
+void TSerial::SetStopBits(eStopBits value) {
+    if (value == stopBits_) return;
+    stopBits_ = value;
+    Reopen();
+}
+
+void TSerial::SetRxQueueSize(std::uint16_t value) {
+    rxQueueSize_ = value;
+    Reopen();
+}
+
+void TSerial::SetTxQueueSize(std::uint16_t value) {
+    txQueueSize_ = value;
+    Reopen();
+}
+
+void TSerial::SetFlowMode(eFlowControl value) {
+    if (value == flowMode_) return;
+    flowMode_ = value;
+    Reopen();
+}
+
+void TSerial::SetCheckParity(bool value) {
+    if (value == checkParity_) return;
+    checkParity_ = value;
+    Reopen();
+}
+
+void TSerial::SetTimeout(std::uint32_t value) {
+    if (value == timeout_) return;
+    timeout_ = value;
+    Reopen();
+}
+
+std::string TSerial::DevicePath() const {
+    std::string path = directory_.PathFor(port_);
+    if (path.empty()) {
+        // A device that appeared after the last scan gets its number now.
+        directory_.Refresh();
+        path = directory_.PathFor(port_);
+    }
+    return path;
+}
+
+void TSerial::SetActive(bool value) {
+    if (active_) Close();
+    if (value) Open();
+}
+
+void TSerial::Open() {
+    const std::string path = DevicePath();
+    const int error = path.empty() ? ENOENT : portLayer_.Open(path);
+    if (error != 0) {
+        ReportSystemError(error);
+        return;
+    }
+    deviceLost_ = false;
+    // The kernel's queues have a fixed size: RxQueueSize and TxQueueSize ask for nothing.
+    active_ = true;
+    ApplyPortSettings();
+    portLayer_.RequestLowLatency();
+    SetSignal(1, true);
+    SetSignal(0, true);
+    portLayer_.SetEventMask(PortEvent::All);
+    EventThread->Resume();
+}
+
+void TSerial::Close() {
+    if (const int error = portLayer_.Purge()) ReportSystemError(error);
+    SetSignal(1, false);
+    SetSignal(0, false);
+    active_ = false;
+    Closing = true;
+    portLayer_.SetEventMask(0);
+    Closing = false;
+    // The descriptor is released only after the thread has let go of it: a number closed
+    // under a thread still polling it could be reused by the next open of anything.
+    PumpUntil([this] { return !ThreadWaiting; }, ThreadLeaveMs);
+    if (const int error = portLayer_.Close()) ReportSystemError(error);
+}
+
+void TSerial::ApplyPortSettings() {
+    LineSettings s;
+    s.RecordLength = 28;
+    s.BaudRate = static_cast<std::uint32_t>(baudrate_);
+    s.Flags = LineFlag::Binary;
+    if (checkParity_) s.Flags |= LineFlag::Parity;
+    switch (flowMode_) {
+        case fcRTS_CTS:
+            s.Flags |= LineFlag::OutxCtsFlow | LineFlag::RtsHandshake;
+            break;
+        case fcDTR_DSR:
+            s.Flags |= LineFlag::OutxDsrFlow | LineFlag::DtrHandshake;
+            break;
+        case fcXON_XOF:
+            s.Flags |= LineFlag::OutX | LineFlag::InX;
+            break;
+        case fcNone:
+            break;
+    }
+    s.XonLim = static_cast<std::uint16_t>(rxQueueSize_ / 3);
+    s.XoffLim = static_cast<std::uint16_t>(rxQueueSize_ / 3);
+    s.ByteSize = dataBits_ == d7bit ? 7 : 8;
+    s.Parity = static_cast<std::uint8_t>(parity_);
+    s.StopBits = stopBits_ == st1bit ? 0 : 2;
+    s.XonChar = 0x11;
+    s.XoffChar = 0x13;
+    s.ErrorChar = 0x3F;
+    portSettings_ = s;
+    // Reads that return at once are part of the raw settings (VMIN 0, VTIME 0); the write
+    // time-out is Timeout, applied by WriteByte itself.
+    if (active_)
+        if (const int error = portLayer_.ApplySettings(s)) ReportSystemError(error);
+}
+
+void TSerial::OnUiThread(const std::function<void()>& fn) {
+    if (app_.IsUiThread()) {
+        fn();
+        return;
+    }
+    app_.Synchronize([&fn] {
+        try {
+            fn();
+        } catch (...) {
+        }
+    });
+}
+
+bool TSerial::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const bool onUi = app_.IsUiThread();
+    for (;;) {
+        if (done()) return true;
+        if (onUi) app_.ProcessMessages();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::int32_t TSerial::ReadByte(std::uint8_t& b) {
+    if (!active_) {
+        OnUiThread([this] { ReportError(-1); });
+        return 0;
+    }
+    int error = 0;
+    const int result = portLayer_.ReadOne(b, error);
+    if (result < 0) {
+        OnUiThread([this, error] { ReportSystemError(error); });
+        return 0;
+    }
+    return result;
+}
+
+void TSerial::WaitForRoom() {
+    const bool onUi = app_.IsUiThread();
+    while (active_ && !portLayer_.WaitWritable(0)) {
+        if (onUi) app_.ProcessMessages();
+        if (!active_) return;
+        portLayer_.WaitWritable(FullQueuePollMs);
+    }
+}
+
+void TSerial::WriteByte(std::uint8_t b) {
+    if (!active_) {
+        ReportError(-1);
+        return;
+    }
+    if (waitOnTxFull_) WaitForRoom();
+    if (!active_) {
+        ReportError(-1);
+        return;
+    }
+    int error = 0;
+    int result = portLayer_.WriteOne(b, error);
+    if (result == 0) {
+        // Not taken at once. Without WaitTxComplete the caller does not wait: the byte is
+        // not sent, and that is not reported either.
+        if (!waitTxComplete_) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_);
+        while (result == 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !portLayer_.WaitWritable(static_cast<int>(left.count())))
+                break;
+            result = portLayer_.WriteOne(b, error);
+        }
+        // Still not taken: the counterpart of a write that is still pending.
+        if (result == 0) error = PendingCode;
+    }
+    if (result != 1) ReportSystemError(error);
+}
+
+void TSerial::SetSignal(std::uint8_t signal, bool state) {
+    if (!active_) {
+        ReportError(-1);
+        return;
+    }
+    int function = 0;
+    if (signal == 0) function = state ? LineFunction::SetRts : LineFunction::ClrRts;
+    if (signal == 1) function = state ? LineFunction::SetDtr : LineFunction::ClrDtr;
+    // A pty has no modem lines: its refusal is no failure of the port.
+    portLayer_.Escape(function);
+}
+
+std::int32_t TSerial::RxWaiting() {
+    if (!active_) return 0;
+    int rx = 0, tx = 0;
+    if (const int error = portLayer_.QueueCounts(rx, tx)) ReportSystemError(error);
+    return rx;
+}
+
+std::int32_t TSerial::TxWaiting() {
+    if (!active_) return 0;
+    int rx = 0, tx = 0;
+    if (const int error = portLayer_.QueueCounts(rx, tx)) ReportSystemError(error);
+    return tx;
+}
+
+void TSerial::ReportSystemError(int code) {
+    // A failed call that left no cause is still a failure: it must not read as success.
+    if (code == 0) code = EIO;
+    errorCode_ = code;
+    if (code == PendingCode) return;
+    if (DeviceGone(code) && active_) {
+        if (deviceLost_) return;
+        deviceLost_ = true;
+    }
+    switch (notifyErrors_) {
+        case neDialog:
+            ShowErrorMessage(errorCode_);
+            break;
+        case neEvent:
+            if (OnError) OnError(*this);
+            break;
+        case neNone:
+            break;
+    }
+}
+
+void TSerial::ReportError(int code) {
+    switch (notifyErrors_) {
+        case neDialog:
+            ShowErrorMessage(code);
+            break;
+        case neEvent:
+            if (OnError) {
+                errorCode_ = code;
+                OnError(*this);
+            }
+            break;
+        case neNone:
+            break;
+    }
+}
+
+std::string TSerial::ErrorText(int code) {
+    if (code >= 1) return std::system_category().message(code);
+    if (code == -1) return "The port is not active";
+    if (code == -2) return "String too long for Tx buffer";
+    return std::system_category().message(EIO);
+}
+
+void TSerial::ShowErrorMessage(int code) {
+    platform::ShowPlatformMessage(dialogs_, ErrorText(code), platform::MsgDlgType::Error);
+}
+
+}  // namespace serial

@@ -1,0 +1,191 @@
+#pragma once
+// The serial port component: one port, its line settings as properties, open and close,
+// byte-wise reads and writes, the DTR and RTS lines, and failures reported by the owner's
+// choice (a dialog, OnError, or nothing). Its event thread (TEventThread) turns port events
+// into the events below, which always run on the UI thread.
+//
+// Threads: every operation is for the UI thread, except that the event thread calls
+// ReadByte in rxMessage mode (the owner then only writes). The flags the two threads share
+// are single atomics; the close handshake is Closing and ThreadWaiting. Errors found on
+// the event thread are reported through a hand-over, so ErrorCode, the dialogs and OnError
+// only ever run on the UI thread.
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "serial/LineSettings.h"
+#include "serial/MessageFramer.h"
+#include "serial/PortDirectory.h"
+#include "serial/PosixPort.h"
+#include "serial/SysCalls.h"
+
+namespace serial {
+
+enum eParity : std::uint8_t { paNone, PaOdd, paEven, paMark, paSpace };
+enum eDataBits : std::uint8_t { d7bit, d8bit };
+enum eStopBits : std::uint8_t { st1bit, st2bit };
+enum eFlowControl : std::uint8_t { fcNone, fcRTS_CTS, fcDTR_DSR, fcXON_XOF };
+enum eOpModes : std::uint8_t { rxNormal, rxMessage };
+enum eNotifyErr : std::uint8_t { neDialog, neEvent, neNone };
+enum eModemInSignal : std::uint8_t { msCTS, msDSR, msRLSD };
+using sPorts = std::uint16_t;
+
+class TSerial;
+class TEventThread;
+
+using TNotifyEvent = std::function<void(TSerial& sender)>;
+using TRxMessageEvent = std::function<void(TSerial& sender, const ByteString& rxMessage)>;
+using TSignalChangeEvent =
+    std::function<void(TSerial& sender, eModemInSignal signal, bool signalState)>;
+using TWriteCompletedEvent = std::function<void()>;
+
+class TSerial {
+public:
+    static constexpr std::array<std::int32_t, 15> ValidBaudrates = {
+        110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+        19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    // The error code that means "still under way": recorded, never reported.
+    static constexpr int PendingCode = EAGAIN;
+
+    TSerial(platform::Application& app, platform::Dialogs& dialogs,
+            PortDirectory& directory = PortDirectory::System(),
+            SysCalls& sys = SysCalls::Default());
+    ~TSerial();
+    TSerial(const TSerial&) = delete;
+    TSerial& operator=(const TSerial&) = delete;
+
+    sPorts Port() const { return port_; }
+    void SetPort(sPorts value);
+    std::int32_t Baudrate() const { return baudrate_; }
+    void SetBaudrate(std::int32_t value);
+    eParity Parity() const { return parity_; }
+    void SetParity(eParity value);
+    eDataBits DataBits() const { return dataBits_; }
+    void SetDataBits(eDataBits value);
+    eStopBits StopBits() const { return stopBits_; }
+    void SetStopBits(eStopBits value);
+    std::uint16_t RxQueueSize() const { return rxQueueSize_; }
+    void SetRxQueueSize(std::uint16_t value);
+    std::uint16_t TxQueueSize() const { return txQueueSize_; }
+    void SetTxQueueSize(std::uint16_t value);
+    eFlowControl FlowMode() const { return flowMode_; }
+    void SetFlowMode(eFlowControl value);
+    bool CheckParity() const { return checkParity_; }
+    void SetCheckParity(bool value);
+    std::int32_t RxWaiting();
+    std::int32_t TxWaiting();
+    eOpModes RxEventMode() const { return rxEventMode_.load(); }
+    void SetRxEventMode(eOpModes value) { rxEventMode_ = value; }
+    std::uint8_t MessageStartChar() const { return messageStartChar_.load(); }
+    void SetMessageStartChar(std::uint8_t value) { messageStartChar_ = value; }
+    std::uint8_t MessageEndChar() const { return messageEndChar_.load(); }
+    void SetMessageEndChar(std::uint8_t value) { messageEndChar_ = value; }
+    std::uint16_t MessageAppendCount() const { return messageAppendCount_.load(); }
+    void SetMessageAppendCount(std::uint16_t value) { messageAppendCount_ = value; }
+    eNotifyErr NotifyErrors() const { return notifyErrors_; }
+    void SetNotifyErrors(eNotifyErr value) { notifyErrors_ = value; }
+    std::int32_t ErrorCode() const { return errorCode_; }
+    bool WaitOnTxFull() const { return waitOnTxFull_; }
+    void SetWaitOnTxFull(bool value) { waitOnTxFull_ = value; }
+    std::uint32_t Timeout() const { return timeout_; }
+    void SetTimeout(std::uint32_t value);
+    bool WaitTxComplete() const { return waitTxComplete_; }
+    void SetWaitTxComplete(bool value) { waitTxComplete_ = value; }
+
+    TNotifyEvent OnRxData;
+    TNotifyEvent OnTxEmpty;
+    TRxMessageEvent OnMessage;
+    TNotifyEvent OnError;
+    TNotifyEvent OnBreak;
+    TNotifyEvent OnRing;
+    TSignalChangeEvent OnSignalChange;
+    // Declared for owners that set it; nothing raises it.
+    TWriteCompletedEvent OnWriteCompleted;
+
+    bool Active() const { return active_.load(); }
+    void SetActive(bool value);
+
+    // 1 and the next received byte in b, or 0 at once when nothing is queued (b unchanged).
+    std::int32_t ReadByte(std::uint8_t& b);
+    void WriteByte(std::uint8_t b);
+    // Signal 0 = RTS, 1 = DTR; the port's answer is ignored.
+    void SetSignal(std::uint8_t signal, bool state);
+
+    // Reporting by NotifyErrors. Codes of 1 and more are errno values.
+    void ReportSystemError(int code);
+    void ReportError(int code);
+    void ShowErrorMessage(int code);
+    // The text for a code: the system's for errno values, ErrorTexts for the component's own.
+    static std::string ErrorText(int code);
+
+    // The record the last open handed to the port.
+    const LineSettings& PortSettings() const { return portSettings_; }
+    // The device the port number names, empty when none.
+    std::string DevicePath() const;
+
+    // Framing state; the event thread owns it while the port serves.
+    const MessageFramer& Framing() const { return framer_; }
+
+private:
+    friend class TEventThread;
+
+    void Reopen();
+    void Open();
+    void Close();
+    void ApplyPortSettings();
+    // Runs fn on the UI thread: at once there, through a hand-over from the event thread.
+    void OnUiThread(const std::function<void()>& fn);
+    // UI thread: runs handed-over calls until done() or the time is up.
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+    // UI thread: keeps events flowing while the driver's output queue is full.
+    void WaitForRoom();
+
+    platform::Application& app_;
+    platform::Dialogs& dialogs_;
+    PortDirectory& directory_;
+    PosixPort portLayer_;
+
+    sPorts port_ = 1;
+    std::int32_t baudrate_ = 9600;
+    eParity parity_ = paNone;
+    eDataBits dataBits_ = d7bit;
+    eStopBits stopBits_ = st1bit;
+    std::uint16_t rxQueueSize_ = 1024;
+    std::uint16_t txQueueSize_ = 1024;
+    eFlowControl flowMode_ = fcNone;
+    bool checkParity_ = true;
+    std::atomic<eOpModes> rxEventMode_{rxNormal};
+    std::atomic<std::uint8_t> messageStartChar_{2};
+    std::atomic<std::uint8_t> messageEndChar_{3};
+    std::atomic<std::uint16_t> messageAppendCount_{0};
+    eNotifyErr notifyErrors_ = neDialog;
+    std::int32_t errorCode_ = 0;
+    bool waitOnTxFull_ = true;
+    std::uint32_t timeout_ = 10000;
+    bool waitTxComplete_ = true;
+
+    std::atomic<bool> active_{false};
+    LineSettings portSettings_;
+    // The device is gone (hung up, unplugged): it was reported once; later failures of the
+    // same open are only recorded.
+    bool deviceLost_ = false;
+
+    // Shared with the event thread.
+    std::atomic<bool> Closing{false};
+    std::atomic<bool> ThreadWaiting{false};
+    std::atomic<bool> CtsOn{false};
+    std::atomic<bool> DsrOn{false};
+    std::atomic<bool> RlsdOn{false};
+    MessageFramer framer_;
+
+    std::unique_ptr<TEventThread> EventThread;
+};
+
+}  // namespace serial

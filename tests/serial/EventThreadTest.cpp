@@ -1,0 +1,285 @@
+// The event thread over real pseudo-terminals: hand-overs to the UI thread, message mode,
+// the close handshake, destruction with a hand-over pending, and a device that vanishes.
+
+#include "serial/TEventThread.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <memory>
+
+#include "SerialTestSupport.h"
+#include "platform/HeadlessApplication.h"
+#include "platform/ScriptedDialogs.h"
+#include "serial/TSerial.h"
+
+namespace serial::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class ThreadFixture : public ::testing::Test {
+protected:
+    ThreadFixture() {
+        Serial = std::make_unique<TSerial>(App, Dialogs, Machine.Directory, Sys);
+        Serial->SetPort(static_cast<sPorts>(Machine.Publish("module", Line.SlavePath)));
+        Serial->SetDataBits(d8bit);
+        Serial->SetNotifyErrors(neEvent);
+        Serial->OnError = [this](TSerial& s) { Errors.push_back(s.ErrorCode()); };
+    }
+    // Handlers capture locals of the test: the component, whose destruction still runs
+    // pending hand-overs, must go before them.
+    struct Closer {
+        std::unique_ptr<TSerial>& Serial;
+        ~Closer() { Serial.reset(); }
+    };
+    void Open() {
+        Serial->SetActive(true);
+        ASSERT_TRUE(Serial->Active());
+    }
+    // Runs the UI thread for a while, as the program's waits do.
+    void PumpFor(std::chrono::milliseconds time) {
+        const auto until = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < until) {
+            App.ProcessMessages();
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    platform::HeadlessApplication App;
+    platform::ScriptedDialogs Dialogs;
+    FakeMachine Machine;
+    Pty Line;
+    ScriptedSysCalls Sys;
+    std::vector<int> Errors;
+    std::unique_ptr<TSerial> Serial;
+};
+
+TEST_F(ThreadFixture, ReceivedBytesReachAHandlerOnTheUiThreadWhileItBlocksInHandleMessage) {
+    ByteString got;
+    bool offUiThread = false;
+    Serial->OnRxData = [&](TSerial& s) {
+        offUiThread |= !App.IsUiThread();
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1)
+            got.push_back(b);
+    };
+    Closer closer{Serial};
+    Open();
+    bool timedOut = false;
+    const int guard = App.StartTimer(3000, [&] { timedOut = true; });
+    std::thread sender([this] {
+        std::this_thread::sleep_for(30ms);
+        Line.Send({0x10, 0x20, 0x30});
+    });
+    while (got.size() < 3 && !timedOut)
+        App.HandleMessage();
+    sender.join();
+    App.StopTimer(guard);
+    EXPECT_EQ(got, (ByteString{0x10, 0x20, 0x30}));
+    EXPECT_FALSE(offUiThread);
+    EXPECT_GT(App.BlockedWaits(), 0);
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(ThreadFixture, ModuleBlockArrivesAsOneFrameWithItsTrailerBytesTakenAsData) {
+    std::vector<ByteString> frames;
+    bool offUiThread = false;
+    Serial->SetRxEventMode(rxMessage);
+    Serial->SetMessageStartChar(0xFF);
+    Serial->SetMessageEndChar(0x00);
+    Serial->SetMessageAppendCount(256);
+    Serial->OnMessage = [&](TSerial&, const ByteString& frame) {
+        offUiThread |= !App.IsUiThread();
+        frames.push_back(frame);
+    };
+    Closer closer{Serial};
+    Open();
+    ByteString block;
+    for (int i = 0; i < 256; ++i)
+        block.push_back(static_cast<std::uint8_t>(255 - i));
+    ByteString wire{0x05, 0xFF, 0x00};
+    wire.insert(wire.end(), block.begin(), block.end());
+    Line.Send(ByteString(wire.begin(), wire.begin() + 100));
+    std::this_thread::sleep_for(20ms);
+    Line.Send(ByteString(wire.begin() + 100, wire.end()));
+    ASSERT_TRUE(PumpUntil(App, [&] { return !frames.empty(); }));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), 258u);
+    EXPECT_EQ(ByteString(frames[0].begin() + 2, frames[0].end()), block);
+    EXPECT_FALSE(offUiThread);
+}
+
+TEST_F(ThreadFixture, FrameCutOffByModeSwitchAndReopenIsFinishedByTheNextMessageBytes) {
+    std::vector<ByteString> frames;
+    ByteString normal;
+    Serial->SetMessageStartChar(0xFF);
+    Serial->SetMessageEndChar(0x00);
+    Serial->SetMessageAppendCount(10);
+    Serial->OnMessage = [&](TSerial&, const ByteString& frame) { frames.push_back(frame); };
+    Serial->OnRxData = [&](TSerial& s) {
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1)
+            normal.push_back(b);
+    };
+    Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    Open();
+    Line.Send({0xFF, 0x00, 1, 2, 3, 4});
+    ASSERT_TRUE(PumpUntil(App, [&] { return Serial->RxWaiting() == 0; }));
+    PumpFor(30ms);
+    Serial->SetRxEventMode(rxNormal);
+    Line.Send({0xFF, 0x00, 0xFF});
+    ASSERT_TRUE(PumpUntil(App, [&] { return normal.size() == 3; }));
+    Serial->SetActive(false);
+    Serial->SetActive(true);
+    Serial->SetRxEventMode(rxMessage);
+    Line.Send({0xFF, 6, 7, 8, 9, 10, 11, 12});
+    ASSERT_TRUE(PumpUntil(App, [&] { return !frames.empty(); }));
+    PumpFor(30ms);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], (ByteString{0xFF, 0x00, 1, 2, 3, 4, 0xFF, 6, 7, 8, 9, 10}));
+}
+
+TEST_F(ThreadFixture, MessageModeWithoutHandlerLeavesTheBytesQueuedWithoutSpinning) {
+    int rxData = 0;
+    Serial->OnRxData = [&](TSerial&) { ++rxData; };
+    Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    Open();
+    Line.Send({0xFF, 1, 2, 3});
+    ASSERT_TRUE(PumpUntil(App, [&] { return Serial->RxWaiting() == 4; }));
+    const double cpu = CpuSeconds();
+    PumpFor(300ms);
+    EXPECT_LT(CpuSeconds() - cpu, 0.15);
+    EXPECT_EQ(Serial->RxWaiting(), 4);
+    EXPECT_EQ(rxData, 0);
+    // Setting the handler later takes them with the next bytes.
+    std::vector<ByteString> frames;
+    Serial->SetMessageStartChar(0xFF);
+    Serial->SetMessageEndChar(0x03);
+    Serial->OnMessage = [&](TSerial&, const ByteString& frame) { frames.push_back(frame); };
+    Line.Send({9});
+    ASSERT_TRUE(PumpUntil(App, [&] { return !frames.empty(); }));
+    EXPECT_EQ(frames[0], (ByteString{0xFF, 1, 2, 3}));
+}
+
+TEST_F(ThreadFixture, WrittenBytesEndInATransmitEmptyEvent) {
+    int empty = 0;
+    Serial->OnTxEmpty = [&](TSerial&) { ++empty; };
+    Closer closer{Serial};
+    Open();
+    Serial->WriteByte(1);
+    Serial->WriteByte(2);
+    EXPECT_TRUE(PumpUntil(App, [&] { return empty >= 1; }));
+}
+
+TEST_F(ThreadFixture, CloseWithAHandOverPendingRunsItAndReturns) {
+    int calls = 0;
+    Serial->SetNotifyErrors(neNone);
+    Serial->OnRxData = [&](TSerial& s) {
+        ++calls;
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1) {
+        }
+    };
+    Closer closer{Serial};
+    Open();
+    Line.Send({1});
+    // The thread is now waiting for the UI thread, which does not pump.
+    std::this_thread::sleep_for(100ms);
+    const auto start = std::chrono::steady_clock::now();
+    Serial->SetActive(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
+    EXPECT_FALSE(Serial->Active());
+    EXPECT_EQ(calls, 1);
+    // The thread lives on and serves the next open.
+    Open();
+    Line.Send({2});
+    EXPECT_TRUE(PumpUntil(App, [&] { return calls == 2; }));
+}
+
+TEST_F(ThreadFixture, DestructionWithAHandOverPendingDoesNotDeadlock) {
+    int calls = 0;
+    Serial->SetNotifyErrors(neNone);
+    Serial->OnRxData = [&](TSerial&) { ++calls; };
+    Open();
+    Line.Send({1, 2, 3});
+    std::this_thread::sleep_for(100ms);
+    const auto start = std::chrono::steady_clock::now();
+    Serial.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ThreadFixture, DestructionOfAComponentThatNeverOpenedIsImmediate) {
+    auto other = std::make_unique<TSerial>(App, Dialogs, Machine.Directory, Sys);
+    other.reset();
+    SUCCEED();
+}
+
+TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndThePortRecovers) {
+    ByteString got;
+    Serial->OnRxData = [&](TSerial& s) {
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1)
+            got.push_back(b);
+    };
+    Closer closer{Serial};
+    Open();
+    Line.CloseMaster();
+    ASSERT_TRUE(PumpUntil(App, [&] { return !Errors.empty(); }));
+    const double cpu = CpuSeconds();
+    PumpFor(300ms);
+    EXPECT_LT(CpuSeconds() - cpu, 0.15);  // no thread spinning on the hung-up tty
+    std::uint8_t b;
+    EXPECT_EQ(Serial->ReadByte(b), 0);
+    Serial->WriteByte(1);
+    EXPECT_EQ(Errors, std::vector<int>{EIO});
+    EXPECT_TRUE(Serial->Active());
+
+    Serial->SetActive(false);
+    Pty fresh;
+    Serial->SetPort(static_cast<sPorts>(Machine.Publish("fresh", fresh.SlavePath)));
+    Open();
+    fresh.Send({7});
+    EXPECT_TRUE(PumpUntil(App, [&] { return got == ByteString{7}; }));
+    Serial->WriteByte(8);
+    EXPECT_EQ(fresh.Receive(1), ByteString{8});
+    EXPECT_EQ(Errors, std::vector<int>{EIO});
+}
+
+TEST_F(ThreadFixture, FailingEventWaitIsReportedOnceAndTheLoopGoesOn) {
+    ByteString got;
+    Serial->OnRxData = [&](TSerial& s) {
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1)
+            got.push_back(b);
+    };
+    // The program's own error handler aborts by throwing: that ends only the handler.
+    Serial->OnError = [this](TSerial& s) {
+        Errors.push_back(s.ErrorCode());
+        throw std::runtime_error("abort");
+    };
+    Closer closer{Serial};
+    Open();
+    // The wait in which the thread sits now is past the seam; the next three fail.
+    Sys.Fail(ScriptedSysCalls::OpPoll, ENOMEM, 3);
+    Line.Send({0x31});
+    PumpFor(500ms);
+    EXPECT_EQ(Errors, std::vector<int>{ENOMEM});
+    EXPECT_EQ(got, ByteString{0x31});
+    Line.Send({0x33});
+    EXPECT_TRUE(PumpUntil(App, [&] { return got == (ByteString{0x31, 0x33}); }));
+    EXPECT_EQ(Errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace serial::test

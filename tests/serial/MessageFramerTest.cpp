@@ -1,0 +1,100 @@
+// The framing rules, case by case, on the framer alone.
+
+#include "serial/MessageFramer.h"
+
+#include <gtest/gtest.h>
+
+namespace serial {
+namespace {
+
+ByteString Bytes(std::initializer_list<int> values) {
+    ByteString out;
+    for (int v : values)
+        out.push_back(static_cast<std::uint8_t>(v));
+    return out;
+}
+ByteString Join(ByteString a, const ByteString& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// 256 data bytes that include the start and end characters of the module's framing.
+ByteString Block() {
+    ByteString out;
+    for (int i = 0; i < 256; ++i)
+        out.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0xFF : i));
+    return out;
+}
+
+struct FramingCase {
+    const char* Name;
+    std::uint8_t Start, End;
+    std::uint16_t Count;
+    ByteString Input;
+    std::vector<ByteString> Frames;
+    std::uint8_t StateAfter;
+};
+
+class Framing : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, DeliversExactlyTheseFrames) {
+    const FramingCase& c = GetParam();
+    MessageFramer framer;
+    std::vector<ByteString> frames;
+    for (std::uint8_t b : c.Input)
+        if (framer.Step(b, c.Start, c.End, c.Count)) frames.push_back(framer.FrameText);
+    EXPECT_EQ(frames, c.Frames);
+    EXPECT_EQ(framer.FrameState, c.StateAfter);
+}
+
+const FramingCase Cases[] = {
+    {"ByteBeforeStartDropped",
+     0xFF,
+     0x00,
+     256,
+     Join(Bytes({0x05, 0xFF, 0x00}), Block()),
+     {Join(Bytes({0xFF, 0x00}), Block())},
+     3},
+    {"DataBeforeEndKept",
+     0xFF,
+     0x00,
+     256,
+     Join(Bytes({0xFF, 0x17, 0x00}), Block()),
+     {Join(Bytes({0xFF, 0x17, 0x00}), Block())},
+     3},
+    {"SecondStartRestarts",
+     0xFF,
+     0x00,
+     256,
+     Join(Bytes({0xFF, 0x01, 0xFF, 0x00}), Block()),
+     {Join(Bytes({0xFF, 0x00}), Block())},
+     3},
+    {"CountZeroDeliversAtEnd", 2, 3, 0, Bytes({2, 0x41, 3, 0x42}), {Bytes({2, 0x41, 3})}, 3},
+    {"EndBeforeStartDropped", 2, 3, 0, Bytes({3, 0x41, 2, 0x42, 3}), {Bytes({2, 0x42, 3})}, 3},
+    {"StartEqualsEndNeverDelivers", 7, 7, 0, Bytes({7, 0x41, 7, 7, 0x42, 7}), {}, 1},
+    {"DroppedAfterDeliveryUntilStart",
+     2,
+     3,
+     1,
+     Bytes({2, 3, 0xAA, 0xBB, 3, 2, 3, 2}),
+     {Bytes({2, 3, 0xAA}), Bytes({2, 3, 2})},
+     3},
+    {"StartInsideTrailerIsData", 2, 3, 2, Bytes({2, 3, 2, 3, 2}), {Bytes({2, 3, 2, 3})}, 1},
+    {"IncompleteFrameIsKept", 2, 3, 4, Bytes({2, 0x41, 3, 9}), {}, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Framing, ::testing::ValuesIn(Cases),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(FramingState, CarriesOverBetweenCallsAndSettings) {
+    MessageFramer framer;
+    for (std::uint8_t b : Bytes({2, 0x41, 3, 9}))
+        framer.Step(b, 2, 3, 2);
+    EXPECT_EQ(framer.AppendLeft, 1);
+    EXPECT_EQ(framer.FrameText, Bytes({2, 0x41, 3, 9}));
+    // The trailer finishes under whatever characters are set by then.
+    EXPECT_TRUE(framer.Step(2, 0x55, 0x66, 0));
+    EXPECT_EQ(framer.FrameText, Bytes({2, 0x41, 3, 9, 2}));
+}
+
+}  // namespace
+}  // namespace serial

@@ -1,0 +1,232 @@
+#pragma once
+// Pseudo-terminal pairs published the way the virtual module publishes its ports, and a
+// system-call seam that records and fails calls on request.
+
+#include <fcntl.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Application.h"
+#include "serial/PortDirectory.h"
+#include "serial/SysCalls.h"
+
+namespace serial::test {
+
+// A private temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        char name[] = "/tmp/brio-serial-XXXXXX";
+        Path = ::mkdtemp(name);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    std::string Path;
+};
+
+// One pty: the test holds the master side, the component opens the slave by its path.
+class Pty {
+public:
+    Pty() {
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&Master, &slave, name, nullptr, nullptr) == 0) {
+            SlavePath = name;
+            ::close(slave);
+            ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    ~Pty() { CloseMaster(); }
+    void CloseMaster() {
+        if (Master >= 0) ::close(Master);
+        Master = -1;
+    }
+    void Send(const std::vector<std::uint8_t>& bytes) const {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(Master, bytes.data() + done, bytes.size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Everything that has arrived within the time.
+    std::vector<std::uint8_t> Receive(std::size_t want, int timeoutMs = 2000) const {
+        std::vector<std::uint8_t> got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (got.size() < want && std::chrono::steady_clock::now() < until) {
+            std::uint8_t buffer[512];
+            const ssize_t n = ::read(Master, buffer, sizeof buffer);
+            if (n > 0)
+                got.insert(got.end(), buffer, buffer + n);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return got;
+    }
+    int Master = -1;
+    std::string SlavePath;
+};
+
+// A fake machine: an empty /dev and sysfs, and a virtual-module folder in which each pty
+// is published as a link, so port n is the n-th published pty.
+class FakeMachine {
+public:
+    FakeMachine() {
+        std::filesystem::create_directory(Root.Path + "/dev");
+        std::filesystem::create_directory(Root.Path + "/sys");
+        std::filesystem::create_directory(Root.Path + "/run");
+        ::chmod((Root.Path + "/run").c_str(), 0700);
+    }
+    // Publishes a link and scans; returns the port number it got.
+    int Publish(const std::string& name, const std::string& target) {
+        std::filesystem::create_symlink(target, Root.Path + "/run/" + name);
+        Directory.Refresh();
+        for (const auto& entry : Directory.Present())
+            if (entry.Path == Root.Path + "/run/" + name) return entry.Number;
+        return 0;
+    }
+    TempDir Root;
+    PortDirectory Directory{Root.Path + "/dev", Root.Path + "/sys", Root.Path + "/run"};
+};
+
+// Forwards to the kernel, records the modem-line requests and opens, and fails the next
+// calls of an operation with the errno values queued for it (0 for Write = short write).
+class ScriptedSysCalls : public SysCalls {
+public:
+    enum Op { OpOpen, OpRead, OpWrite, OpIoctl, OpPoll, OpFlock, OpTcSetAttr };
+
+    void Fail(Op op, int error, int times = 1) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (int i = 0; i < times; ++i)
+            faults_[op].push_back(error);
+    }
+    // Every later call of the operation fails with `error`, until Clear.
+    void FailAlways(Op op, int error) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        always_[op] = error;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        always_.clear();
+        faults_.clear();
+    }
+    // The terminal settings the component asked for first after the last open.
+    termios Asked() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return askedAtOpen_ < asked_.size() ? asked_[askedAtOpen_] : termios{};
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return lines_;
+    }
+    void ClearLines() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        lines_.clear();
+    }
+    int Opens() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return opens_;
+    }
+
+    int Open(const char* path, int flags) override {
+        if (int e = 0; Take(OpOpen, e)) return Failed(e);
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ++opens_;
+            askedAtOpen_ = asked_.size();
+        }
+        return SysCalls::Open(path, flags);
+    }
+    ssize_t Read(int fd, void* buffer, size_t count) override {
+        if (int e = 0; Take(OpRead, e)) return Failed(e);
+        return SysCalls::Read(fd, buffer, count);
+    }
+    ssize_t Write(int fd, const void* buffer, size_t count) override {
+        int e = 0;
+        if (Take(OpWrite, e)) return e == 0 ? 0 : Failed(e);
+        return SysCalls::Write(fd, buffer, count);
+    }
+    int Ioctl(int fd, unsigned long request, void* argument) override {
+        if (request == TIOCMBIS || request == TIOCMBIC) {
+            const int bits = *static_cast<int*>(argument);
+            std::lock_guard<std::mutex> guard(mutex_);
+            lines_.push_back(std::string(bits & TIOCM_DTR ? "DTR" : "RTS") +
+                             (request == TIOCMBIS ? "+" : "-"));
+        }
+        if (int e = 0; Take(OpIoctl, e)) return Failed(e);
+        return SysCalls::Ioctl(fd, request, argument);
+    }
+    int Poll(pollfd* fds, nfds_t count, int timeoutMs) override {
+        if (int e = 0; Take(OpPoll, e)) return Failed(e);
+        return SysCalls::Poll(fds, count, timeoutMs);
+    }
+    int TcSetAttr(int fd, const termios* settings) override {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            asked_.push_back(*settings);
+        }
+        if (int e = 0; Take(OpTcSetAttr, e)) return Failed(e);
+        return SysCalls::TcSetAttr(fd, settings);
+    }
+    int Flock(int fd, int operation) override {
+        if (int e = 0; Take(OpFlock, e)) return Failed(e);
+        return SysCalls::Flock(fd, operation);
+    }
+
+private:
+    bool Take(Op op, int& e) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (auto it = always_.find(op); it != always_.end()) {
+            e = it->second;
+            return true;
+        }
+        auto& list = faults_[op];
+        if (list.empty()) return false;
+        e = list.front();
+        list.pop_front();
+        return true;
+    }
+    static int Failed(int e) {
+        errno = e;
+        return -1;
+    }
+
+    std::mutex mutex_;
+    std::map<Op, std::deque<int>> faults_;
+    std::map<Op, int> always_;
+    std::vector<termios> asked_;
+    std::size_t askedAtOpen_ = 0;
+    std::vector<std::string> lines_;
+    int opens_ = 0;
+};
+
+// Runs the UI thread's events until done() or the time is up; true if done.
+template <typename Done>
+bool PumpUntil(platform::Application& app, Done done, int timeoutMs = 3000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        app.ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace serial::test
