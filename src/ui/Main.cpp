@@ -289,9 +289,16 @@ void TMainForm::FormCreate() {
         hooks_.DecimalSeparator ? hooks_.DecimalSeparator : core::LocaleDecimalSeparator();
 
     // 3.-5. The serial component, its settings and the port scan.
-    state_.CaptureOn = false;
-    if (hooks_.CreateSerial) hooks_.CreateSerial();
-    if (hooks_.ScanPorts) hooks_.ScanPorts();
+    if (hooks_.CreateSerial)
+        hooks_.CreateSerial();
+    else
+        CreateSerial();
+    if (hooks_.ScanPorts)
+        hooks_.ScanPorts();
+    else if (Serial1)
+        // Until the port scan is there: at start-up no port entry is ticked, so the scan
+        // leaves the port closed.
+        Serial1->SetActive(false);
 
     // 6. The scratch buffer for phase replacement.
     state_.MemorySize = core::DefaultMemorySize;
@@ -316,6 +323,24 @@ void TMainForm::FormCreate() {
     // 10. Settings into the slots, pictures, captions, labels and gauge.
     for (int slot = 1; slot <= core::SlotCount; ++slot)
         ApplySlotSettings(slot);
+}
+
+void TMainForm::CreateSerial() {
+    Serial1 = std::make_unique<serial::TSerial>(
+        app_, dialogs_, hooks_.Ports ? *hooks_.Ports : serial::PortDirectory::System());
+    state_.CaptureOn = false;
+    // The module's line and framing; the framing values never change afterwards.
+    Serial1->SetPort(1);
+    Serial1->SetBaudrate(57600);
+    Serial1->SetDataBits(serial::d8bit);
+    Serial1->SetRxEventMode(serial::rxNormal);
+    Serial1->SetNotifyErrors(serial::neNone);
+    Serial1->SetMessageAppendCount(256);
+    Serial1->SetMessageStartChar(255);
+    Serial1->SetMessageEndChar(0);
+    Serial1->SetActive(true);
+    if (!hooks_.PortOpen) hooks_.PortOpen = [this] { return Serial1 && Serial1->Active(); };
+    if (!hooks_.SendByte) hooks_.SendByte = [this](std::uint8_t b) { Serial1->WriteByte(b); };
 }
 
 void TMainForm::FormClose() {

@@ -11,14 +11,15 @@
 #include "core/MyDialogs.h"
 #include "core/ProgramState.h"
 #include "core/SlotTable.h"
+#include "files/SampleExport.h"
+#include "files/SampleImport.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Menu.h"
 #include "platform/PaintBox.h"
 #include "platform/Timer.h"
-#include "files/SampleExport.h"
-#include "files/SampleImport.h"
+#include "serial/TSerial.h"
 #include "servo/ServoCurve.h"
 #include "ui/WaveView.h"
 
@@ -63,6 +64,8 @@ struct MainFormHooks {
     std::function<void()> ScanPorts;
     // The decimal separator of number texts; 0 = the user's locale.
     char DecimalSeparator = 0;
+    // The ports the serial component numbers; nullptr = the machine's own.
+    serial::PortDirectory* Ports = nullptr;
 };
 
 // The file name a slot group caption shows for a phase-1 path: the file-name part, with
@@ -161,6 +164,9 @@ public:
     platform::Timer Timer1;
     platform::Timer Timer2;
 
+    // The program's serial port, made by FormCreate.
+    std::unique_ptr<serial::TSerial> Serial1;
+
     platform::MainMenu MainMenu1{"MainMenu1"};
     platform::MenuItem* MFile = nullptr;
     platform::MenuItem* MIUploadall = nullptr;
@@ -191,6 +197,7 @@ private:
     // The waveform view, the servo curve and the sample files; made before FormCreate,
     // which already draws and updates the servo group.
     void BuildSubsystems();
+    void CreateSerial();
     std::unique_ptr<ui::WaveView> waveView_;
     std::unique_ptr<servo::ServoCurve> servoCurve_;
     std::unique_ptr<files::SampleImport> sampleImport_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../serial/SerialTestSupport.h"
 #include "core/MessageTexts.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/ScriptedDialogs.h"
@@ -11,6 +12,8 @@ using ui::TMainForm;
 namespace {
 
 struct FormFixture : ::testing::Test {
+    // No ports: the tests never touch the machine's own serial devices.
+    serial::test::FakeMachine machine;
     HeadlessApplication app;
     ScriptedDialogs dialogs;
     std::vector<int> drawn;
@@ -25,6 +28,7 @@ struct FormFixture : ::testing::Test {
         hooks.DrawSlotWave = [this](int slot) { drawn.push_back(slot); };
         hooks.PortOpen = [this] { return portOpen; };
         hooks.SendByte = [this](std::uint8_t b) { sent.push_back(b); };
+        hooks.Ports = &machine.Directory;
         form = std::make_unique<TMainForm>(app, dialogs, hooks);
         drawn.clear();
     }
@@ -83,10 +87,13 @@ TEST(FormPlacement, CentresAboveTheMiddleAndNeverLeavesTheScreen) {
         {{1366, 768}, 386, 9},
     };
     for (const auto& c : cases) {
+        serial::test::FakeMachine machine;
         HeadlessApplication app;
         app.SetPrimaryScreen(c.screen);
         ScriptedDialogs dialogs;
-        TMainForm form(app, dialogs);
+        ui::MainFormHooks hooks;
+        hooks.Ports = &machine.Directory;
+        TMainForm form(app, dialogs, hooks);
         EXPECT_EQ(form.Left(), c.left) << c.screen.Width;
         EXPECT_EQ(form.Top(), c.top) << c.screen.Height;
     }
@@ -280,4 +287,42 @@ TEST_F(FormFixture, ControlsAreFoundByNameWithTheirTags) {
     EXPECT_EQ(form->Find("Timer2"), &form->Timer2);
     EXPECT_FALSE(form->Slot[1].Test->ShowHint());
     EXPECT_TRUE(form->Slot[2].Test->ShowHint());
+}
+
+TEST(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
+    serial::test::FakeMachine machine;
+    serial::test::Pty module;
+    ASSERT_EQ(machine.Publish("brio0", module.SlavePath), 1);
+    HeadlessApplication app;
+    ScriptedDialogs dialogs;
+
+    // Without a port scan the start-up leaves the port closed, as the scan does when no
+    // port entry is ticked yet.
+    {
+        ui::MainFormHooks hooks;
+        hooks.Ports = &machine.Directory;
+        TMainForm form(app, dialogs, hooks);
+        ASSERT_NE(form.Serial1, nullptr);
+        EXPECT_FALSE(form.Serial1->Active());
+        EXPECT_EQ(form.Serial1->Port(), 1);
+        EXPECT_EQ(form.Serial1->Baudrate(), 57600);
+        EXPECT_EQ(form.Serial1->DataBits(), serial::d8bit);
+        EXPECT_EQ(form.Serial1->NotifyErrors(), serial::neNone);
+        EXPECT_EQ(form.Serial1->MessageStartChar(), 255);
+        EXPECT_EQ(form.Serial1->MessageEndChar(), 0);
+        EXPECT_EQ(form.Serial1->MessageAppendCount(), 256);
+        EXPECT_FALSE(form.State().CaptureOn);
+        form.Close();
+        EXPECT_TRUE(module.Receive(1, 100).empty());
+    }
+
+    // A scan that keeps port 1 open: closing sends the four stop codes and nothing else.
+    ui::MainFormHooks hooks;
+    hooks.Ports = &machine.Directory;
+    hooks.ScanPorts = [] {};
+    TMainForm form(app, dialogs, hooks);
+    ASSERT_TRUE(form.Serial1->Active());
+    form.Close();
+    EXPECT_EQ(module.Receive(5, 500), (std::vector<std::uint8_t>{0x21, 0x22, 0xA7, 0x24}));
+    EXPECT_TRUE(dialogs.Shown.empty());
 }

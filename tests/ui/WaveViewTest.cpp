@@ -1,3 +1,4 @@
+#include "../serial/SerialTestSupport.h"
 #include "ui/WaveView.h"
 
 #include <gtest/gtest.h>
@@ -223,9 +224,12 @@ TEST(WaveViewInWindow, LoadingAWavIntoA1ShowsItsWaveTimeAndSize) {
         for (int i = 0; i < 5000; ++i)
             out.put(static_cast<char>(i % 200 + 20));
     }
+    serial::test::FakeMachine machine;  // no ports
     platform::HeadlessApplication app{std::make_shared<platform::ManualClock>()};
     platform::ScriptedDialogs dialogs;
-    TMainForm form(app, dialogs);
+    ui::MainFormHooks hooks;
+    hooks.Ports = &machine.Directory;
+    TMainForm form(app, dialogs, hooks);
     dialogs.OpenAnswers.push_back(path);
     form.Slot[1].Phase1->Click();
     std::filesystem::remove(path);
