@@ -1,0 +1,42 @@
+#include "qt/AccessibleNames.h"
+
+#include <QRegularExpression>
+
+#include "platform/Controls.h"
+#include "platform/PaintBox.h"
+
+namespace qt {
+
+namespace {
+
+// The slot ("A1".."B2") or servo point number that the window's control names carry.
+QString SlotOf(const std::string& name) {
+    static const QRegularExpression slot(QStringLiteral("^([AB][12])"));
+    const auto match = slot.match(QString::fromStdString(name));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString TrailingNumber(const std::string& name) {
+    static const QRegularExpression number(QStringLiteral("(\\d+)$"));
+    const auto match = number.match(QString::fromStdString(name));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
+
+QString OwnAccessibleName(const platform::Control& control) {
+    if (dynamic_cast<const platform::PaintBox*>(&control)) {
+        const QString slot = SlotOf(control.Name());
+        return slot.isEmpty() ? QStringLiteral("Průběh vzorku")
+                              : QStringLiteral("Průběh vzorku ") + slot;
+    }
+    if (dynamic_cast<const platform::TrackBar*>(&control)) {
+        const QString point = TrailingNumber(control.Name());
+        return point.isEmpty() ? QStringLiteral("Bod serva") : QStringLiteral("Bod serva ") + point;
+    }
+    if (dynamic_cast<const platform::Gauge*>(&control)) return QStringLiteral("Využití paměti");
+    if (dynamic_cast<const platform::StatusBar*>(&control)) return QStringLiteral("Stavový řádek");
+    return {};
+}
+
+}  // namespace qt

@@ -1,0 +1,29 @@
+#include "qt/CheckBoxBinder.h"
+
+namespace qt {
+
+CheckBoxBinder::CheckBoxBinder(platform::CheckBox& box, QWidget* parent, BindContext& context)
+    : ControlBinder(box, new QCheckBox(parent), context),
+      box_(box),
+      widget_(static_cast<QCheckBox*>(Widget())) {
+    // clicked comes from the user only (mouse or space); the model decides and tells back.
+    QObject::connect(widget_, &QCheckBox::clicked, this, [this](bool checked) {
+        box_.SetChecked(checked);
+        Refresh();
+    });
+    Refresh();
+}
+
+void CheckBoxBinder::ShowState() {
+    widget_->setText(Caption(box_.Caption()));
+    widget_->setChecked(box_.Checked());
+    SetAccessibleName(QString::fromStdString(box_.Caption()));
+}
+
+void CheckBoxBinder::ShowPlace() {
+    ControlBinder::ShowPlace();
+    const int width = WidthForCaption(*widget_, box_.Caption());
+    if (width > widget_->width()) widget_->resize(width, widget_->height());
+}
+
+}  // namespace qt

@@ -1,0 +1,70 @@
+#pragma once
+// A binder keeps one widget in step with one control of the model. The model is the truth:
+// on every change notification the binder shows the whole state of its control, with the
+// widget's signals blocked, so that showing a value never feeds back into the model. User
+// input goes the other way through the setters the program itself uses, which run the
+// handlers by the event rule; the notification that follows shows the result.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "platform/Application.h"
+#include "platform/Control.h"
+#include "platform/Menu.h"
+
+class QAbstractButton;
+class QMenu;
+
+namespace qt {
+
+// What every binder needs from the view around it.
+struct BindContext {
+    platform::Application& App;
+    // The Qt menu that shows a popup menu of the model (made once per popup).
+    std::function<QMenu*(platform::PopupMenu&)> MenuFor;
+};
+
+class ControlBinder : public QObject {
+public:
+    ControlBinder(platform::Control& control, QWidget* widget, BindContext& context);
+    ~ControlBinder() override;
+    ControlBinder(const ControlBinder&) = delete;
+    ControlBinder& operator=(const ControlBinder&) = delete;
+
+    platform::Control& Model() const { return control_; }
+    QWidget* Widget() const { return widget_; }
+    // The widget that holds the widgets of the control's children.
+    virtual QWidget* ChildContainer() const { return widget_; }
+
+    // Shows the control's whole state. Each binder calls it once its widget is complete.
+    void Refresh();
+
+protected:
+    // The state of the control kind (caption, value); place, enabling, visibility, hint
+    // and popup menu are common to all and shown by Refresh.
+    virtual void ShowState() {}
+    // Place of the widget; labels without a size grow to their text.
+    virtual void ShowPlace();
+    void SetAccessibleName(const QString& name);
+    BindContext& Context() const { return context_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    platform::Control& control_;
+    QPointer<QWidget> widget_;
+    BindContext& context_;
+    int subscription_ = 0;
+};
+
+// '&' marks an accelerator letter in Qt's captions; a caption of the program shows it as it is.
+QString Caption(const std::string& text);
+
+// Width a check box or radio button needs to show its caption whole; trailing blanks need
+// not show. The window's places were made for a narrower font, so such a button may grow
+// past its place to the right, never shrink.
+int WidthForCaption(const QAbstractButton& button, const std::string& caption);
+
+}  // namespace qt

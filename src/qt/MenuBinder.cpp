@@ -1,0 +1,152 @@
+#include "qt/MenuBinder.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <algorithm>
+
+namespace qt {
+
+namespace {
+
+// Caption with an accelerator letter: the first letter not taken by an earlier item.
+QString WithAccelerator(const std::string& text, QSet<QChar>& taken) {
+    QString caption = QString::fromStdString(text);
+    QString result;
+    bool marked = false;
+    for (const QChar c : caption) {
+        if (c == QChar('&')) {
+            result += QStringLiteral("&&");
+            continue;
+        }
+        if (!marked && c.isLetter() && !taken.contains(c.toLower())) {
+            taken.insert(c.toLower());
+            result += QChar('&');
+            marked = true;
+        }
+        result += c;
+    }
+    return result;
+}
+
+}  // namespace
+
+MenuBinder::MenuBinder(platform::MenuItem& menu, QWidget* target, BindContext& context,
+                       bool isMenuBar)
+    : menu_(menu), target_(target), context_(context), isMenuBar_(isMenuBar) {
+    subscription_ = menu.Subscribe([this](platform::Control&) { Sync(); });
+    if (auto* qmenu = qobject_cast<QMenu*>(target))
+        QObject::connect(qmenu, &QMenu::aboutToHide, this, [this] { context_.App.SetHint(""); });
+    Sync();
+}
+
+MenuBinder::~MenuBinder() {
+    menu_.Unsubscribe(subscription_);
+    for (auto& entry : entries_)
+        DropEntry(*entry);
+}
+
+QKeySequence MenuBinder::KeySequence(int shortCut) {
+    if (shortCut == 0) return {};
+    Qt::KeyboardModifiers modifiers;
+    if (shortCut & 0x2000) modifiers |= Qt::ShiftModifier;
+    if (shortCut & 0x4000) modifiers |= Qt::ControlModifier;
+    if (shortCut & 0x8000) modifiers |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(shortCut & 0xFF)));
+}
+
+QAction* MenuBinder::ActionOf(const platform::MenuItem& item) const {
+    for (const auto& entry : entries_) {
+        if (entry->Item == &item) return entry->Action;
+        if (entry->SubBinder)
+            if (QAction* action = entry->SubBinder->ActionOf(item)) return action;
+    }
+    return nullptr;
+}
+
+void MenuBinder::Sync() {
+    // Keep the entries of items that are still there (their actions may be in use), make
+    // entries for new items and drop those of removed ones.
+    std::vector<std::unique_ptr<Entry>> next;
+    for (int i = 0; i < menu_.Count(); ++i) {
+        platform::MenuItem* item = &menu_.Item(i);
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [item](const auto& e) { return e && e->Item == item; });
+        next.push_back(it != entries_.end() ? std::move(*it) : MakeEntry(*item));
+    }
+    for (auto& entry : entries_)
+        if (entry) DropEntry(*entry);
+    entries_ = std::move(next);
+    for (QAction* action : target_->actions())
+        target_->removeAction(action);
+    for (auto& entry : entries_)
+        target_->addAction(entry->Action);
+    ShowEntries();
+}
+
+std::unique_ptr<MenuBinder::Entry> MenuBinder::MakeEntry(platform::MenuItem& item) {
+    auto entry = std::make_unique<Entry>();
+    entry->Item = &item;
+    if (isMenuBar_ || item.Count() > 0) {
+        entry->SubMenu = std::make_unique<QMenu>(target_);
+        entry->SubMenu->setObjectName(QString::fromStdString(item.Name()));
+        entry->Action = entry->SubMenu->menuAction();
+        entry->SubBinder = std::make_unique<MenuBinder>(item, entry->SubMenu.get(), context_);
+    } else {
+        entry->Action = new QAction(target_);
+        QObject::connect(entry->Action, &QAction::triggered, this,
+                         [this, itemPtr = &item] { Trigger(itemPtr); });
+    }
+    entry->Action->setObjectName(QString::fromStdString(item.Name()));
+    QObject::connect(entry->Action, &QAction::hovered, this,
+                     [this, itemPtr = &item] { context_.App.SetHint(itemPtr->Hint()); });
+    entry->Subscription = item.Subscribe([this](platform::Control&) { ShowEntries(); });
+    return entry;
+}
+
+void MenuBinder::DropEntry(Entry& entry) {
+    // The item may be gone already (deleted from its menu): only its id is used here.
+    if (entry.Item && menu_.IndexOf(entry.Item) >= 0) entry.Item->Unsubscribe(entry.Subscription);
+    target_->removeAction(entry.Action);
+    entry.SubBinder.reset();
+    if (entry.SubMenu)
+        entry.SubMenu.reset();
+    else
+        delete entry.Action;
+    entry.Action = nullptr;
+}
+
+void MenuBinder::ShowEntries() {
+    QSet<QChar> taken;
+    for (auto& entry : entries_) {
+        const platform::MenuItem& item = *entry->Item;
+        QAction* action = entry->Action;
+        const QSignalBlocker blocker(action);
+        action->setSeparator(item.IsSeparator());
+        action->setText(menu_.AutoHotkeys() ? WithAccelerator(item.Caption(), taken)
+                                            : Caption(item.Caption()));
+        action->setEnabled(item.Enabled());
+        action->setVisible(item.Visible());
+        action->setCheckable(item.Checked());
+        action->setChecked(item.Checked());
+        action->setShortcut(KeySequence(item.ShortCut()));
+        action->setToolTip(QString::fromStdString(item.Hint()));
+    }
+}
+
+void MenuBinder::Trigger(platform::MenuItem* item) {
+    // The handler runs once Qt has finished with the action: a handler may rebuild this
+    // very menu (a new port scan), which deletes actions.
+    QMetaObject::invokeMethod(
+        this,
+        [this, item] {
+            if (menu_.IndexOf(item) < 0) return;
+            const QPointer<MenuBinder> self(this);
+            item->Click();
+            // Qt ticks a checkable action on its own; the model says whether it stays.
+            if (self) ShowEntries();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace qt

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "platform/PaintBox.h"
+#include "qt/ControlBinder.h"
+
+namespace qt {
+
+class PaintBoxBinder;
+
+// Shows the paint box's canvas. Each paint event is the platform's repaint request.
+class PaintBoxWidget : public QWidget {
+public:
+    PaintBoxWidget(PaintBoxBinder& binder, QWidget* parent) : QWidget(parent), binder_(binder) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PaintBoxBinder& binder_;
+};
+
+class PaintBoxBinder : public ControlBinder {
+public:
+    PaintBoxBinder(platform::PaintBox& box, QWidget* parent, BindContext& context);
+
+    // The picture as last shown: the canvas at the last notification.
+    const QImage& Picture() const { return picture_; }
+    // Runs the model's paint, then returns the picture to draw.
+    const QImage& Repaint();
+
+protected:
+    void ShowState() override;
+
+private:
+    platform::PaintBox& box_;
+    QImage picture_;
+    // Paint() notifies the view; during our own repaint that must not ask for another.
+    bool painting_ = false;
+};
+
+}  // namespace qt

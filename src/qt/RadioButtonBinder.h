@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRadioButton>
+
+#include "platform/Controls.h"
+#include "qt/ControlBinder.h"
+
+namespace qt {
+
+class RadioButtonBinder : public ControlBinder {
+public:
+    RadioButtonBinder(platform::RadioButton& button, QWidget* parent, BindContext& context);
+
+protected:
+    void ShowState() override;
+    void ShowPlace() override;
+
+private:
+    platform::RadioButton& button_;
+    QRadioButton* widget_;
+};
+
+}  // namespace qt

@@ -1,0 +1,97 @@
+// The program's window on the real window model.
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+
+#include "QtTestApp.h"
+#include "platform/ScriptedDialogs.h"
+#include "qt/MainWindow.h"
+#include "qt/QtApplication.h"
+#include "ui/Main.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QApplication& qapp = qttest::App();
+    qt::QtApplication app;
+    platform::ScriptedDialogs dialogs;
+    // No ports: the tests never touch the machine's serial devices.
+    serial::PortDirectory noPorts{"/nonexistent/dev", "/nonexistent/sys", "/nonexistent/run"};
+    ui::TMainForm form{app, dialogs, [this] {
+                           ui::MainFormHooks hooks;
+                           hooks.Ports = &noPorts;
+                           return hooks;
+                       }()};
+    qt::MainWindow window{form, app};
+};
+
+TEST_F(MainWindowTest, SmallScreenPlacesTheWindowAtTheTopLeft) {
+    // The test platform's screen (500 x 400) is smaller than the window both ways.
+    ASSERT_LT(app.PrimaryScreen().Width, form.OuterWidth());
+    ASSERT_LT(app.PrimaryScreen().Height, form.OuterHeight() + 40);
+    EXPECT_EQ(form.Top(), 0);
+    EXPECT_EQ(form.Left(), 0);
+    EXPECT_EQ(window.pos(), QPoint(0, 0));
+}
+
+TEST_F(MainWindowTest, FixedWindowWithTheFormsCaptionAndStartUpTexts) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brio+Prog - CZECH pro KOLIBRI    "));
+    EXPECT_EQ(window.centralWidget()->size(), QSize(585, 676));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    const struct {
+        const char* name;
+        const char* caption;
+    } groups[] = {
+        {"A1Group", "   Vzorek    A1 (krátký stisk)      "},
+        {"A2Group", "   Vzorek    A2 dlouhý stisk        "},
+        {"B1Group", "   Vzorek    B1 (krátký stisk)      "},
+        {"B2Group", "   Vzorek    B2 dlouhý stisk        "},
+        {"AGroup", "Kanál A     "},
+    };
+    for (const auto& g : groups) {
+        auto* box = qobject_cast<QGroupBox*>(window.View().WidgetOf(*form.Find(g.name)));
+        ASSERT_NE(box, nullptr) << g.name;
+        EXPECT_EQ(box->title(), QString::fromUtf8(g.caption)) << g.name;
+        // Screen readers read the slot group by its own caption, not after Kanál A.
+        EXPECT_EQ(box->accessibleName(), QString::fromUtf8(g.caption)) << g.name;
+    }
+    // Every menu of the bar, in order, with its accelerator letter.
+    QStringList menus;
+    for (QAction* a : window.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&Data ", "&COM", "&Info"}));
+}
+
+TEST_F(MainWindowTest, HintOfTheControlUnderTheMouseGoesToTheStatusBar) {
+    QWidget* test = window.View().WidgetOf(*form.Find("A2Test"));
+    auto* status = qobject_cast<QLabel*>(window.View().WidgetOf(form.Status));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(test, &enter);
+    EXPECT_EQ(status->text().toStdString(), form.Find("A2Test")->Hint());
+    EXPECT_FALSE(status->text().isEmpty());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(test, &leave);
+    EXPECT_TRUE(status->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, QuitItemAndCloseButtonCloseTheFormOnce) {
+    int closed = 0;
+    form.OnClosed = [&] { ++closed; };
+    window.MenuBar().ActionOf(*form.MIQuit)->trigger();
+    QTest::qWait(10);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(form.Closed());
+    window.close();
+    EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
