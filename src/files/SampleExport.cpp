@@ -72,6 +72,9 @@ SampleExport::Outcome SampleExport::WritePhase(int slot, int phase, const std::s
 
 bool SampleExport::WriteServoFile(const std::string& samplePath) {
     const std::string path = ServoFileFor(samplePath);
+    // A phase 1 file the user named bell.srv is its own servo file name: writing the track
+    // there would replace the sample just saved, so the sample the user asked for wins.
+    if (path == samplePath) return true;
     int fd = -1;
     if (files_.Create(path, fd) != 0) return true;
     int err = files_.WriteFully(fd, state_.ServoTrack.data(), state_.ServoTrack.size());

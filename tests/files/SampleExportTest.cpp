@@ -16,10 +16,12 @@ using Bytes = std::vector<std::uint8_t>;
 using testing_support::TempDir;
 namespace texts = core::texts;
 
-// Writes fail with ENOSPC once `limit` bytes went to the file named `failPath`.
+// Writes fail with ENOSPC once `limit` bytes went to the file named `failPath`; creating
+// the file named `failCreate` fails with EACCES.
 class FullDisk : public FileSystem {
 public:
     int Create(const std::string& path, int& fd) override {
+        if (path == failCreate) return EACCES;
         const int err = FileSystem::Create(path, fd);
         if (err == 0 && path == failPath) failFd = fd;
         return err;
@@ -33,7 +35,7 @@ public:
         if (fd == failFd) sent += written;
         return err;
     }
-    std::string failPath;
+    std::string failPath, failCreate;
     int failFd = -1;
     std::size_t limit = 0, sent = 0;
 };
@@ -116,11 +118,37 @@ TEST_F(SampleExportTest, A1WritesTheServoFileBesidePhase1) {
     EXPECT_EQ(dialogs.SaveAsked[0].FileName, "tune.raw");
     EXPECT_EQ(TempDir::Read(dir / "a.srv"), state.ServoTrack);
 
-    // The servo file is written even when the sample file cannot be created.
-    std::filesystem::remove(dir / "a.srv");
-    Save(1, {dir / "no-such-folder/../b.wav"});
+    // The servo file is written even when the sample file cannot be created, silently.
+    fs.failCreate = dir / "b.wav";
+    state.ServoTrack[7] = 250;
+    Save(1, {dir / "b.wav"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.wav"));
+    EXPECT_EQ(TempDir::Read(dir / "b.srv"), state.ServoTrack);
     EXPECT_EQ(state.Slots[1].Phase1File, dir / "a.b.wav");
     EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_EQ(status.SimpleText(), texts::Ok1);
+
+    // A servo file that cannot be created is skipped without a word.
+    fs.failCreate = dir / "c.srv";
+    Save(1, {dir / "c.raw"});
+    EXPECT_EQ(TempDir::Read(dir / "c.raw"), Bytes(300, 11));
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.srv"));
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_EQ(state.Slots[1].Phase1File, dir / "c.raw");
+}
+
+TEST_F(SampleExportTest, PhaseOneNamedLikeItsServoFileKeepsTheSample) {
+    // bell.srv is both the chosen sample name and its servo file name: the track must not
+    // overwrite the sample just saved.
+    Fill(1, 300, 0, 0, false);
+    Save(1, {dir / "bell.srv"});
+    EXPECT_EQ(TempDir::Read(dir / "bell.srv"), Bytes(300, 11));
+    EXPECT_EQ(state.Slots[1].Phase1File, dir / "bell.srv");
+    EXPECT_EQ(status.SimpleText(), texts::Ok1);
+    // With a second dot the servo file has a name of its own and is written.
+    Save(1, {dir / "bell.x.srv"});
+    EXPECT_EQ(TempDir::Read(dir / "bell.x.srv"), Bytes(300, 11));
+    EXPECT_EQ(TempDir::Read(dir / "bell.srv"), state.ServoTrack);
 }
 
 TEST_F(SampleExportTest, RoundTripThroughTheLoader) {

@@ -266,6 +266,10 @@ TEST_F(ServoFileStep, OtherSlotsDoNotTouchTheTrack) {
     Load(4, 1, dir.Write("bell.raw", Bytes(10, 9)));
     EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));
     EXPECT_EQ(state.Slots[4].Phase1Len, 10);
+    // The slot still notes that a servo file came with it; only A1's note has an effect.
+    EXPECT_TRUE(state.Slots[4].TrackFromFile);
+    EXPECT_FALSE(state.Slots[1].TrackFromFile);
+    EXPECT_EQ(fs.open, 0);
 }
 
 TEST_F(ServoFileStep, UnreadableServoFileIsReportedAndTheSampleStillLoads) {
