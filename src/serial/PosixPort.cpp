@@ -106,7 +106,7 @@ int PosixPort::Open(const std::string& path) {
 
     hungUp_ = false;
     rxParked_ = false;
-    parkedCount_ = 0;
+    parkedAt_ = {};
     txPending_ = false;
     DrainWake();
     fd_ = fd;
@@ -186,7 +186,10 @@ int PosixPort::ApplySettings(const LineSettings& s) {
         while (result < 0 && errno == EINTR);
     }
     if (result < 0) return ErrnoOr(EIO);
-    if (speed == B0) error = SetCustomBaudrate(sys_, fd, static_cast<int>(s.BaudRate));
+    // The rate goes on after a refusal above; that refusal stays the one reported.
+    if (speed == B0)
+        if (const int rateError = SetCustomBaudrate(sys_, fd, static_cast<int>(s.BaudRate)))
+            error = rateError;
     return error;
 }
 
@@ -250,6 +253,7 @@ int PosixPort::ReadOne(std::uint8_t& byte, int& error) {
         n = sys_.Read(fd, &b, 1);
     while (n < 0 && errno == EINTR);
     if (n == 1) {
+        bytesTaken_.fetch_add(1);
         byte = b;
         return 1;
     }
@@ -310,6 +314,10 @@ int PosixPort::Purge() {
 }
 
 int PosixPort::Close() {
+    // The exclusive mark belongs to the tty, not to this descriptor: a pty whose other side
+    // stays open (the virtual module) keeps it after the close, and every later open by a
+    // user other than root would then fail as busy. Refused by a device that is gone.
+    if (fd_.load() >= 0) Ioctl(TIOCNXCL, nullptr);
     const int fd = fd_.exchange(-1);
     if (fd < 0) return 0;
     // Not retried: on Linux the descriptor is gone even when close reports EINTR.
@@ -412,14 +420,14 @@ int PosixPort::WaitEvent(unsigned& events) {
     }
 
     if (rxParked_) {
-        int queued = 0;
-        if (QueuedInput(queued) != 0 || queued == 0) {
-            rxParked_ = false;
-        } else if (queued > parkedCount_) {
+        // Bytes the UI thread took meanwhile lower the count without new ones coming, so
+        // the count is weighed together with the bytes taken.
+        RxMark next;
+        if (ArrivedSince(parkedAt_, next) > 0)
             events |= PortEvent::RxChar;
-        } else {
-            parkedCount_ = queued;
-        }
+        else if (next.Queued == 0)
+            rxParked_ = false;
+        parkedAt_ = next;
     }
     if (txPending_.load()) {
         int queued = 0;
@@ -438,10 +446,30 @@ int PosixPort::QueuedNow() {
     return IsOpen() && QueuedInput(queued) == 0 ? queued : 0;
 }
 
-void PosixPort::AfterReceive(int queuedBefore) {
+PosixPort::RxMark PosixPort::MarkReceive() {
+    RxMark mark;
+    mark.Taken = bytesTaken_.load();
+    mark.Queued = QueuedNow();
+    return mark;
+}
+
+std::int64_t PosixPort::ArrivedSince(const RxMark& mark, RxMark& next) {
+    // The next mark is taken before the comparison: a byte that comes in between is counted
+    // as arrived now, and is not hidden in the mark. For the comparison the count is read
+    // first and the bytes taken after it, the other way round from a mark, so that a read
+    // on the other thread in between can only make the figure larger: the error is an
+    // extra event, never a lost one.
+    next = MarkReceive();
     const int queued = QueuedNow();
-    rxParked_ = queued > 0 && queued == queuedBefore;
-    parkedCount_ = queued;
+    const std::uint64_t taken = bytesTaken_.load();
+    return static_cast<std::int64_t>(queued) + static_cast<std::int64_t>(taken - mark.Taken) -
+           mark.Queued;
+}
+
+void PosixPort::AfterReceive(const RxMark& before) {
+    RxMark next;
+    rxParked_ = ArrivedSince(before, next) <= 0 && next.Queued > 0;
+    parkedAt_ = next;
 }
 
 }  // namespace serial

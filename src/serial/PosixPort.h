@@ -64,11 +64,19 @@ public:
     int WaitEvent(unsigned& events);
     // Bytes in the driver's receive queue now; 0 when that cannot be told.
     int QueuedNow();
-    // Event thread: after the received bytes were offered; `queuedBefore` is the count when
-    // they were. Bytes the handler left are not a new event: when the count is unchanged,
-    // the wait watches it instead of readiness until it changes. Bytes that came in the
-    // meantime are a new event and are offered at once.
-    void AfterReceive(int queuedBefore);
+    // What the receive side looked like when an event was offered: bytes taken so far by
+    // ReadOne (on either thread), then the bytes queued. Taken first, so that a read in
+    // between can only make new bytes seem to have come, never hide them.
+    struct RxMark {
+        std::uint64_t Taken = 0;
+        int Queued = 0;
+    };
+    RxMark MarkReceive();
+    // Event thread: after the received bytes were offered at `before`. Bytes left queued
+    // are not a new event: the wait then watches the count instead of readiness. Bytes that
+    // came in the meantime are a new event and are offered at once. The queue count alone
+    // cannot tell these apart: a handler may take as many bytes as arrive meanwhile.
+    void AfterReceive(const RxMark& before);
     // Event thread, port closed: waits up to timeoutMs or until woken.
     void IdleWait(int timeoutMs);
 
@@ -80,6 +88,9 @@ private:
 
     int Ioctl(unsigned long request, void* argument);
     int QueuedInput(int& count);
+    // Bytes that came since `mark`: queued now plus taken since, less queued then; `next`
+    // gets the mark to compare with from now on.
+    std::int64_t ArrivedSince(const RxMark& mark, RxMark& next);
     unsigned ModemChanges();
     void DrainWake();
 
@@ -88,11 +99,12 @@ private:
     int wakeFd_ = -1;
     std::atomic<unsigned> eventMask_{0};
     std::atomic<bool> txPending_{false};
+    std::atomic<std::uint64_t> bytesTaken_{0};
 
     // Event thread's wait state.
     bool hungUp_ = false;
     bool rxParked_ = false;
-    int parkedCount_ = 0;
+    RxMark parkedAt_;
     ModemLines modemLines_ = ModemLines::None;
     LineCounters counters_;
     unsigned lineStates_ = 0;

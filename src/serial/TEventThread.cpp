@@ -49,6 +49,12 @@ void TEventThread::Execute() {
             continue;
         }
         s.ThreadWaiting = true;
+        // Looked at again after the flag is up: a close clears Active and then waits for
+        // the flag to fall, so either it sees the flag and waits for this turn, or this
+        // turn sees the port closed and leaves it alone. Without this a close that comes
+        // right after an open can release the descriptor (and the next open set up its
+        // state) under a turn that still serves the old port.
+        if (!s.active_) continue;
         unsigned events = 0;
         const int error = s.portLayer_.WaitEvent(events);
         if (error != 0) {
@@ -108,7 +114,7 @@ void TEventThread::HandleEvents(unsigned events) {
 
 void TEventThread::Receive() {
     TSerial& s = Serial;
-    int queuedBefore = s.portLayer_.QueuedNow();
+    const PosixPort::RxMark before = s.portLayer_.MarkReceive();
     if (s.rxEventMode_ == rxNormal) {
         // The handler takes the bytes; what it leaves stays queued for the next event.
         HandOver([&s] {
@@ -127,11 +133,9 @@ void TEventThread::Receive() {
                         if (s.OnMessage) s.OnMessage(s, s.framer_.FrameText);
                     });
             }
-            // Read until empty: whatever is queued now came after.
-            queuedBefore = 0;
         }
     }
-    if (s.active_) s.portLayer_.AfterReceive(queuedBefore);
+    if (s.active_) s.portLayer_.AfterReceive(before);
 }
 
 }  // namespace serial

@@ -148,6 +148,127 @@ TEST_F(ThreadFixture, FrameCutOffByModeSwitchAndReopenIsFinishedByTheNextMessage
     EXPECT_EQ(frames[0], (ByteString{0xFF, 0x00, 1, 2, 3, 4, 0xFF, 6, 7, 8, 9, 10}));
 }
 
+// Bytes that the handler leaves in the queue come again only with the next receive event;
+// bytes that arrive while a handler runs are a new event, even when the queue then holds as
+// many bytes as it did when the event came.
+struct LeftoverCase {
+    const char* Name;
+    ByteString First;
+    int TakeFirst;           // bytes the first handler takes; -1 = all
+    ByteString DuringFirst;  // sent while the first handler runs
+    int EventsBeforeMore;
+    ByteString GotBeforeMore;
+    ByteString More;  // sent after a quiet spell
+    ByteString GotAtEnd;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LeftoverBytes : public ThreadFixture, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverBytes, RaiseEventsOnlyForNewBytes) {
+    const LeftoverCase& c = GetParam();
+    ByteString got;
+    int calls = 0;
+    Serial->OnRxData = [&](TSerial& s) {
+        ++calls;
+        std::uint8_t b;
+        for (int taken = 0; (calls > 1 || taken != c.TakeFirst) && s.ReadByte(b) == 1; ++taken)
+            got.push_back(b);
+        if (calls == 1 && !c.DuringFirst.empty()) {
+            const int want = s.RxWaiting() + static_cast<int>(c.DuringFirst.size());
+            Line.Send(c.DuringFirst);
+            const auto until = std::chrono::steady_clock::now() + 2s;
+            while (s.RxWaiting() != want && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+        }
+    };
+    Closer closer{Serial};
+    Open();
+    Line.Send(c.First);
+    PumpUntil(App, [&] { return calls >= c.EventsBeforeMore && got == c.GotBeforeMore; });
+    PumpFor(150ms);
+    EXPECT_EQ(calls, c.EventsBeforeMore);
+    EXPECT_EQ(got, c.GotBeforeMore);
+    if (!c.More.empty()) Line.Send(c.More);
+    EXPECT_TRUE(PumpUntil(App, [&] { return got == c.GotAtEnd; }));
+    EXPECT_TRUE(Errors.empty());
+}
+
+const LeftoverCase LeftoverCases[] = {
+    {"ByteLandingWhileTheHandlerRunsIsANewEvent",
+     {0x11},
+     -1,
+     {0x22},
+     2,
+     {0x11, 0x22},
+     {},
+     {0x11, 0x22}},
+    {"TwoBytesLandingWhileTheHandlerRunsAreANewEvent",
+     {1, 2},
+     -1,
+     {3, 4},
+     2,
+     {1, 2, 3, 4},
+     {},
+     {1, 2, 3, 4}},
+    {"LeftBytesWaitForTheNextByte", {1, 2, 3}, 1, {}, 1, {1}, {4}, {1, 2, 3, 4}},
+    {"LeftBytesAndANewOneRaiseOneMoreEvent", {1, 2, 3}, 1, {4}, 2, {1, 2, 3, 4}, {}, {1, 2, 3, 4}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Receive, LeftoverBytes, ::testing::ValuesIn(LeftoverCases),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+TEST_F(ThreadFixture, ByteArrivingAfterTheUiThreadTookSomeLeftBytesRaisesAnEvent) {
+    Closer closer{Serial};
+    Open();
+    // No handler yet: the bytes stay queued and the thread waits for new ones.
+    Line.Send({1, 2, 3});
+    ASSERT_TRUE(PumpUntil(App, [&] { return Serial->RxWaiting() == 3; }));
+    PumpFor(50ms);
+    // The UI thread takes two of them itself, as a conversation does before its command;
+    // then one more byte comes, which leaves fewer bytes queued than were left before.
+    std::uint8_t b;
+    ASSERT_EQ(Serial->ReadByte(b), 1);
+    ASSERT_EQ(Serial->ReadByte(b), 1);
+    ByteString got;
+    Serial->OnRxData = [&](TSerial& s) {
+        while (s.ReadByte(b) == 1)
+            got.push_back(b);
+    };
+    Line.Send({4});
+    EXPECT_TRUE(PumpUntil(App, [&] { return got == (ByteString{3, 4}); }));
+}
+
+TEST_F(ThreadFixture, QuickOpensAndClosesKeepTheThreadInStepWithThePort) {
+    // A port scan opens and closes one device after the other at once: the thread must
+    // never serve a port that has been closed under it, nor see the next one half set up.
+    Pty other;
+    const auto first = Serial->Port();
+    const auto second = static_cast<sPorts>(Machine.Publish("second", other.SlavePath));
+    ByteString got;
+    Serial->OnRxData = [&](TSerial& s) {
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1)
+            got.push_back(b);
+    };
+    Closer closer{Serial};
+    for (int i = 0; i < 300; ++i) {
+        Serial->SetPort(i % 2 == 0 ? first : second);
+        Serial->SetActive(true);
+        ASSERT_TRUE(Serial->Active());
+        Serial->SetActive(false);
+    }
+    Serial->SetPort(second);
+    Open();
+    other.Send({5});
+    EXPECT_TRUE(PumpUntil(App, [&] { return got == ByteString{5}; }));
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
 TEST_F(ThreadFixture, MessageModeWithoutHandlerLeavesTheBytesQueuedWithoutSpinning) {
     int rxData = 0;
     Serial->OnRxData = [&](TSerial&) { ++rxData; };

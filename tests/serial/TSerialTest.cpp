@@ -58,9 +58,14 @@ TEST_F(SerialFixture, OwnerThatSetsNothingAsksForSevenDataBitsNoParityOneStopBit
     EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
-TEST_F(SerialFixture, LineThatRefusesTheSettingsIsReportedAndStillGoesRaw) {
+// A line that refuses 7 data bits: the refusal is reported whatever the rate, and the line
+// still goes raw at the rate asked for.
+class RefusedSettings : public SerialFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RefusedSettings, AreReportedAndTheLineStillGoesRaw) {
     Sys.Fail(ScriptedSysCalls::OpTcSetAttr, EINVAL);
     Serial.SetDataBits(d7bit);
+    Serial.SetBaudrate(GetParam());
     Serial.SetActive(true);
     EXPECT_TRUE(Serial.Active());
     EXPECT_EQ(Serial.ErrorCode(), EINVAL);
@@ -69,7 +74,11 @@ TEST_F(SerialFixture, LineThatRefusesTheSettingsIsReportedAndStillGoesRaw) {
     const termios t = LineNow();
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(CurrentBaudrate(Line.Master), GetParam());
 }
+
+// 9600 has a standard speed code; 14400 and 256000 go through termios2.
+INSTANTIATE_TEST_SUITE_P(Rates, RefusedSettings, ::testing::Values(9600, 14400, 256000));
 
 TEST_F(SerialFixture, OpenRaisesDtrAndRtsAndCloseDropsThem) {
     Serial.SetActive(true);
@@ -230,6 +239,27 @@ TEST_F(SerialFixture, SecondOpenOfTheSameDeviceFailsAlsoForRoot) {
     Serial.SetActive(false);
     second.SetActive(true);
     EXPECT_TRUE(second.Active());
+}
+
+TEST_F(SerialFixture, CloseTakesTheExclusiveMarkOffTheDevice) {
+    // The pty keeps its other side open, as the virtual module does, so the tty outlives
+    // the close; a mark left on it would make every later open by a normal user fail.
+    const int watch = ::open(Line.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    auto exclusive = [watch] {
+        int mark = -1;
+        ::ioctl(watch, TIOCGEXCL, &mark);
+        return mark;
+    };
+    for (int round = 0; round < 2; ++round) {
+        Serial.SetActive(true);
+        ASSERT_TRUE(Serial.Active());
+        EXPECT_EQ(exclusive(), 1);
+        Serial.SetActive(false);
+        EXPECT_EQ(exclusive(), 0);
+    }
+    ::close(watch);
+    EXPECT_TRUE(Dialogs.Shown.empty());
 }
 
 TEST_F(SerialFixture, AbsentOrForeignDevicesDoNotOpen) {
