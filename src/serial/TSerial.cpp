@@ -252,13 +252,19 @@ void TSerial::WriteByte(std::uint8_t b) {
         ReportError(-1);
         return;
     }
-    if (waitOnTxFull_) WaitForRoom();
-    if (!active_) {
-        ReportError(-1);
-        return;
-    }
     int error = 0;
     int result = portLayer_.WriteOne(b, error);
+    if (result == 0 && waitOnTxFull_) {
+        // The port took nothing: its queue is full. Keep the window alive until it has
+        // room again. Trying the write first costs no extra system call per byte while the
+        // queue has room, which is nearly always.
+        WaitForRoom();
+        if (!active_) {
+            ReportError(-1);
+            return;
+        }
+        result = portLayer_.WriteOne(b, error);
+    }
     if (result == 0) {
         // Not taken at once. Without WaitTxComplete the caller does not wait: the byte is
         // not sent, and that is not reported either.

@@ -338,6 +338,40 @@ TEST_F(SerialFixture, ShortWriteIsRetriedAndTheByteGoesOutOnce) {
     EXPECT_TRUE(Dialogs.Shown.empty());
 }
 
+TEST_F(SerialFixture, FullQueueKeepsTheWindowAliveUntilThePortTakesBytesAgain) {
+    Serial.SetActive(true);
+    // Far more than a pty holds: the writer must find the queue full.
+    constexpr long total = 200000;
+    long received = 0;
+    long outOfOrder = 0;
+    int drains = 0;
+    auto take = [&] {
+        std::uint8_t buffer[4096];
+        ssize_t n;
+        while ((n = ::read(Line.Master, buffer, sizeof buffer)) > 0)
+            for (ssize_t i = 0; i < n; ++i, ++received)
+                if (buffer[i] != static_cast<std::uint8_t>(received)) ++outOfOrder;
+    };
+    // The far side reads only when the window's events run, which happens only while
+    // WriteByte waits for room.
+    std::function<void()> drain = [&] {
+        ++drains;
+        take();
+        if (received < total) App.Post(drain);
+    };
+    App.Post(drain);
+    for (long i = 0; i < total; ++i)
+        Serial.WriteByte(static_cast<std::uint8_t>(i));
+    EXPECT_GT(drains, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (received < total && std::chrono::steady_clock::now() < until)
+        take();
+    EXPECT_EQ(received, total);
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    EXPECT_EQ(Serial.ErrorCode(), 0);
+}
+
 TEST_F(SerialFixture, WriteThatStaysPendingIsRecordedButNeverReported) {
     Serial.SetTimeout(50);
     Serial.SetActive(true);
