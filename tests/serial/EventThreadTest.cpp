@@ -124,11 +124,7 @@ TEST_F(ThreadFixture, FrameCutOffByModeSwitchAndReopenIsFinishedByTheNextMessage
     Serial->SetMessageEndChar(0x00);
     Serial->SetMessageAppendCount(10);
     Serial->OnMessage = [&](TSerial&, const ByteString& frame) { frames.push_back(frame); };
-    Serial->OnRxData = [&](TSerial& s) {
-        std::uint8_t b;
-        while (s.ReadByte(b) == 1)
-            normal.push_back(b);
-    };
+    Serial->OnRxData = ReadAllInto(normal);
     Serial->SetRxEventMode(rxMessage);
     Closer closer{Serial};
     Open();
@@ -249,11 +245,7 @@ TEST_F(ThreadFixture, QuickOpensAndClosesKeepTheThreadInStepWithThePort) {
     const auto first = Serial->Port();
     const auto second = static_cast<sPorts>(Machine.Publish("second", other.SlavePath));
     ByteString got;
-    Serial->OnRxData = [&](TSerial& s) {
-        std::uint8_t b;
-        while (s.ReadByte(b) == 1)
-            got.push_back(b);
-    };
+    Serial->OnRxData = ReadAllInto(got);
     Closer closer{Serial};
     for (int i = 0; i < 300; ++i) {
         Serial->SetPort(i % 2 == 0 ? first : second);
@@ -342,17 +334,15 @@ TEST_F(ThreadFixture, DestructionWithAHandOverPendingDoesNotDeadlock) {
 
 TEST_F(ThreadFixture, DestructionOfAComponentThatNeverOpenedIsImmediate) {
     auto other = std::make_unique<TSerial>(App, Dialogs, Machine.Directory, Sys);
+    const auto start = std::chrono::steady_clock::now();
     other.reset();
-    SUCCEED();
+    // The thread idles without a port: nothing to wait for, no close handshake.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 }
 
 TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndThePortRecovers) {
     ByteString got;
-    Serial->OnRxData = [&](TSerial& s) {
-        std::uint8_t b;
-        while (s.ReadByte(b) == 1)
-            got.push_back(b);
-    };
+    Serial->OnRxData = ReadAllInto(got);
     Closer closer{Serial};
     Open();
     Line.CloseMaster();
@@ -379,11 +369,7 @@ TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndThePortRecovers) {
 
 TEST_F(ThreadFixture, FailingEventWaitIsReportedOnceAndTheLoopGoesOn) {
     ByteString got;
-    Serial->OnRxData = [&](TSerial& s) {
-        std::uint8_t b;
-        while (s.ReadByte(b) == 1)
-            got.push_back(b);
-    };
+    Serial->OnRxData = ReadAllInto(got);
     // The program's own error handler aborts by throwing: that ends only the handler.
     Serial->OnError = [this](TSerial& s) {
         Errors.push_back(s.ErrorCode());

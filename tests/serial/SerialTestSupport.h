@@ -23,6 +23,7 @@
 #include "platform/Application.h"
 #include "serial/PortDirectory.h"
 #include "serial/SysCalls.h"
+#include "serial/TSerial.h"
 
 namespace serial::test {
 
@@ -228,6 +229,15 @@ bool PumpUntil(platform::Application& app, Done done, int timeoutMs = 3000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// An OnRxData handler that takes every queued byte into got.
+inline TNotifyEvent ReadAllInto(ByteString& got) {
+    return [&got](TSerial& s) {
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1)
+            got.push_back(b);
+    };
 }
 
 }  // namespace serial::test
