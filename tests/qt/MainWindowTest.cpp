@@ -7,7 +7,13 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "QtTestApp.h"
+#include "files/WavHeader.h"
 #include "platform/ScriptedDialogs.h"
 #include "qt/MainWindow.h"
 #include "qt/QtApplication.h"
@@ -92,6 +98,48 @@ TEST_F(MainWindowTest, QuitItemAndCloseButtonCloseTheFormOnce) {
     EXPECT_TRUE(form.Closed());
     window.close();
     EXPECT_EQ(closed, 1);
+}
+
+TEST_F(MainWindowTest, LoadingAWavIntoA1ShowsItsWaveformTimeSizeAndMemoryUse) {
+    const auto path = (std::filesystem::temp_directory_path() /
+                       ("brio-window-" + std::to_string(::getpid()) + ".wav"))
+                          .string();
+    {
+        const auto header = files::MakeWavHeader(5000, false);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), header.size());
+        for (int i = 0; i < 5000; ++i)
+            out.put(static_cast<char>(128 + (i % 100) - 50));
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    dialogs.OpenAnswers.push_back(path);
+    form.Slot[1].Phase1->Click();
+    std::filesystem::remove(path);
+    QApplication::processEvents();
+
+    // The widget shows exactly the picture the model drew, and the picture is not empty.
+    const QImage shot = window.View().WidgetOf(*form.Slot[1].Paint)->grab().toImage();
+    const platform::Bitmap& canvas = form.Slot[1].Paint->Canvas();
+    ASSERT_EQ(shot.size(), QSize(canvas.Width(), canvas.Height()));
+    int black = 0, different = 0;
+    for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const platform::Color c = canvas.Pixel(x, y);
+            if (c == platform::colors::Black) ++black;
+            if ((shot.pixel(x, y) & 0xFFFFFF) != c) ++different;
+        }
+    EXPECT_GT(black, 256);
+    EXPECT_EQ(different, 0);
+
+    auto text = [&](platform::Control& c) {
+        return qobject_cast<QLabel*>(window.View().WidgetOf(c))->text();
+    };
+    EXPECT_EQ(text(*form.Slot[1].Time), QString::fromUtf8("Čas : 320ms"));
+    EXPECT_EQ(text(*form.Slot[1].Size), QString::fromUtf8("Vel. : 5000B"));
+    auto* memory = qobject_cast<QGroupBox*>(window.View().WidgetOf(form.ProgGroup));
+    EXPECT_EQ(memory->title(), QString::fromUtf8("Využití paměti    :8kB"));
+    EXPECT_TRUE(dialogs.Shown.empty());
 }
 
 }  // namespace
