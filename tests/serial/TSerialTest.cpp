@@ -342,32 +342,42 @@ TEST_F(SerialFixture, FullQueueKeepsTheWindowAliveUntilThePortTakesBytesAgain) {
     Serial.SetActive(true);
     // Far more than a pty holds: the writer must find the queue full.
     constexpr long total = 200000;
-    long received = 0;
-    long outOfOrder = 0;
-    int drains = 0;
-    auto take = [&] {
-        std::uint8_t buffer[4096];
-        ssize_t n;
-        while ((n = ::read(Line.Master, buffer, sizeof buffer)) > 0)
-            for (ssize_t i = 0; i < n; ++i, ++received)
-                if (buffer[i] != static_cast<std::uint8_t>(received)) ++outOfOrder;
-    };
     // The far side reads only when the window's events run, which happens only while
-    // WriteByte waits for room.
-    std::function<void()> drain = [&] {
-        ++drains;
-        take();
-        if (received < total) App.Post(drain);
+    // WriteByte waits for room. Its state outlives the test body: the component's close
+    // in the fixture may still run a drain that is queued.
+    struct FarSide {
+        int Master;
+        long Received = 0;
+        long OutOfOrder = 0;
+        int Drains = 0;
+        bool Stopped = false;
+        void Take() {
+            std::uint8_t buffer[4096];
+            ssize_t n;
+            while ((n = ::read(Master, buffer, sizeof buffer)) > 0)
+                for (ssize_t i = 0; i < n; ++i, ++Received)
+                    if (buffer[i] != static_cast<std::uint8_t>(Received)) ++OutOfOrder;
+        }
     };
-    App.Post(drain);
+    auto far = std::make_shared<FarSide>(FarSide{Line.Master});
+    auto drain = std::make_shared<std::function<void()>>();
+    *drain = [this, far, weak = std::weak_ptr<std::function<void()>>(drain)] {
+        if (far->Stopped) return;
+        ++far->Drains;
+        far->Take();
+        if (far->Received < total)
+            if (auto next = weak.lock()) App.Post([next] { (*next)(); });
+    };
+    App.Post([drain] { (*drain)(); });
     for (long i = 0; i < total; ++i)
         Serial.WriteByte(static_cast<std::uint8_t>(i));
-    EXPECT_GT(drains, 0);
+    far->Stopped = true;
+    EXPECT_GT(far->Drains, 0);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (received < total && std::chrono::steady_clock::now() < until)
-        take();
-    EXPECT_EQ(received, total);
-    EXPECT_EQ(outOfOrder, 0);
+    while (far->Received < total && std::chrono::steady_clock::now() < until)
+        far->Take();
+    EXPECT_EQ(far->Received, total);
+    EXPECT_EQ(far->OutOfOrder, 0);
     EXPECT_TRUE(Dialogs.Shown.empty());
     EXPECT_EQ(Serial.ErrorCode(), 0);
 }
