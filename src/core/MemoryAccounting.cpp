@@ -1,5 +1,8 @@
 #include "core/MemoryAccounting.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/MessageTexts.h"
 #include "core/Numbers.h"
 
@@ -23,9 +26,14 @@ MemoryUsage ComputeMemoryUsage(const OneBased<SampleDesc_T, SlotCount>& slots,
     MemoryUsage usage;
     for (const SampleDesc_T& slot : slots)
         if (slot.Used) usage.Total += CountedBytes(SampleBytes(slot), pageSize);
-    if (memorySize > 0)
+    if (memorySize > 0) {
+        // A module reporting a tiny memory makes the figure huge; it must not wrap around
+        // into a small (green) percentage when the memory is in fact over-full.
+        const std::int64_t percent =
+            RoundHalfEven(static_cast<double>(usage.Total) * 100.0 / memorySize);
         usage.Percent =
-            static_cast<int>(RoundHalfEven(static_cast<double>(usage.Total) * 100.0 / memorySize));
+            static_cast<int>(std::min<std::int64_t>(percent, std::numeric_limits<int>::max()));
+    }
     usage.GaugeColor = GaugeColorFor(usage.Percent);
     return usage;
 }

@@ -57,6 +57,9 @@ void Bitmap::FillRect(Rect area, Color color) {
     const int x0 = std::max(0, area.Left), y0 = std::max(0, area.Top);
     const int x1 = std::min(width_, area.Left + area.Width);
     const int y1 = std::min(height_, area.Top + area.Height);
+    // An area that lies wholly outside (or has no width) leaves nothing to fill; without
+    // this the row range would run backwards past the end of the pixel store.
+    if (x0 >= x1) return;
     for (int y = y0; y < y1; ++y)
         std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + x0,
                   pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + x1, color);

@@ -70,8 +70,10 @@ public:
     bool Checked() const { return checked_; }
     // Runs OnClick when the tick changes, whoever changed it.
     void SetChecked(bool checked);
-    // A user's click toggles the tick.
-    void Click() { SetChecked(!checked_); }
+    // A user's click toggles the tick; a disabled box ignores it.
+    void Click() {
+        if (EffectivelyEnabled()) SetChecked(!checked_);
+    }
 
     NotifyEvent OnClick;
 
@@ -87,7 +89,10 @@ public:
     // Selecting runs OnClick and unselects the rest of the button's group; unselecting
     // runs nothing.
     void SetChecked(bool checked);
-    void Click() { SetChecked(true); }
+    // A user's click selects; a disabled button ignores it.
+    void Click() {
+        if (EffectivelyEnabled()) SetChecked(true);
+    }
 
     // Buttons joined here select exclusively (a channel's rate pair, servo/switch).
     static void Join(std::vector<RadioButton*> group);

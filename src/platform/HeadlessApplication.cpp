@@ -13,6 +13,7 @@ HeadlessApplication::~HeadlessApplication() {
 
 std::function<void()> HeadlessApplication::Next(bool block) {
     std::unique_lock<std::mutex> lock(mutex_);
+    const bool terminatedAtEntry = terminated_;
     bool counted = false;
     for (;;) {
         if (!queue_.empty()) {
@@ -33,7 +34,11 @@ std::function<void()> HeadlessApplication::Next(bool block) {
                 return t.tick;
             }
         }
-        if (!block || terminated_) return {};
+        if (!block) return {};
+        // Terminate wakes a blocked call, which then returns. A call made after the end
+        // still waits for a running timer, or a wait loop on that timer would spin; with
+        // no timer left nothing can come, so it returns.
+        if (terminated_ && (!terminatedAtEntry || earliest == timers_.end())) return {};
         if (!counted) {
             ++blockedWaits_;
             counted = true;

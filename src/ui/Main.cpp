@@ -121,6 +121,11 @@ TMainForm::TMainForm(Application& app, Dialogs& dialogs, MainFormHooks hooks)
 
 TMainForm::~TMainForm() {
     if (app_.OnHint) app_.OnHint = nullptr;
+    // Closing the port keeps the event loop running until the event thread has left, so
+    // hand-overs and due timer ticks still run then. Their handlers use the program state,
+    // the subsystems and the controls, which are members destroyed before Serial1 would be:
+    // the port goes first, while all of them are still there.
+    Serial1.reset();
 }
 
 void TMainForm::BuildSlotControls() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/MemoryAccounting.h"
 #include "core/Numbers.h"
 
@@ -78,6 +80,19 @@ TEST(MemoryAccounting, PercentRoundsHalfToEvenAndSetsTheGaugeColour) {
         EXPECT_EQ(GaugeColorFor(percent), colour) << percent;
 
     EXPECT_EQ(ComputeMemoryUsage(slots, 4096, 0).Percent, 0);
+}
+
+TEST(MemoryAccounting, AnOverFullTinyMemoryStaysRedWhateverTheFigure) {
+    // Four full-length slots against the memory sizes a faulty module could report.
+    auto slots = EmptySlots();
+    for (auto& s : slots)
+        s.Phase1Len = std::numeric_limits<std::int32_t>::max();
+    for (std::int32_t memorySize : {1, 2, 100, 4096}) {
+        const auto usage = ComputeMemoryUsage(slots, 4096, memorySize);
+        EXPECT_GT(usage.Total, memorySize);
+        EXPECT_GT(usage.Percent, 100) << memorySize;
+        EXPECT_EQ(usage.GaugeColor, platform::colors::Red) << memorySize;
+    }
 }
 
 TEST(SlotFigures, TimeTexts) {

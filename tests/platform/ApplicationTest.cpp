@@ -101,3 +101,35 @@ TEST(Application, HintRunsOnEveryChangeIncludingEmpty) {
     app.SetHint("");
     EXPECT_EQ(seen, (std::vector<std::string>{"a", ""}));
 }
+
+TEST(HeadlessApplication, AfterTerminateHandleMessageStillBlocksForARunningTimer) {
+    auto clock = std::make_shared<ManualClock>();
+    HeadlessApplication app(clock);
+    app.Terminate();
+    // Nothing to wait for: it returns at once instead of blocking for ever.
+    app.HandleMessage();
+    Timer timer("Timer1", app, 500, true);
+    int fired = 0;
+    timer.OnTimer = [&](Control&) { ++fired; };
+    // A wait that runs on after the end (a close during a module wait) sleeps until the
+    // timer is due rather than returning empty-handed over and over.
+    const long blockedBefore = app.BlockedWaits();
+    app.HandleMessage();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(app.BlockedWaits(), blockedBefore + 1);
+}
+
+TEST(HeadlessApplication, TerminateWakesAHandleMessageBlockedOnATimer) {
+    HeadlessApplication app;
+    Timer timer("Timer1", app, 60000, true);
+    int fired = 0;
+    timer.OnTimer = [&](Control&) { ++fired; };
+    std::thread closer([&] {
+        std::this_thread::sleep_for(20ms);
+        app.Terminate();
+    });
+    app.HandleMessage();  // returns on Terminate, long before the timer is due
+    closer.join();
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(app.Terminated());
+}

@@ -32,3 +32,20 @@ TEST(Bitmap, DrawingOutsideIsClippedAndCopyKeepsThePicture) {
     EXPECT_EQ(b.Pixel(2, 2), colors::Green);
     EXPECT_EQ(b.Pixel(3, 3), colors::White);
 }
+
+TEST(Bitmap, FillRectOutsideOrEmptyLeavesEveryPixelAlone) {
+    const Rect areas[] = {
+        {300, 0, 10, 4},  // right of the bitmap
+        {8, 0, 5, 4},     // starts exactly at the right edge
+        {-20, 0, 5, 4},   // left of the bitmap
+        {5, 1, -3, 2},    // negative width
+        {2, 1, 0, 2},     // no width
+        {0, 9, 8, 2},     // below the bitmap
+    };
+    for (const Rect& area : areas) {
+        Bitmap b(8, 4);
+        const Bitmap untouched = b;
+        b.FillRect(area, colors::Red);
+        EXPECT_EQ(b, untouched) << area.Left << "," << area.Top << " " << area.Width;
+    }
+}

@@ -160,3 +160,46 @@ TEST(Notification, ObserversSeeChangesButNotNoOps) {
     label.SetCaption("c");
     EXPECT_EQ(n, 1);
 }
+
+TEST(Enabling, EveryKindOfUserInputIsIgnoredInsideADisabledGroupButCodeStillSets) {
+    GroupBox group("G", nullptr, {}, "g");
+    Button button("Button", &group, {}, "b");
+    CheckBox box("Box", &group, {}, "c");
+    RadioButton radio("Radio", &group, {}, "r");
+    RadioGroup modes("Modes", &group, {}, "m", {"a", "b", "c"});
+    TrackBar bar("Bar", &group, {}, -125, 125);
+    Counter c;
+    button.OnClick = box.OnClick = radio.OnClick = modes.OnClick = bar.OnChange = c.Handler();
+    const std::pair<const char*, std::function<void()>> userInputs[] = {
+        {"button click", [&] { button.Click(); }},
+        {"check box click", [&] { box.Click(); }},
+        {"radio button click", [&] { radio.Click(); }},
+        {"radio group item", [&] { modes.ClickItem(2); }},
+        {"track bar key", [&] { bar.KeyDown(keys::Down); }},
+    };
+    group.SetEnabled(false);
+    for (const auto& [what, input] : userInputs) {
+        input();
+        EXPECT_EQ(c.clicks, 0) << what;
+    }
+    EXPECT_FALSE(box.Checked());
+    EXPECT_FALSE(radio.Checked());
+    EXPECT_EQ(modes.ItemIndex(), -1);
+    EXPECT_EQ(bar.Position(), 0);
+
+    // The program's own settings are not user input: they take effect and run handlers.
+    box.SetChecked(true);
+    radio.SetChecked(true);
+    modes.SetItemIndex(1);
+    EXPECT_EQ(c.clicks, 3);
+
+    group.SetEnabled(true);
+    for (const auto& [what, input] : userInputs)
+        input();
+    // The button, the box (unticked again), the group's new item and the bar; the radio
+    // button was selected already.
+    EXPECT_EQ(c.clicks, 7);
+    EXPECT_FALSE(box.Checked());
+    EXPECT_EQ(modes.ItemIndex(), 2);
+    EXPECT_EQ(bar.Position(), 1);
+}

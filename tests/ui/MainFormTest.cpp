@@ -326,3 +326,35 @@ TEST(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
     EXPECT_EQ(module.Receive(5, 500), (std::vector<std::uint8_t>{0x21, 0x22, 0xA7, 0x24}));
     EXPECT_TRUE(dialogs.Shown.empty());
 }
+
+TEST(FormSerial, HandOversRunWhileTheWindowIsTornDownSeeAWholeWindow) {
+    serial::test::FakeMachine machine;
+    serial::test::Pty module;
+    ASSERT_EQ(machine.Publish("brio0", module.SlavePath), 1);
+    HeadlessApplication app;
+    ScriptedDialogs dialogs;
+    ui::MainFormHooks hooks;
+    hooks.Ports = &machine.Directory;
+    hooks.ScanPorts = [] {};  // port 1 stays open
+    auto form = std::make_unique<TMainForm>(app, dialogs, hooks);
+    ASSERT_TRUE(form->Serial1->Active());
+    TMainForm* window = form.get();
+    const std::size_t wholeChannelA = window->AGroup.Children().size();
+
+    // A byte arrives just before the window goes: the event thread hands it over and waits,
+    // so closing the port runs the receive handler during the teardown.
+    int runs = 0;
+    std::size_t seenChannelA = 0;
+    window->Serial1->OnRxData = [&](serial::TSerial& s) {
+        ++runs;
+        seenChannelA = window->AGroup.Children().size();
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1) {
+        }
+    };
+    module.Send({0x55});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    form.reset();
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(seenChannelA, wholeChannelA);  // the slot groups were still in channel A
+}
