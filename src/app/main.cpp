@@ -1,8 +1,10 @@
 // The program entry: the Qt application, the window model on it, and the window.
 
 #include <QApplication>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "qt/MainWindow.h"
 #include "qt/ProgramFont.h"
@@ -21,6 +23,33 @@ bool HasDisplay() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
+const char* DisplayName() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    return nullptr;
+}
+
+// While Qt opens the display its messages are held back. A display that is named but
+// cannot be opened (no X server behind DISPLAY, a closed session) makes Qt print several
+// lines and abort; the program says it in one line and exits with 1 instead. The messages
+// of a start that works are printed once the display is open.
+std::vector<QString> heldMessages;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        if (const char* name = DisplayName())
+            std::fprintf(stderr,
+                         "brioprog: no display (cannot connect to \"%s\"); start it in a "
+                         "desktop session.\n",
+                         name);
+        else
+            std::fputs("brioprog: no display could be opened; start it in a desktop session.\n",
+                       stderr);
+        std::_Exit(1);
+    }
+    heldMessages.push_back(qFormatLogMessage(type, context, text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,7 +60,12 @@ int main(int argc, char** argv) {
             stderr);
         return 1;
     }
+    const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
     QApplication qapp(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const QString& message : heldMessages)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    heldMessages.clear();
     QApplication::setApplicationName(QStringLiteral("brioprog"));
     QApplication::setDesktopFileName(QStringLiteral("brioprog"));
     QApplication::setFont(qt::ProgramFont());
@@ -43,7 +77,17 @@ int main(int argc, char** argv) {
     ui::TMainForm form(app, dialogs);
     qt::MainWindow window(form, app);
     dialogs.SetParent(&window);
-    form.OnClosed = [&app] { app.Terminate(); };
+    form.OnClosed = [&app] {
+        app.Terminate();
+        // Closed from inside a wait (the close button stays usable while the module is
+        // busy): the handler that waits must not go on with the buffers that FormClose has
+        // just released. The program ends at once; the kernel closes the port, after the
+        // stop codes that FormClose wrote.
+        if (app.LoopDepth() > 1) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+    };
 
     window.show();
     app.Run();

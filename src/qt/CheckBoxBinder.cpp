@@ -6,9 +6,10 @@ CheckBoxBinder::CheckBoxBinder(platform::CheckBox& box, QWidget* parent, BindCon
     : ControlBinder(box, new QCheckBox(parent), context),
       box_(box),
       widget_(static_cast<QCheckBox*>(Widget())) {
-    // clicked comes from the user only (mouse or space); the model decides and tells back.
+    // clicked comes from the user only (mouse or space): the user's toggle of the model,
+    // which a disabled box refuses; the model decides and tells back.
     QObject::connect(widget_, &QCheckBox::clicked, this, [this](bool checked) {
-        box_.SetChecked(checked);
+        if (checked != box_.Checked()) box_.Click();
         Refresh();
     });
     Refresh();

@@ -32,12 +32,14 @@ void QtApplication::HandleMessage() {
     // Blocks in the event dispatcher (poll on the X connection and the wake-up pipe) until
     // something arrives; one round of dispatching, then back to the caller.
     ReleaseStoppedTimers();
+    const DepthScope scope(loopDepth_);
     QEventLoop loop;
     loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void QtApplication::ProcessMessages() {
     ReleaseStoppedTimers();
+    const DepthScope scope(loopDepth_);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -62,11 +64,13 @@ bool QtApplication::Synchronize(std::function<void()> fn) {
             {
                 std::lock_guard<std::mutex> guard(mutex_);
                 if (call->Dropped) return;
+                // Running: a Terminate from inside the call (a handler that closes the
+                // window) must not tell the caller that its call was dropped.
+                pending_.erase(std::remove(pending_.begin(), pending_.end(), call), pending_.end());
             }
             call->Fn();
             std::lock_guard<std::mutex> guard(mutex_);
             call->Ran = true;
-            pending_.erase(std::remove(pending_.begin(), pending_.end(), call), pending_.end());
             call->Done.notify_all();
         },
         Qt::QueuedConnection);

@@ -34,7 +34,20 @@ public:
     void Terminate() override;
     bool Terminated() const override;
 
+    // How many HandleMessage and ProcessMessages calls are running on the UI thread: above
+    // one, a handler is waiting inside the program's own loop (a module wait), and code of
+    // that handler still runs once the loop returns.
+    int LoopDepth() const { return loopDepth_; }
+
 private:
+    struct DepthScope {
+        explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
+        ~DepthScope() { --depth_; }
+        DepthScope(const DepthScope&) = delete;
+        DepthScope& operator=(const DepthScope&) = delete;
+        int& depth_;
+    };
+
     // A call handed over by Synchronize; the caller waits on it until it ran or was dropped.
     struct PendingCall;
     void ReleaseStoppedTimers();
@@ -50,6 +63,7 @@ private:
     // program's loop is HandleMessage, not QEventLoop::exec.)
     std::vector<std::unique_ptr<QTimer>> stopped_;
     int tickDepth_ = 0;
+    int loopDepth_ = 0;
     int nextTimerId_ = 1;
     bool overrideCursor_ = false;
 };

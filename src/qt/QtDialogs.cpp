@@ -1,5 +1,6 @@
 #include "qt/QtDialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -80,7 +81,15 @@ std::optional<std::string> QtDialogs::RunFileDialog(const platform::FileDialog& 
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = NameFilters(dialog.Filter);
-    if (!filters.isEmpty()) fd.setNameFilters(filters);
+    if (!filters.isEmpty()) {
+        fd.setNameFilters(filters);
+        // QFileDialog simplifies the blanks of a filter's name; the program's name keeps
+        // them. The dialog filters by its own list, so the shown text can be the exact one.
+        if (auto* types = fd.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            types && types->count() == filters.size())
+            for (int i = 0; i < types->count(); ++i)
+                types->setItemText(i, filters[i]);
+    }
     if (!dialog.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dialog.DefaultExt));
     if (!dialog.FileName.empty()) fd.selectFile(QString::fromStdString(dialog.FileName));
     if (fd.exec() != QDialog::Accepted) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "QtTestApp.h"
 #include "platform/Timer.h"
@@ -60,6 +61,43 @@ TEST_F(QtApplicationTest, TerminateReleasesAWaitingSynchronizeWithoutRunningIt) 
     EXPECT_FALSE(ran);
     EXPECT_FALSE(app.Synchronize([&] { ran = true; }));
     EXPECT_FALSE(ran);
+}
+
+TEST_F(QtApplicationTest, ACallThatEndsTheApplicationStillCountsAsRun) {
+    // The handed-over call closes the window (which terminates the application) while its
+    // caller waits: the caller must learn that the call ran, and must not wait forever.
+    std::atomic<int> result{-1};
+    std::atomic<bool> ran{false};
+    std::thread worker([&] {
+        result = app.Synchronize([&] {
+            app.Terminate();
+            ran = true;
+        })
+                     ? 1
+                     : 0;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (!ran && std::chrono::steady_clock::now() - start < 5s)
+        app.HandleMessage();
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(QtApplicationTest, LoopDepthTellsAWaitInsideAHandlerFromTheMainLoop) {
+    // The program entry ends the process at once when the window closes inside a wait.
+    std::vector<int> depths;
+    EXPECT_EQ(app.LoopDepth(), 0);
+    app.Post([&] {
+        depths.push_back(app.LoopDepth());
+        app.Post([&] { depths.push_back(app.LoopDepth()); });
+        // A handler waiting the way the module waits do.
+        app.ProcessMessages();
+    });
+    app.HandleMessage();
+    app.ProcessMessages();
+    EXPECT_EQ(depths, (std::vector<int>{1, 2}));
+    EXPECT_EQ(app.LoopDepth(), 0);
 }
 
 TEST_F(QtApplicationTest, HandleMessageBlocksUntilAPostFromAnotherThread) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -95,6 +98,53 @@ TEST(QtDialogs, FileFiltersBecomeQtNameFilters) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(qt::QtDialogs::NameFilters(c.filter), c.expected);
+}
+
+TEST(QtDialogs, FileDialogsShowTitleFilterDefaultExtensionAndProposedName) {
+    qttest::App();
+    qt::QtDialogs dialogs;
+    const std::string filter =
+        std::string(core::texts::Filt1) + " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
+    const struct {
+        bool save;
+        platform::FileDialog request;
+        QString proposed;  // what the name field shows
+    } cases[] = {
+        {false, {std::string(core::texts::Phase1), filter, "sam", ""}, ""},
+        {true,
+         {std::string(core::texts::Speicher2), filter, "", "motor##start.wav"},
+         "motor##start.wav"},
+    };
+    for (const auto& c : cases) {
+        struct {
+            QString title;
+            QStringList filters;
+            QString suffix;
+            QString name;
+            QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fd, nullptr);
+            auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // The filter as the user sees it in the dialog's list of file types.
+            QStringList shown;
+            if (auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < types->count(); ++i)
+                    shown << types->itemText(i);
+            seen = {fd->windowTitle(), shown, fd->defaultSuffix(),
+                    edit ? edit->text() : QStringLiteral("<none>"), fd->acceptMode()};
+            fd->reject();
+        });
+        const auto chosen = c.save ? dialogs.SaveFile(c.request) : dialogs.OpenFile(c.request);
+        EXPECT_FALSE(chosen.has_value());
+        EXPECT_EQ(seen.title, QString::fromStdString(c.request.Title));
+        EXPECT_EQ(seen.filters,
+                  QStringList{QString::fromUtf8("Soubory vzorků       (*.wav *.raw *.pcm)")});
+        EXPECT_EQ(seen.suffix, QString::fromStdString(c.request.DefaultExt));
+        EXPECT_EQ(seen.name, c.proposed);
+        EXPECT_EQ(seen.mode, c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    }
 }
 
 }  // namespace
