@@ -289,19 +289,29 @@ TEST_F(FormFixture, ControlsAreFoundByNameWithTheirTags) {
     EXPECT_TRUE(form->Slot[2].Test->ShowHint());
 }
 
-TEST(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
+namespace {
+// A module on a pty published as port 1.
+struct FormSerial : ::testing::Test {
+    void SetUp() override { ASSERT_EQ(machine.Publish("brio0", module.SlavePath), 1); }
+    // keepPortOpen: a port scan that leaves port 1 open.
+    ui::MainFormHooks Hooks(bool keepPortOpen) {
+        ui::MainFormHooks hooks;
+        hooks.Ports = &machine.Directory;
+        if (keepPortOpen) hooks.ScanPorts = [] {};
+        return hooks;
+    }
     serial::test::FakeMachine machine;
     serial::test::Pty module;
-    ASSERT_EQ(machine.Publish("brio0", module.SlavePath), 1);
     HeadlessApplication app;
     ScriptedDialogs dialogs;
+};
+}  // namespace
 
+TEST_F(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
     // Without a port scan the start-up leaves the port closed, as the scan does when no
     // port entry is ticked yet.
     {
-        ui::MainFormHooks hooks;
-        hooks.Ports = &machine.Directory;
-        TMainForm form(app, dialogs, hooks);
+        TMainForm form(app, dialogs, Hooks(false));
         ASSERT_NE(form.Serial1, nullptr);
         EXPECT_FALSE(form.Serial1->Active());
         EXPECT_EQ(form.Serial1->Port(), 1);
@@ -317,26 +327,15 @@ TEST(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
     }
 
     // A scan that keeps port 1 open: closing sends the four stop codes and nothing else.
-    ui::MainFormHooks hooks;
-    hooks.Ports = &machine.Directory;
-    hooks.ScanPorts = [] {};
-    TMainForm form(app, dialogs, hooks);
+    TMainForm form(app, dialogs, Hooks(true));
     ASSERT_TRUE(form.Serial1->Active());
     form.Close();
     EXPECT_EQ(module.Receive(5, 500), (std::vector<std::uint8_t>{0x21, 0x22, 0xA7, 0x24}));
     EXPECT_TRUE(dialogs.Shown.empty());
 }
 
-TEST(FormSerial, HandOversRunWhileTheWindowIsTornDownSeeAWholeWindow) {
-    serial::test::FakeMachine machine;
-    serial::test::Pty module;
-    ASSERT_EQ(machine.Publish("brio0", module.SlavePath), 1);
-    HeadlessApplication app;
-    ScriptedDialogs dialogs;
-    ui::MainFormHooks hooks;
-    hooks.Ports = &machine.Directory;
-    hooks.ScanPorts = [] {};  // port 1 stays open
-    auto form = std::make_unique<TMainForm>(app, dialogs, hooks);
+TEST_F(FormSerial, HandOversRunWhileTheWindowIsTornDownSeeAWholeWindow) {
+    auto form = std::make_unique<TMainForm>(app, dialogs, Hooks(true));
     ASSERT_TRUE(form->Serial1->Active());
     TMainForm* window = form.get();
     const std::size_t wholeChannelA = window->AGroup.Children().size();
