@@ -4,6 +4,7 @@
 
 #include "core/MessageTexts.h"
 #include "core/Numbers.h"
+#include "files/FilePaths.h"
 
 namespace ui {
 
@@ -30,12 +31,6 @@ constexpr const char* SlotGroupCaptions[core::SlotCount] = {"Vzorek A1  ", "Vzor
                                                             "Vzorek B1 -", "Vzorek B2 -"};
 constexpr const char* TestHint = "Přehraje vzorek v modulu";
 
-// The file-name part of a path (what follows the last separator).
-std::string FileNamePart(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 Control* FindIn(Control& root, const std::string& name) {
     if (root.Name() == name) return &root;
     for (Control* child : root.Children())
@@ -48,11 +43,10 @@ Control* FindIn(Control& root, const std::string& name) {
 // The name of a slot group caption's file: "##" and what follows it up to the extension
 // are hidden, so 'motor##start.wav' shows as 'motor.wav'.
 std::string CaptionFileName(const std::string& phase1File) {
-    std::string name = FileNamePart(phase1File);
-    const auto dot = name.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    std::string name(files::FileNamePart(phase1File));
+    const std::string_view extension = files::NameExtension(phase1File);
     const auto hashes = name.find("##");
-    if (hashes != std::string::npos) name = name.substr(0, hashes) + extension;
+    if (hashes != std::string::npos) name = name.substr(0, hashes) + std::string(extension);
     return name;
 }
 
