@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "platform/SilentAbort.h"
+
 namespace platform {
 
 HeadlessApplication::HeadlessApplication(std::shared_ptr<Clock> clock)
@@ -51,7 +53,7 @@ std::function<void()> HeadlessApplication::Next(bool block) {
 }
 
 void HeadlessApplication::HandleMessage() {
-    if (auto fn = Next(true)) fn();
+    if (auto fn = Next(true)) Dispatch(fn);
 }
 
 void HeadlessApplication::ProcessMessages() {
@@ -64,7 +66,7 @@ void HeadlessApplication::ProcessMessages() {
     for (; budget > 0; --budget) {
         auto fn = Next(false);
         if (!fn) break;
-        fn();
+        Dispatch(fn);
     }
 }
 
@@ -83,9 +85,16 @@ bool HeadlessApplication::Synchronize(std::function<void()> fn) {
             std::function<void()> fn;
             std::shared_ptr<std::promise<bool>> done;
             void operator()() {
+                // The caller is released also when fn ends through an exception (a silent
+                // abort): the call has run.
+                struct Release {
+                    Call& call;
+                    ~Release() {
+                        call.done->set_value(true);
+                        call.done.reset();
+                    }
+                } release{*this};
                 fn();
-                done->set_value(true);
-                done.reset();
             }
             ~Call() {
                 if (done) done->set_value(false);

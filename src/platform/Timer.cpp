@@ -1,5 +1,7 @@
 #include "platform/Timer.h"
 
+#include "platform/SilentAbort.h"
+
 namespace platform {
 
 Timer::Timer(std::string name, Application& app, int intervalMs, bool enabled)
@@ -31,7 +33,9 @@ void Timer::SetInterval(int intervalMs) {
 void Timer::Start() {
     running_ = true;
     if (interval_ <= 0) return;
-    id_ = app_.StartTimer(interval_, [this] { Fire(OnTimer, *this); });
+    // A tick is a dispatch point: an abort ends the tick's handler, not the loop that
+    // runs it.
+    id_ = app_.StartTimer(interval_, [this] { Dispatch([this] { Fire(OnTimer, *this); }); });
 }
 
 void Timer::Stop() {
