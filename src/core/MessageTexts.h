@@ -57,6 +57,11 @@ inline constexpr std::string_view CRC1 = "      Chyba CRC!";
 inline constexpr std::string_view Suche2 = "Hledám COM porty...         ";
 inline constexpr std::string_view N3 = "----";
 
+// Not an item of the text menu below: shown, followed by the path, for a chosen name that
+// leads to a pipe, a device, a directory or a socket, which the program neither reads nor
+// replaces.
+inline constexpr std::string_view Datei2 = "Soubor není obyčejný soubor:";
+
 // The main window's text menu, item names and texts in menu order.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 47> PopupMenu1Items{{
     {"Filt1", Filt1},

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
@@ -26,12 +28,22 @@ std::string SampleExport::SelectedSaveExt(std::string_view filter, int filterInd
     return rest.empty() ? std::string() : std::string(rest.substr(1, 4));
 }
 
+std::array<std::uint8_t, WavHeaderSize> SampleExport::WavHeaderFor(int slot,
+                                                                   std::uint32_t length) const {
+    return MakeWavHeader(length, state_.Slots[slot].Rate8k);
+}
+
 int SampleExport::WriteWavHeader(int fd, int slot, std::uint32_t length) {
-    const auto header = MakeWavHeader(length, state_.Slots[slot].Rate8k);
+    const auto header = WavHeaderFor(slot, length);
     return files_.WriteFully(fd, header.data(), header.size());
 }
 
 void SampleExport::ReportWriteError(const std::string& path, int err) {
+    if (err == NotRegularFile) {
+        core::ShowDialog(dialogs_, std::string(texts::Datei2) + " " + path,
+                         platform::MsgDlgType::Error);
+        return;
+    }
     core::ShowDialog(dialogs_,
                      std::string(texts::Fehler1) + " " + std::to_string(err) + " " + path + " (" +
                          std::strerror(err) + ")",
@@ -55,15 +67,12 @@ SampleExport::Outcome SampleExport::WritePhase(int slot, int phase, const std::s
     // the end of its buffer.
     if (from > data.size() || length > data.size() - from) return Outcome::Skipped;
 
-    int fd = -1;
-    if (files_.Create(name, fd) != 0) return Outcome::Skipped;
-    int err = 0;
-    if (NameExtension(name) == ".wav")
-        err = WriteWavHeader(fd, slot, static_cast<std::uint32_t>(length));
-    if (err == 0) err = files_.WriteFully(fd, data.data() + from, length);
-    const int closeErr = files_.Close(fd);
-    if (err == 0) err = closeErr;
-    if (err != 0) {
+    const auto header = WavHeaderFor(slot, static_cast<std::uint32_t>(length));
+    const bool wav = NameExtension(name) == ".wav";
+    const std::array<std::span<const std::uint8_t>, 2> pieces = {
+        wav ? std::span<const std::uint8_t>(header) : std::span<const std::uint8_t>(),
+        std::span(data).subspan(from, length)};
+    if (int err = files_.SaveFile(name, pieces)) {
         ReportWriteError(name, err);
         return Outcome::Failed;
     }
@@ -75,12 +84,8 @@ bool SampleExport::WriteServoFile(const std::string& samplePath) {
     // A phase 1 file the user named bell.srv is its own servo file name: writing the track
     // there would replace the sample just saved, so the sample the user asked for wins.
     if (path == samplePath) return true;
-    int fd = -1;
-    if (files_.Create(path, fd) != 0) return true;
-    int err = files_.WriteFully(fd, state_.ServoTrack.data(), state_.ServoTrack.size());
-    const int closeErr = files_.Close(fd);
-    if (err == 0) err = closeErr;
-    if (err != 0) {
+    const std::array<std::span<const std::uint8_t>, 1> pieces = {std::span(state_.ServoTrack)};
+    if (int err = files_.SaveFile(path, pieces)) {
         ReportWriteError(path, err);
         return false;
     }
@@ -96,36 +101,39 @@ void SampleExport::SaveSlot(int slot) {
                                                                texts::SpeicherePhase31};
     static constexpr std::array<const char*, 3> proposed = {"Phase_1", "Phase_2", "Phase_3"};
     core::SampleDesc_T& desc = state_.Slots[slot];
+    std::array<std::string*, 3> fields = {&desc.Phase1File, &desc.Phase2File, &desc.Phase3File};
+    // The names written, taken over into the slot only when the whole save succeeded: a save
+    // that failed leaves the slot, and so its captions, as they were.
+    std::array<std::optional<std::string>, 3> written;
     const int phases = desc.ThreePhase ? 3 : 1;
     bool failed = false;
     for (int phase = 1; phase <= phases && !failed; ++phase) {
-        std::string& field = phase == 1   ? desc.Phase1File
-                             : phase == 2 ? desc.Phase2File
-                                          : desc.Phase3File;
+        const auto i = static_cast<std::size_t>(phase - 1);
         const std::int32_t length = phase == 1   ? desc.Phase1Len
                                     : phase == 2 ? desc.Phase2Len
                                                  : desc.Phase3Len;
         if (length <= 0) continue;
-        const auto i = static_cast<std::size_t>(phase - 1);
         const std::string filter = SampleFileFilter();
-        const auto chosen = dialogs_.SaveFile(
-            {std::string(titles[i]), filter, "",
-             field.empty() ? std::string(proposed[i]) : std::string(FileNamePart(field))});
+        const auto chosen =
+            dialogs_.SaveFile({std::string(titles[i]), filter, "",
+                               fields[i]->empty() ? std::string(proposed[i])
+                                                  : std::string(FileNamePart(*fields[i]))});
         if (!chosen) continue;
         std::string name = *chosen;
         if (NameExtension(name).empty()) name += SelectedSaveExt(filter);
 
         const Outcome outcome = WritePhase(slot, phase, name);
-        if (outcome == Outcome::Written) field = name;
+        if (outcome == Outcome::Written) written[i] = name;
         failed = outcome == Outcome::Failed;
-        // The servo file goes beside phase 1 of A1 even when the sample file could not be
-        // created.
         if (!failed && phase == 1 && slot == core::SlotA1) failed = !WriteServoFile(name);
     }
-
-    if (hooks_.ShowSlotCaptions) hooks_.ShowSlotCaptions();
     // A failed save keeps the progress text: its error box has told the outcome.
-    if (!failed) status_.SetSimpleText(std::string(texts::Ok1));
+    if (failed) return;
+
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (written[i]) *fields[i] = std::move(*written[i]);
+    if (hooks_.ShowSlotCaptions) hooks_.ShowSlotCaptions();
+    status_.SetSimpleText(std::string(texts::Ok1));
 }
 
 }  // namespace files

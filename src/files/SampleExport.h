@@ -2,6 +2,7 @@
 // Saving the phases of a slot as files (the "Ulož na  " item of the slot pop-up menus),
 // each phase through its own save dialog, with A1's servo track beside phase 1.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "core/ProgramState.h"
 #include "files/FileSystem.h"
+#include "files/WavHeader.h"
 #include "platform/Control.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -31,6 +33,7 @@ public:
 
     // Writes the 44-byte header for `length` data bytes at the slot's rate; 0 or the error.
     int WriteWavHeader(int fd, int slot, std::uint32_t length);
+    std::array<std::uint8_t, WavHeaderSize> WavHeaderFor(int slot, std::uint32_t length) const;
 
     // The extension added to a name without one: taken from the selected entry (numbered
     // from 1) of the save dialog's filter. With the program's one-entry filter: ".wav".
@@ -38,8 +41,9 @@ public:
 
 private:
     enum class Outcome { Written, Skipped, Failed };
+    // Every file is saved whole or not at all; a failure is reported here and ends the save.
     Outcome WritePhase(int slot, int phase, const std::string& name);
-    // Returns false when a write failed (reported); a file that cannot be created is skipped.
+    // Returns false when the servo file could not be saved (reported).
     bool WriteServoFile(const std::string& samplePath);
     void ReportWriteError(const std::string& path, int err);
 

@@ -25,6 +25,13 @@ void SampleImport::ShowIoError(int err) {
     ShowError(std::string(texts::Fehler1) + " " + std::to_string(err));
 }
 
+void SampleImport::ShowOpenError(const std::string& path, int err) {
+    if (err == NotRegularFile)
+        ShowError(std::string(texts::Datei2) + " " + path);
+    else
+        ShowIoError(err);
+}
+
 std::optional<std::uint32_t> SampleImport::ReadWavHeader(int fd) {
     std::array<std::uint8_t, WavHeaderSize> head{};
     std::size_t have = 0;
@@ -82,7 +89,7 @@ void SampleImport::LoadPhase(int slot, int phase) {
 
     int fd = -1;
     if (int err = files_.OpenRead(*path, fd)) {
-        ShowIoError(err);
+        ShowOpenError(*path, err);
         return;
     }
     auto fail = [&](int err) {
@@ -141,8 +148,10 @@ void SampleImport::LoadServoFile(int slot, const std::string& samplePath) {
     // No servo file: a track loaded with an earlier sample stays in force.
     if (!files_.Exists(servoPath)) return;
     int fd = -1;
+    // A pipe or device of that name is refused like a file that cannot be opened: the
+    // sample stays loaded and the track as it was.
     if (int err = files_.OpenRead(servoPath, fd)) {
-        ShowIoError(err);
+        ShowOpenError(servoPath, err);
         return;
     }
     if (slot == core::SlotA1) {

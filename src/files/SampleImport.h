@@ -43,6 +43,8 @@ public:
 private:
     void ShowError(std::string_view text);
     void ShowIoError(int err);
+    // A failed open: the I/O error, or the refusal of a name that is no regular file.
+    void ShowOpenError(const std::string& path, int err);
     // Reads the servo file beside a phase 1 file; only A1 takes its bytes.
     void LoadServoFile(int slot, const std::string& samplePath);
 

@@ -1,7 +1,11 @@
 #include "files/SampleImport.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "TempDir.h"
@@ -13,6 +17,8 @@ namespace files {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::FinishesWithoutWaitingOn;
+using testing_support::NoReaderOn;
 using testing_support::TempDir;
 namespace texts = core::texts;
 
@@ -231,6 +237,102 @@ TEST_F(SampleImportTest, ReadFailureMidwayKeepsTheSlotAndShowsTheErrorNumber) {
     EXPECT_EQ(state.Slots[1].Phase1Len, 10);
     EXPECT_EQ(fs.open, 0);
 }
+
+// Names that lead to a pipe, a device, a directory or a socket are refused with a message;
+// a pipe must not block the load whether or not anybody writes to it.
+struct OddFileCase {
+    const char* name;
+    const char* file;
+    enum Kind { Pipe, PipeWithWriter, Device, Folder, Socket } kind;
+};
+
+class OddFile : public SampleImportTest, public testing::WithParamInterface<OddFileCase> {
+protected:
+    // Makes the odd file of the case under `file` and returns its path.
+    std::string Make(const OddFileCase& c, const char* file) {
+        const std::string path = dir / file;
+        switch (c.kind) {
+            case OddFileCase::Pipe:
+                dir.Fifo(file);
+                break;
+            case OddFileCase::PipeWithWriter:
+                dir.Fifo(file);
+                // A writer that keeps the pipe open and sends nothing: a blocking read waits.
+                reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+                writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                break;
+            case OddFileCase::Device:
+                std::filesystem::create_symlink("/dev/null", path);
+                break;
+            case OddFileCase::Folder:
+                std::filesystem::create_directory(path);
+                break;
+            case OddFileCase::Socket: {
+                sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+                EXPECT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+                break;
+            }
+        }
+        return path;
+    }
+    ~OddFile() override {
+        for (int fd : {reader, writer, sock})
+            if (fd >= 0) ::close(fd);
+    }
+    bool IsPipe() const {
+        return GetParam().kind == OddFileCase::Pipe ||
+               GetParam().kind == OddFileCase::PipeWithWriter;
+    }
+    int reader = -1, writer = -1, sock = -1;
+};
+
+TEST_P(OddFile, ChosenAsSampleIsRefusedAndTheSlotStays) {
+    FillA1();
+    const core::ByteBuffer before = state.SampleData[1];
+    const std::string path = Make(GetParam(), GetParam().file);
+    const std::string fifo = IsPipe() ? path : dir.Fifo("unused");
+    EXPECT_TRUE(FinishesWithoutWaitingOn(fifo, [&] { Load(1, 2, path); }));
+
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text, std::string(texts::Datei2) + " " + path);
+    EXPECT_EQ(dialogs.Shown[0].Caption, "Chyba       ");
+    EXPECT_EQ(state.SampleData[1], before);
+    EXPECT_EQ(state.Slots[1].Phase2Len, 20);
+    EXPECT_EQ(state.Slots[1].Phase2File, dir / "p2.raw");
+    EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+    EXPECT_EQ(fs.open, 0);
+    if (GetParam().kind == OddFileCase::Pipe) {
+        EXPECT_TRUE(NoReaderOn(path));
+    }
+}
+
+TEST_P(OddFile, BesideASampleIsRefusedLikeAnUnreadableServoFile) {
+    const std::string path = Make(GetParam(), "bell.srv");
+    const std::string fifo = IsPipe() ? path : dir.Fifo("unused");
+    const std::string sample = dir.Write("bell.wav", Wav(Bytes(10, 9)));
+    EXPECT_TRUE(FinishesWithoutWaitingOn(fifo, [&] { Load(1, 1, sample); }));
+
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text, std::string(texts::Datei2) + " " + path);
+    EXPECT_EQ(state.Slots[1].Phase1Len, 10);
+    EXPECT_EQ(state.Slots[1].Phase1File, sample);
+    EXPECT_FALSE(state.Slots[1].TrackFromFile);
+    EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "apply1", "points1"}));
+    EXPECT_EQ(fs.open, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddFile,
+                         testing::Values(OddFileCase{"pipe", "p.raw", OddFileCase::Pipe},
+                                         OddFileCase{"pipeWithSilentWriter", "p.wav",
+                                                     OddFileCase::PipeWithWriter},
+                                         OddFileCase{"device", "null.raw", OddFileCase::Device},
+                                         OddFileCase{"folder", "d.wav", OddFileCase::Folder},
+                                         OddFileCase{"socket", "s.pcm", OddFileCase::Socket}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 class ServoFileStep : public SampleImportTest {
 protected:
