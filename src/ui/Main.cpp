@@ -5,6 +5,7 @@
 #include "core/MessageTexts.h"
 #include "core/Numbers.h"
 #include "files/FilePaths.h"
+#include "platform/SilentAbort.h"
 
 namespace ui {
 
@@ -244,6 +245,22 @@ void TMainForm::BuildSubsystems() {
         hooks_.UpdateServoControls = [this] { servoCurve_->UpdateServoControls(); };
     if (!hooks_.A1SetToZeroClick)
         hooks_.A1SetToZeroClick = [this] { servoCurve_->A1SetToZeroClick(A1SetToZero); };
+
+    link_ = std::make_unique<linklayer::ModuleLink>(app_, state_, Timer1);
+    std::vector<Control*> moduleButtons{&AUpload, &BUpload, &DownLoad, Slot[core::SlotA1].Test,
+                                        Slot[core::SlotB1].Test};
+    std::vector<MenuItem*> moduleItems;
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        moduleItems.push_back(Slot[slot].Upload);
+    moduleItems.push_back(MIUploadall);
+    moduleItems.push_back(MIDownload);
+    portScan_ = std::make_unique<linklayer::PortScan>(
+        app_, dialogs_, state_, *link_,
+        hooks_.Ports ? *hooks_.Ports : serial::PortDirectory::System(),
+        linklayer::PortScanControls{*MCOM, Status, std::move(moduleButtons),
+                                    *Slot[core::SlotA2].Test, *Slot[core::SlotB2].Test,
+                                    std::move(moduleItems)},
+        hooks_.Probe);
 }
 
 void TMainForm::WireHandlers() {
@@ -263,6 +280,7 @@ void TMainForm::WireHandlers() {
         Slot[slot].RdGrp->OnClick = [this](Control& s) { RdGrpA1Click(s); };
         Slot[slot].Clear->OnClick = [this](Control& s) { POClearClick(s); };
     }
+    Neusuchen1->OnClick = [this](Control& s) { portScan_->Neusuchen1Click(s); };
     MIQuit->OnClick = [this](Control& s) { MIQuitClick(s); };
     MIInfo->OnClick = [this](Control& s) { MIInfoClick(s); };
 }
@@ -292,12 +310,11 @@ void TMainForm::FormCreate() {
         hooks_.CreateSerial();
     else
         CreateSerial();
+    if (Serial1) link_->Attach(*Serial1);
     if (hooks_.ScanPorts)
         hooks_.ScanPorts();
     else if (Serial1)
-        // Until the port scan is there: at start-up no port entry is ticked, so the scan
-        // leaves the port closed.
-        Serial1->SetActive(false);
+        portScan_->ScanPorts();
 
     // 6. The scratch buffer for phase replacement.
     state_.MemorySize = core::DefaultMemorySize;
@@ -337,16 +354,20 @@ void TMainForm::CreateSerial() {
     Serial1->SetMessageAppendCount(256);
     Serial1->SetMessageStartChar(255);
     Serial1->SetMessageEndChar(0);
-    Serial1->SetActive(true);
+    // No port is opened before the scan: the scan would only close it again, and opening
+    // a port raises DTR, which resets many boards that may sit behind it.
     if (!hooks_.PortOpen) hooks_.PortOpen = [this] { return Serial1 && Serial1->Active(); };
     if (!hooks_.SendByte) hooks_.SendByte = [this](std::uint8_t b) { Serial1->WriteByte(b); };
 }
 
 void TMainForm::FormClose() {
     // Stop any test the module may still be playing (B1's stop code is 0xA7).
-    if (hooks_.PortOpen && hooks_.PortOpen() && hooks_.SendByte)
-        for (std::uint8_t code : {0x21, 0x22, 0xA7, 0x24})
-            hooks_.SendByte(code);
+    // A port that fails now ends only this step: the window closes all the same.
+    platform::Dispatch([this] {
+        if (hooks_.PortOpen && hooks_.PortOpen() && hooks_.SendByte)
+            for (std::uint8_t code : linklayer::AllStopCodes)
+                hooks_.SendByte(code);
+    });
     for (int slot = 1; slot <= core::SlotCount; ++slot)
         core::ByteBuffer().swap(state_.SampleData[slot]);
     core::ByteBuffer().swap(state_.WorkBuffer);

@@ -13,6 +13,8 @@
 #include "core/SlotTable.h"
 #include "files/SampleExport.h"
 #include "files/SampleImport.h"
+#include "link/ModuleLink.h"
+#include "link/PortScan.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -66,6 +68,8 @@ struct MainFormHooks {
     char DecimalSeparator = 0;
     // The ports the serial component numbers; nullptr = the machine's own.
     serial::PortDirectory* Ports = nullptr;
+    // How the port scan asks whether a port can be opened; unset = the real probe.
+    linklayer::ProbeFunction Probe;
 };
 
 // The file name a slot group caption shows for a phase-1 path: the file-name part, with
@@ -90,6 +94,8 @@ public:
     servo::ServoCurve& ServoRoutines() { return *servoCurve_; }
     files::SampleImport& ImportRoutines() { return *sampleImport_; }
     files::SampleExport& ExportRoutines() { return *sampleExport_; }
+    linklayer::ModuleLink& Link() { return *link_; }
+    linklayer::PortScan& PortScanRoutines() { return *portScan_; }
     MainFormHooks& Hooks() { return hooks_; }
 
     const std::string& Caption() const { return caption_; }
@@ -202,6 +208,8 @@ private:
     std::unique_ptr<servo::ServoCurve> servoCurve_;
     std::unique_ptr<files::SampleImport> sampleImport_;
     std::unique_ptr<files::SampleExport> sampleExport_;
+    std::unique_ptr<linklayer::ModuleLink> link_;
+    std::unique_ptr<linklayer::PortScan> portScan_;
     std::vector<std::unique_ptr<platform::Control>> owned_;
     std::array<std::unique_ptr<platform::PopupMenu>, core::SlotCount> slotPopups_;
     std::string caption_ = FormCaption;

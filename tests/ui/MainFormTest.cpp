@@ -293,12 +293,14 @@ namespace {
 // A module on a pty published as port 1.
 struct FormSerial : ::testing::Test {
     void SetUp() override { ASSERT_EQ(machine.Publish("brio0", module.SlavePath), 1); }
-    // keepPortOpen: a port scan that leaves port 1 open.
-    ui::MainFormHooks Hooks(bool keepPortOpen) {
+    // openPort: no scan at start-up; the window's port 1 is opened as a connect would.
+    std::unique_ptr<TMainForm> Form(bool openPort) {
         ui::MainFormHooks hooks;
         hooks.Ports = &machine.Directory;
-        if (keepPortOpen) hooks.ScanPorts = [] {};
-        return hooks;
+        if (openPort) hooks.ScanPorts = [] {};
+        auto form = std::make_unique<TMainForm>(app, dialogs, hooks);
+        if (openPort) form->Serial1->SetActive(true);
+        return form;
     }
     serial::test::FakeMachine machine;
     serial::test::Pty module;
@@ -308,16 +310,19 @@ struct FormSerial : ::testing::Test {
 }  // namespace
 
 TEST_F(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
-    // Without a port scan the start-up leaves the port closed, as the scan does when no
-    // port entry is ticked yet.
+    // The start-up scan lists the module's port and leaves it closed: no entry is ticked
+    // yet.
     {
-        TMainForm form(app, dialogs, Hooks(false));
+        auto started = Form(false);
+        TMainForm& form = *started;
         ASSERT_NE(form.Serial1, nullptr);
         EXPECT_FALSE(form.Serial1->Active());
         EXPECT_EQ(form.Serial1->Port(), 1);
         EXPECT_EQ(form.Serial1->Baudrate(), 57600);
         EXPECT_EQ(form.Serial1->DataBits(), serial::d8bit);
-        EXPECT_EQ(form.Serial1->NotifyErrors(), serial::neNone);
+        EXPECT_EQ(form.Serial1->NotifyErrors(), serial::neEvent);
+        ASSERT_EQ(form.MCOM->Count(), 3);
+        EXPECT_EQ(form.MCOM->Item(2).Caption(), "COM1");
         EXPECT_EQ(form.Serial1->MessageStartChar(), 255);
         EXPECT_EQ(form.Serial1->MessageEndChar(), 0);
         EXPECT_EQ(form.Serial1->MessageAppendCount(), 256);
@@ -326,8 +331,9 @@ TEST_F(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
         EXPECT_TRUE(module.Receive(1, 100).empty());
     }
 
-    // A scan that keeps port 1 open: closing sends the four stop codes and nothing else.
-    TMainForm form(app, dialogs, Hooks(true));
+    // With port 1 open, closing sends the four stop codes and nothing else.
+    auto opened = Form(true);
+    TMainForm& form = *opened;
     ASSERT_TRUE(form.Serial1->Active());
     form.Close();
     EXPECT_EQ(module.Receive(5, 500), (std::vector<std::uint8_t>{0x21, 0x22, 0xA7, 0x24}));
@@ -335,7 +341,7 @@ TEST_F(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
 }
 
 TEST_F(FormSerial, HandOversRunWhileTheWindowIsTornDownSeeAWholeWindow) {
-    auto form = std::make_unique<TMainForm>(app, dialogs, Hooks(true));
+    auto form = Form(true);
     ASSERT_TRUE(form->Serial1->Active());
     TMainForm* window = form.get();
     const std::size_t wholeChannelA = window->AGroup.Children().size();

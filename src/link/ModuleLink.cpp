@@ -1,0 +1,110 @@
+#include "link/ModuleLink.h"
+
+#include <algorithm>
+
+#include "platform/SilentAbort.h"
+
+namespace linklayer {
+
+ModuleLink::ModuleLink(platform::Application& app, core::ProgramState& state,
+                       platform::Timer& timer1)
+    : app_(app), state_(state), timer1_(timer1) {
+    timer1_.OnTimer = [this](platform::Control& sender) { Timer1Timer(sender); };
+}
+
+void ModuleLink::Attach(serial::TSerial& serial) {
+    serial_ = &serial;
+    serial.OnRxData = [this](serial::TSerial& sender) { Serial1RxData(sender); };
+    serial.OnMessage = [this](serial::TSerial& sender, const serial::ByteString& message) {
+        Serial1Message(sender, message);
+    };
+}
+
+void ModuleLink::Serial1RxData(serial::TSerial& sender) {
+    std::uint8_t b = 0;
+    while (sender.ReadByte(b) != 0) {
+        state_.ReplyArrived = true;
+        if (state_.CaptureOn) {
+            // Bytes past the buffer's end are dropped: a counted reply is at most 7 bytes
+            // from RxCount 0, and those always stay as they came.
+            if (state_.RxCount < static_cast<std::int32_t>(state_.RxBuffer.size()))
+                state_.RxBuffer[static_cast<std::size_t>(state_.RxCount++)] = b;
+        } else {
+            state_.RxCount = 0;
+        }
+        state_.LastByte = b;
+    }
+}
+
+void ModuleLink::Serial1Message(serial::TSerial&, const serial::ByteString& rxMessage) {
+    // The frame is the start and end characters followed by the block's data bytes.
+    const auto n = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(rxMessage.size()) - 2,
+                                            static_cast<std::ptrdiff_t>(state_.RxBuffer.size()));
+    if (n > 0) std::copy_n(rxMessage.begin() + 2, n, state_.RxBuffer.begin());
+    state_.ReplyArrived = true;
+}
+
+void ModuleLink::Serial1Error(serial::TSerial&) {
+    ++portFailures_;
+    throw platform::SilentAbort();
+}
+
+void ModuleLink::Timer1Timer(platform::Control&) {
+    timer1_.SetTimerEnabled(false);
+    state_.TimedOut = true;
+}
+
+template <typename Done>
+bool ModuleLink::Wait(std::int32_t timeoutMs, Done done) {
+    state_.TimedOut = false;
+    // The time counts from here, also when a wait that ended by an abort left the timer on.
+    timer1_.SetTimerEnabled(false);
+    timer1_.SetInterval(std::max<std::int32_t>(timeoutMs, MinWaitMs));
+    timer1_.SetTimerEnabled(true);
+    // Whichever way the wait ends (an abort included), the timer does not fire into the
+    // next one.
+    struct StopTimer {
+        platform::Timer& timer;
+        ~StopTimer() { timer.SetTimerEnabled(false); }
+    } stop{timer1_};
+    // A failure the event thread reports runs as an event of this wait, whose dispatch
+    // ends that event only; the operation that waits ends here, as it would had its own
+    // call found the failure.
+    const long failuresBefore = portFailures_;
+    while (!done() && !state_.TimedOut) {
+        platform::WaitStep(app_);
+        if (portFailures_ != failuresBefore) throw platform::SilentAbort();
+    }
+    return state_.TimedOut;
+}
+
+bool ModuleLink::WaitForBytes(std::int32_t timeoutMs, std::int32_t count) {
+    return Wait(timeoutMs, [this, count] { return state_.RxCount >= count; });
+}
+
+bool ModuleLink::WaitForReply(std::int32_t timeoutMs) {
+    return Wait(timeoutMs, [this] { return state_.ReplyArrived; });
+}
+
+void ModuleLink::DiscardQueued() {
+    std::uint8_t b = 0;
+    while (serial_ && serial_->ReadByte(b) != 0) {
+    }
+}
+
+void ModuleLink::Send(std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes)
+        serial_->WriteByte(b);
+}
+
+std::optional<IdentifyReply> ModuleLink::Identify() {
+    state_.RxCount = 0;
+    state_.CaptureOn = true;
+    DiscardQueued();
+    Send(CmdIdentify);
+    if (WaitForBytes(CountedReplyTimeoutMs, IdentifyReplyLength)) return std::nullopt;
+    return DecodeIdentifyReply(
+        std::span<const std::uint8_t, IdentifyReplyLength>(state_.RxBuffer.data(), 6));
+}
+
+}  // namespace linklayer

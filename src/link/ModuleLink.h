@@ -1,0 +1,68 @@
+#pragma once
+// The program's side of the serial link: the receive handlers that fill RxBuffer and the
+// reply flags of the program state, the two timed waits every exchange with the module
+// uses, and the error handler that ends an operation when the port fails.
+//
+// Everything here runs on the UI thread. Received bytes arrive only through the serial
+// component's events, which run inside the waits' event processing; the waits block on the
+// event loop one event at a time, so the CPU idles while the module thinks.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "core/ProgramState.h"
+#include "link/Protocol.h"
+#include "platform/Application.h"
+#include "platform/Timer.h"
+#include "serial/TSerial.h"
+
+namespace linklayer {
+
+class ModuleLink {
+public:
+    // The waits never run shorter than this.
+    static constexpr int MinWaitMs = 100;
+
+    ModuleLink(platform::Application& app, core::ProgramState& state, platform::Timer& timer1);
+
+    // Hands the port's receive events to this link: OnRxData and OnMessage. OnError is
+    // attached by the port scan, once its silent probes are over.
+    void Attach(serial::TSerial& serial);
+    serial::TSerial* Serial() const { return serial_; }
+
+    void Serial1RxData(serial::TSerial& sender);
+    void Serial1Message(serial::TSerial& sender, const serial::ByteString& rxMessage);
+    // Every port failure reported while the program talks to the module ends the user
+    // operation in progress, silently: the port has already said what went wrong.
+    [[noreturn]] void Serial1Error(serial::TSerial& sender);
+
+    // True = timed out. WaitForBytes waits until RxCount reaches count; WaitForReply until
+    // ReplyArrived. Both are also true when the timer fired in the pass that brought the
+    // reply.
+    bool WaitForBytes(std::int32_t timeoutMs, std::int32_t count);
+    bool WaitForReply(std::int32_t timeoutMs);
+    void Timer1Timer(platform::Control& sender);
+
+    // Takes and drops every byte still queued at the port.
+    void DiscardQueued();
+    void Send(std::span<const std::uint8_t> bytes);
+    void Send(std::uint8_t b) { Send(std::span<const std::uint8_t>(&b, 1)); }
+
+    // The identify exchange: RxCount 0, CaptureOn on (left on), queued bytes dropped, 'S',
+    // and a wait for the six bytes. Empty when the module did not answer in time.
+    std::optional<IdentifyReply> Identify();
+
+private:
+    template <typename Done>
+    bool Wait(std::int32_t timeoutMs, Done done);
+
+    platform::Application& app_;
+    core::ProgramState& state_;
+    platform::Timer& timer1_;
+    serial::TSerial* serial_ = nullptr;
+    // Port failures reported so far.
+    long portFailures_ = 0;
+};
+
+}  // namespace linklayer

@@ -1,0 +1,162 @@
+#include "link/PortScan.h"
+
+#include <charconv>
+
+#include "core/MessageTexts.h"
+#include "core/MyDialogs.h"
+
+namespace linklayer {
+
+namespace texts = core::texts;
+
+PortScan::PortScan(platform::Application& app, platform::Dialogs& dialogs,
+                   core::ProgramState& state, ModuleLink& link, serial::PortDirectory& ports,
+                   PortScanControls controls, ProbeFunction probe)
+    : app_(app),
+      dialogs_(dialogs),
+      state_(state),
+      link_(link),
+      ports_(ports),
+      c_(std::move(controls)),
+      probe_(std::move(probe)) {
+    if (!probe_)
+        probe_ = [prober = serial::PortProbe()](const serial::PortEntry& entry) {
+            return prober.Probe(entry);
+        };
+}
+
+int PortScan::PortNumberOf(const platform::MenuItem& item) {
+    // The number is the caption's text after "COM".
+    const std::string& caption = item.Caption();
+    int n = -1;
+    if (caption.size() > 3) std::from_chars(caption.data() + 3, caption.data() + caption.size(), n);
+    return n;
+}
+
+std::string PortScan::PortHint(const serial::PortEntry& entry) {
+    std::string hint = entry.Path;
+    if (entry.Usb) {
+        const serial::UsbDescription& usb = *entry.Usb;
+        std::string about = usb.Product.empty() ? usb.Manufacturer : usb.Product;
+        if (!usb.VendorProduct.empty())
+            about += (about.empty() ? "" : " ") + ("(" + usb.VendorProduct + ")");
+        if (!about.empty()) hint += " – " + about;
+    } else if (entry.Kind == serial::PortKind::Virtual) {
+        hint += " – virtuální modul";
+    }
+    return hint;
+}
+
+std::string PortScan::RefusedCaption(const serial::PortEntry& entry,
+                                     const serial::ProbeResult& result) {
+    const auto slash = entry.Path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? entry.Path : entry.Path.substr(slash + 1);
+    return name + ": " + serial::ProbeReasonText(result);
+}
+
+void PortScan::ScanPorts() {
+    serial::TSerial& serial = Serial1();
+    // 1.-2. The ticked port is remembered; the old items go.
+    int remembered = -1;
+    for (int i = c_.MCOM.Count() - 1; i >= FirstPortIndex; --i) {
+        const platform::MenuItem& item = c_.MCOM.Item(i);
+        if (item.Checked()) remembered = PortNumberOf(item);
+        c_.MCOM.Delete(i);
+    }
+    refusedItems_ = 0;
+
+    // 3. Failed probes and the close stay silent.
+    serial.SetNotifyErrors(serial::neNone);
+    serial.SetActive(false);
+
+    // 4. The ports that can be opened now, upward from 1, at most eight.
+    ports_.Refresh();
+    int found = 0;
+    std::vector<std::pair<serial::PortEntry, serial::ProbeResult>> refused;
+    for (const serial::PortEntry& entry : ports_.Present()) {
+        if (found >= MaxPortItems) break;
+        const serial::ProbeResult result = probe_(entry);
+        if (result.State == serial::ProbeState::Openable) {
+            ++found;
+            platform::MenuItem& item = c_.MCOM.Add("MICOM" + std::to_string(entry.Number),
+                                                   "COM" + std::to_string(entry.Number));
+            item.SetTag(found + 1);
+            item.SetChecked(entry.Number == remembered);
+            item.SetHint(PortHint(entry));
+            item.OnClick = [this](platform::Control& sender) { MICOM1Click(sender); };
+        } else if (entry.Kind == serial::PortKind::Usb &&
+                   (result.State == serial::ProbeState::Refused ||
+                    result.State == serial::ProbeState::HeldByOther)) {
+            refused.emplace_back(entry, result);
+        }
+    }
+    // A USB adapter that is there but refused is the commonest reason for an empty menu:
+    // it is named, with the reason, below the ports (disabled, never a port item).
+    for (const auto& [entry, result] : refused) {
+        platform::MenuItem& item = c_.MCOM.Add("MIRefused" + std::to_string(++refusedItems_),
+                                               RefusedCaption(entry, result));
+        item.SetEnabled(false);
+        item.SetHint(entry.Path);
+    }
+
+    // 5. The port that was ticked is opened again (not identified again).
+    if (remembered >= 0) {
+        serial.SetPort(static_cast<serial::sPorts>(remembered));
+        serial.SetActive(true);
+    }
+
+    // 6. From now on a port failure ends the operation in progress.
+    serial.OnError = [this](serial::TSerial& sender) { link_.Serial1Error(sender); };
+    serial.SetNotifyErrors(serial::neEvent);
+}
+
+void PortScan::MICOM1Click(platform::Control& sender) {
+    serial::TSerial& serial = Serial1();
+    c_.Status.SetSimpleText(std::string(texts::Suche1));
+    auto& clicked = static_cast<platform::MenuItem&>(sender);
+    const int tag = clicked.Tag();
+    for (int i = FirstPortIndex; i < c_.MCOM.Count(); ++i)
+        c_.MCOM.Item(i).SetChecked(false);
+    const int n = PortNumberOf(clicked);
+
+    // Closes and opens again, also the port that is open: a failed open ends the click
+    // here, through the port's error handler.
+    serial.SetPort(static_cast<serial::sPorts>(n));
+    serial.SetActive(true);
+    if (tag >= FirstPortIndex && tag < c_.MCOM.Count()) c_.MCOM.Item(tag).SetChecked(true);
+    if (!serial.Active()) return;
+
+    // DTR off, RTS on.
+    serial.SetSignal(1, false);
+    serial.SetSignal(0, true);
+
+    const std::optional<IdentifyReply> reply = link_.Identify();
+    if (!reply) {
+        c_.Status.SetSimpleText(std::string(texts::Modul1));
+        core::ShowDialog(dialogs_, texts::Modul1, platform::MsgDlgType::Error);
+        return;
+    }
+    for (platform::Control* control : c_.ModuleButtons)
+        control->SetEnabled(true);
+    c_.A2Test.SetEnabled(!state_.Slots[core::SlotA1].Momentary);
+    c_.B2Test.SetEnabled(!state_.Slots[core::SlotB1].Momentary);
+    for (platform::MenuItem* item : c_.ModuleMenuItems)
+        item->SetEnabled(true);
+    state_.MemorySize = reply->MemorySize;
+    state_.PageSize = reply->PageSize;
+    c_.Status.SetSimpleText(std::string(texts::Modul2));
+}
+
+void PortScan::Neusuchen1Click(platform::Control&) {
+    app_.SetCursor(platform::Cursor::HourGlass);
+    // The cursor comes back whichever way the scan ends.
+    struct RestoreCursor {
+        platform::Application& app;
+        ~RestoreCursor() { app.SetCursor(platform::Cursor::Default); }
+    } restore{app_};
+    c_.Status.SetSimpleText(std::string(texts::Suche2));
+    ScanPorts();
+    c_.Status.SetSimpleText(std::string(texts::Ok1));
+}
+
+}  // namespace linklayer

@@ -1,0 +1,73 @@
+#pragma once
+// The COM menu: finding the ports that can be opened (ScanPorts), connecting to the module
+// on the one the user picks (MICOM1Click), and scanning again (Neusuchen1Click).
+//
+// A scan never disturbs another program's device: it asks the port probe, which opens
+// nothing that another process holds and sets no line setting. Only the port the user
+// picks is opened for real (line settings, DTR and RTS).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ProgramState.h"
+#include "link/ModuleLink.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Menu.h"
+#include "serial/PortDirectory.h"
+#include "serial/PortProbe.h"
+#include "serial/TSerial.h"
+
+namespace linklayer {
+
+// The window's controls this part reads and writes.
+struct PortScanControls {
+    platform::MenuItem& MCOM;
+    platform::StatusBar& Status;
+    // Enabled by a module that answered the identify command.
+    std::vector<platform::Control*> ModuleButtons;  // AUpload, BUpload, DownLoad, A1Test, B1Test
+    platform::Button& A2Test;
+    platform::Button& B2Test;
+    std::vector<platform::MenuItem*> ModuleMenuItems;  // the read items, MIUploadall, MIDownload
+};
+
+using ProbeFunction = std::function<serial::ProbeResult(const serial::PortEntry&)>;
+
+class PortScan {
+public:
+    // At most this many port items in the menu.
+    static constexpr int MaxPortItems = 8;
+    // Index of the first port item: Neusuchen1 and the separator come first.
+    static constexpr int FirstPortIndex = 2;
+
+    PortScan(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
+             ModuleLink& link, serial::PortDirectory& ports, PortScanControls controls,
+             ProbeFunction probe = {});
+
+    void ScanPorts();
+    void MICOM1Click(platform::Control& sender);
+    void Neusuchen1Click(platform::Control& sender);
+
+    // The hint of a port item: the device, and what the adapter says of itself.
+    static std::string PortHint(const serial::PortEntry& entry);
+    // The caption of the disabled item for an adapter that exists but cannot be opened.
+    static std::string RefusedCaption(const serial::PortEntry& entry,
+                                      const serial::ProbeResult& result);
+
+private:
+    serial::TSerial& Serial1() const { return *link_.Serial(); }
+    static int PortNumberOf(const platform::MenuItem& item);
+
+    platform::Application& app_;
+    platform::Dialogs& dialogs_;
+    core::ProgramState& state_;
+    ModuleLink& link_;
+    serial::PortDirectory& ports_;
+    PortScanControls c_;
+    ProbeFunction probe_;
+    int refusedItems_ = 0;
+};
+
+}  // namespace linklayer
