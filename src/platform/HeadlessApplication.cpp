@@ -142,6 +142,16 @@ void HeadlessApplication::Terminate() {
     cv_.notify_all();
 }
 
+long HeadlessApplication::BlockedWaits() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return blockedWaits_;
+}
+
+std::size_t HeadlessApplication::PendingCalls() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return queue_.size();
+}
+
 bool HeadlessApplication::Terminated() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return terminated_;

@@ -37,7 +37,10 @@ public:
 
     Clock& GetClock() { return *clock_; }
     // Count of HandleMessage calls that had to block: lets tests see that waits block.
-    long BlockedWaits() const { return blockedWaits_; }
+    // Both counts may be read from any thread.
+    long BlockedWaits() const;
+    // Posted calls and hand-overs queued and not yet run.
+    std::size_t PendingCalls() const;
 
 private:
     struct TimerEntry {

@@ -9,6 +9,21 @@
 using namespace platform;
 using namespace std::chrono_literals;
 
+namespace {
+
+// Polls until the condition holds (at most 5 s); true if it did.
+template <class Condition>
+bool Eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+}  // namespace
+
 TEST(HeadlessApplication, SynchronizeRunsOnTheUiThreadAndReturnsAfterTheCall) {
     HeadlessApplication app;
     std::thread::id ranOn;
@@ -32,7 +47,8 @@ TEST(HeadlessApplication, PostWakesABlockedHandleMessage) {
     HeadlessApplication app;
     bool ran = false;
     std::thread worker([&] {
-        std::this_thread::sleep_for(20ms);
+        // Posted only once the UI thread sleeps: the post is what wakes it.
+        EXPECT_TRUE(Eventually([&] { return app.BlockedWaits() == 1; }));
         app.Post([&] { ran = true; });
     });
     app.HandleMessage();  // blocks until the post arrives
@@ -46,8 +62,9 @@ TEST(HeadlessApplication, TerminateReleasesAWaitingSynchronizeWithoutRunningIt) 
     std::atomic<bool> ran{false};
     std::atomic<bool> result{true};
     std::thread worker([&] { result = app.Synchronize([&] { ran = true; }); });
-    std::this_thread::sleep_for(20ms);
-    app.Terminate();  // the UI thread never ran the call
+    // The call is queued and its caller waits; the UI thread never runs it.
+    EXPECT_TRUE(Eventually([&] { return app.PendingCalls() == 1; }));
+    app.Terminate();
     worker.join();
     EXPECT_FALSE(result);
     EXPECT_FALSE(ran);
@@ -125,7 +142,8 @@ TEST(HeadlessApplication, TerminateWakesAHandleMessageBlockedOnATimer) {
     int fired = 0;
     timer.OnTimer = [&](Control&) { ++fired; };
     std::thread closer([&] {
-        std::this_thread::sleep_for(20ms);
+        // Only once the UI thread sleeps on the timer.
+        EXPECT_TRUE(Eventually([&] { return app.BlockedWaits() == 1; }));
         app.Terminate();
     });
     app.HandleMessage();  // returns on Terminate, long before the timer is due
