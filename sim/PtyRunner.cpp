@@ -171,7 +171,6 @@ bool PtyRunner::Start(std::string& error) {
         return false;
     }
     started_ = true;
-    Log("port " + linkPath_ + " -> " + SlavePath());
     thread_ = std::thread([this] { Run(); });
     return true;
 }
