@@ -181,14 +181,9 @@ void PtyRunner::Stop() {
         [[maybe_unused]] ssize_t n = ::write(stopFd_, &one, sizeof one);
         thread_.join();
     }
-    if (!linkPath_.empty()) {
-        // Only our own link: a runner started after us under the same name would own it.
-        char target[256];
-        const ssize_t n = ::readlink(linkPath_.c_str(), target, sizeof target - 1);
-        if (n >= 0 && std::string(target, static_cast<size_t>(n)) == SlavePath())
-            ::unlink(linkPath_.c_str());
-    }
     if (lockFd_ >= 0) {
+        // While we hold the name's lock no other runner can have replaced the link.
+        ::unlink(linkPath_.c_str());
         ::unlink(lockPath_.c_str());
         ::close(lockFd_);
         lockFd_ = -1;
@@ -197,7 +192,6 @@ void PtyRunner::Stop() {
     master_ = -1;
     if (stopFd_ >= 0) ::close(stopFd_);
     stopFd_ = -1;
-    linkPath_.clear();
 }
 
 std::string PtyRunner::LinkPath() const {

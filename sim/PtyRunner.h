@@ -48,7 +48,8 @@ public:
 
     // Makes the terminal, publishes the link and starts the thread. Once per runner.
     bool Start(std::string& error);
-    // Stops the thread, removes the link and closes the terminal. Idempotent.
+    // Stops the thread, removes the link and closes the terminal. Idempotent; LinkPath()
+    // still names the removed link afterwards.
     void Stop();
 
     // The published link (stays the same for the runner's life) and the terminal it points
