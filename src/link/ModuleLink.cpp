@@ -23,6 +23,13 @@ void ModuleLink::Attach(serial::TSerial& serial) {
 void ModuleLink::Serial1RxData(serial::TSerial& sender) {
     std::uint8_t b = 0;
     while (sender.ReadByte(b) != 0) {
+        // The first byte since the caller cleared the flag is the reply it waits for;
+        // what came with it in the same batch is counted, not lost.
+        if (!state_.ReplyArrived) {
+            firstReplyByte_ = b;
+            replyBytes_ = 0;
+        }
+        ++replyBytes_;
         state_.ReplyArrived = true;
         if (state_.CaptureOn) {
             // Bytes past the buffer's end are dropped: a counted reply is at most 7 bytes

@@ -44,6 +44,12 @@ public:
     bool WaitForReply(std::int32_t timeoutMs);
     void Timer1Timer(platform::Control& sender);
 
+    // Normal mode: the first byte received since ReplyArrived was last cleared, and how
+    // many came since then. A check byte and the acknowledgement that follows it can
+    // arrive in one batch; LastByte is then the acknowledgement.
+    std::uint8_t FirstReplyByte() const { return firstReplyByte_; }
+    int ReplyBytes() const { return state_.ReplyArrived ? replyBytes_ : 0; }
+
     // Takes and drops every byte still queued at the port.
     void DiscardQueued();
     void Send(std::span<const std::uint8_t> bytes);
@@ -63,6 +69,8 @@ private:
     serial::TSerial* serial_ = nullptr;
     // Port failures reported so far.
     long portFailures_ = 0;
+    std::uint8_t firstReplyByte_ = 0;
+    int replyBytes_ = 0;
 };
 
 }  // namespace linklayer

@@ -261,6 +261,29 @@ void TMainForm::BuildSubsystems() {
                                     *Slot[core::SlotA2].Test, *Slot[core::SlotB2].Test,
                                     std::move(moduleItems)},
         hooks_.Probe);
+
+    transfer::TransferControls transferControls{Status,     ProgGroup, Gauge,   AMomentary,
+                                                BMomentary, A1Servo,   A1Schalt};
+    transfer::TransferHooks transferHooks{
+        stopAllTests,
+        [this] { LockUi(); },
+        [this] { UnlockUi(); },
+        [this] { slotTable_->ShowMemoryUsage(); },
+        [this](int slot) { ShowSlotModes(slot); },
+        [this](int slot) { ApplySlotSettings(slot); },
+        [this](int slot) { servoCurve_->ServoTrackToPoints(slot); },
+        [this](int slot) { POClearClick(*Slot[slot].Clear); }};
+    moduleRead_ = std::make_unique<transfer::ModuleRead>(app_, dialogs_, state_, *link_,
+                                                         transferControls, transferHooks);
+    moduleWrite_ = std::make_unique<transfer::ModuleWrite>(app_, dialogs_, state_, *link_,
+                                                           transferControls, transferHooks);
+    transfer::TestControls testControls{{}, {}, AMomentary, BMomentary};
+    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+        testControls.Test[slot] = Slot[slot].Test;
+        testControls.ModeGroup[slot] = Slot[slot].RdGrp;
+    }
+    testPlayback_ = std::make_unique<transfer::TestPlayback>(state_, *link_, testControls);
+    if (!hooks_.StopAllTests) hooks_.StopAllTests = [this] { testPlayback_->StopAllTests(); };
 }
 
 void TMainForm::WireHandlers() {
@@ -281,6 +304,12 @@ void TMainForm::WireHandlers() {
         Slot[slot].Clear->OnClick = [this](Control& s) { POClearClick(s); };
     }
     Neusuchen1->OnClick = [this](Control& s) { portScan_->Neusuchen1Click(s); };
+    MIUploadall->OnClick = [this](Control& s) { moduleRead_->MIUploadallClick(s); };
+    AUpload.OnClick = BUpload.OnClick = [this](Control& s) { moduleRead_->AUploadClick(s); };
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        Slot[slot].Upload->OnClick = [this](Control& s) { moduleRead_->POUploadClick(s); };
+    DownLoad.OnClick = [this](Control& s) { moduleWrite_->DownLoadClick(s); };
+    testPlayback_->WireHandlers();
     MIQuit->OnClick = [this](Control& s) { MIQuitClick(s); };
     MIInfo->OnClick = [this](Control& s) { MIInfoClick(s); };
 }

@@ -23,6 +23,9 @@
 #include "platform/Timer.h"
 #include "serial/TSerial.h"
 #include "servo/ServoCurve.h"
+#include "transfer/ModuleRead.h"
+#include "transfer/ModuleWrite.h"
+#include "transfer/TestPlayback.h"
 #include "ui/WaveView.h"
 
 namespace ui {
@@ -96,6 +99,9 @@ public:
     files::SampleExport& ExportRoutines() { return *sampleExport_; }
     linklayer::ModuleLink& Link() { return *link_; }
     linklayer::PortScan& PortScanRoutines() { return *portScan_; }
+    transfer::ModuleRead& ReadRoutines() { return *moduleRead_; }
+    transfer::ModuleWrite& WriteRoutines() { return *moduleWrite_; }
+    transfer::TestPlayback& TestRoutines() { return *testPlayback_; }
     MainFormHooks& Hooks() { return hooks_; }
 
     const std::string& Caption() const { return caption_; }
@@ -210,6 +216,9 @@ private:
     std::unique_ptr<files::SampleExport> sampleExport_;
     std::unique_ptr<linklayer::ModuleLink> link_;
     std::unique_ptr<linklayer::PortScan> portScan_;
+    std::unique_ptr<transfer::ModuleRead> moduleRead_;
+    std::unique_ptr<transfer::ModuleWrite> moduleWrite_;
+    std::unique_ptr<transfer::TestPlayback> testPlayback_;
     std::vector<std::unique_ptr<platform::Control>> owned_;
     std::array<std::unique_ptr<platform::PopupMenu>, core::SlotCount> slotPopups_;
     std::string caption_ = FormCaption;

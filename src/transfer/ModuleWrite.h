@@ -1,0 +1,41 @@
+#pragma once
+// Writing all four slots into the module in one pass ("Nahrát do paměti Brio+"): each slot
+// on a fresh flash page from address 0, as a write header, its bytes with a check byte
+// from the module after every 256, and its end marker. A1's blocks carry the servo track
+// in their first byte. When the memory runs out, the slot is cut short and the later
+// slots are emptied, so the window shows what the module holds.
+
+#include "core/ProgramState.h"
+#include "link/ModuleLink.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "transfer/TransferScope.h"
+
+namespace transfer {
+
+class ModuleWrite {
+public:
+    ModuleWrite(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
+                linklayer::ModuleLink& link, TransferControls controls, TransferHooks hooks);
+
+    void DownLoadClick(platform::Control& sender);
+    // True while a write runs (its waits let the window's events through).
+    bool Running() const { return running_; }
+
+private:
+    enum class SlotEnd { Done, MemoryFull, Failed };
+    SlotEnd WriteSlot(int slot, std::int64_t d, std::int64_t total, std::int64_t& sent);
+    void CutShort(int slot, std::int64_t d, std::int64_t k);
+    // A wait for the module's reply; false (after Zeit2) when none came in time.
+    bool Reply();
+
+    platform::Application& app_;
+    platform::Dialogs& dialogs_;
+    core::ProgramState& state_;
+    linklayer::ModuleLink& link_;
+    TransferControls c_;
+    TransferHooks hooks_;
+    bool running_ = false;
+};
+
+}  // namespace transfer

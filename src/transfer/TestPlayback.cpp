@@ -1,0 +1,91 @@
+#include "transfer/TestPlayback.h"
+
+#include "core/MessageTexts.h"
+#include "link/Protocol.h"
+
+namespace transfer {
+
+namespace texts = core::texts;
+
+TestPlayback::TestPlayback(core::ProgramState& state, linklayer::ModuleLink& link,
+                           TestControls controls)
+    : state_(state), link_(link), c_(controls) {}
+
+void TestPlayback::WireHandlers() {
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        c_.Test[slot]->OnMouseDown = [this](platform::Control& sender, platform::MouseButton button,
+                                            unsigned, int, int) { TestMouseDown(sender, button); };
+}
+
+int TestPlayback::SlotOf(const platform::Control& sender) const {
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        if (c_.Test[slot] == &sender) return slot;
+    return 0;
+}
+
+void TestPlayback::Exchange(std::uint8_t code) {
+    // The outcome of the wait is not used: a silent module only makes the button wait.
+    state_.ReplyArrived = false;
+    link_.Send(code);
+    link_.WaitForReply(linklayer::ReplyTimeoutMs);
+}
+
+void TestPlayback::TestMouseDown(platform::Control& sender, platform::MouseButton button) {
+    if (button != platform::MouseButton::Left) return;
+    const int slot = SlotOf(sender);
+    if (slot == 0) return;
+    platform::Button& test = *c_.Test[slot];
+    const int partner = slot % 2 == 1 ? slot + 1 : slot - 1;
+    const platform::CheckBox& momentary = slot <= 2 ? c_.AMomentary : c_.BMomentary;
+
+    if (c_.ModeGroup[slot]->ItemIndex() <= 0 || momentary.Checked()) {
+        // Held play: the release stops it.
+        test.SetCaption(std::string(texts::Test1));
+        test.OnMouseUp = [this](platform::Control& s, platform::MouseButton, unsigned, int, int) {
+            TestMouseUp(s);
+        };
+        Exchange(linklayer::TestStartCode(slot));
+        return;
+    }
+    if (test.Tag() == 0) {
+        c_.Test[partner]->SetEnabled(false);
+        test.SetCaption(std::string(texts::Stop1));
+        test.SetTag(1);
+        test.OnMouseUp = nullptr;
+        Exchange(linklayer::TestStartCode(slot));
+    } else {
+        StopToggle(slot);
+    }
+}
+
+void TestPlayback::StopToggle(int slot) {
+    platform::Button& test = *c_.Test[slot];
+    const int partner = slot % 2 == 1 ? slot + 1 : slot - 1;
+    c_.Test[partner]->SetEnabled(true);
+    test.SetCaption(std::string(texts::Test1));
+    test.SetTag(0);
+    test.OnMouseUp = nullptr;
+    Exchange(linklayer::TestStopCode(slot));
+}
+
+void TestPlayback::TestMouseUp(platform::Control& sender) {
+    const int slot = SlotOf(sender);
+    if (slot == 0) return;
+    platform::Button& test = *c_.Test[slot];
+    test.SetEnabled(false);
+    // The button comes back also when the port fails during the wait.
+    struct Enable {
+        platform::Button& b;
+        ~Enable() { b.SetEnabled(true); }
+    } enable{test};
+    Exchange(linklayer::TestStopCode(slot));
+}
+
+void TestPlayback::StopAllTests() {
+    // A running toggle play is stopped as such even when its slot's mode has changed
+    // since: a press in a mode without a loop would start the slot instead.
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        if (c_.Test[slot]->Caption() == texts::Stop1) StopToggle(slot);
+}
+
+}  // namespace transfer

@@ -1,0 +1,51 @@
+#pragma once
+// The byte rules of the transfers, with no port and no control behind them: the address
+// plan of a write, the progress figures, the servo bytes in A1's data, and the phases found
+// in the bytes read back from the module.
+
+#include <cstdint>
+#include <span>
+
+#include "core/OneBased.h"
+#include "core/SampleDesc.h"
+
+namespace transfer {
+
+// T: the bytes a write sends over all four slots, each slot counted whether it is in use
+// or not, at most the module's memory.
+std::int64_t ProgressTotal(const core::OneBased<core::SampleDesc_T, core::SlotCount>& slots,
+                           std::int32_t memorySize);
+// The write's gauge after n bytes of T: n × 100 / T, halves to even, at most 100.
+int WriteGauge(std::int64_t sent, std::int64_t total);
+// The read's gauge after n blocks of a slot that expects e bytes: (n + 1) × 25600 / e,
+// halves to even, at most 100.
+int ReadGauge(std::int64_t blocks, std::int64_t expected);
+
+// Where the slot after one of L bytes at address d starts: the next page boundary past
+// it, so a slot that fills its pages exactly still takes one more, and an empty slot one.
+std::int64_t NextSlotAddress(std::int64_t d, std::int64_t length, std::int32_t pageSize);
+
+// A servo value as A1's data carry it. 0 would end the slot and 255 cut its data, so they
+// go as 1 and 254.
+constexpr std::uint8_t ServoDataByte(std::uint8_t servo) {
+    return servo == 0 ? 1 : servo == 255 ? 254 : servo;
+}
+// The byte of A1 sent at position k: the first byte of every 256-byte block carries that
+// block's servo value, unless the sample has a marker there. Blocks past the end of the
+// track send the sample byte unchanged.
+std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std::uint8_t> track);
+
+struct PhaseLengths {
+    std::int32_t Phase1Len = 0;
+    std::int32_t Phase2Len = 0;
+    std::int32_t Phase3Len = 0;
+    std::int32_t TotalLen = 0;
+    bool ThreePhase = false;
+};
+// The phases in bytes read back from the module, every scan stopping at the end of the
+// bytes: phase 1 up to the first 0 or 255; after a 255, phase 2 up to the next 255 (zeros
+// do not stop it) and phase 3 from there up to the next 0. Without a 255 the slot keeps
+// the header's three-phase flag.
+PhaseLengths ScanPhases(std::span<const std::uint8_t> bytes, bool headerThreePhase);
+
+}  // namespace transfer
