@@ -1,18 +1,76 @@
 #!/bin/sh
-# Fuzzes the WAV header check and the phase splice with libFuzzer (clang 14).
-# Not part of the test command. Usage: scripts/fuzz.sh [seconds]   (default 120)
+# Fuzzes the sample file code with libFuzzer (clang 14): the WAV header check and the phase
+# splice (wav_splice_fuzz), and the whole load of a sample and its servo file through the
+# file layer, on files held in memory (sample_import_fuzz).
+# Not part of the test command.
+# Usage: scripts/fuzz.sh [seconds per target] [target]   (default 120, both targets)
+# Without clang's libFuzzer the targets are built with g++ as replay programs and run over
+# the seeds and any saved corpus only.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
+only=${2:-}
 out=build-fuzz
-mkdir -p "$out/corpus"
-clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Isrc fuzz/WavSpliceFuzz.cpp src/files/WavHeader.cpp src/files/PhaseSplice.cpp \
-    -o "$out/wav_splice_fuzz"
-# Seeds: a valid header with a few samples, and a short RAW-looking input.
+mkdir -p "$out"
+
+# The sources each target needs besides its own file.
+splice_sources="src/files/WavHeader.cpp src/files/PhaseSplice.cpp"
+import_sources="src/files/*.cpp src/core/*.cpp src/platform/*.cpp"
+
+if command -v clang++-14 >/dev/null 2>&1 &&
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+    clang++-14 -x c++ -fsanitize=fuzzer - -o "$out/.probe" 2>/dev/null; then
+    mode=fuzz
+    build() {
+        # shellcheck disable=SC2086
+        clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined \
+            -fno-sanitize-recover=undefined -pthread -Isrc "$@"
+    }
+else
+    mode=replay
+    echo "clang++-14 with libFuzzer not found: building replay programs with g++" >&2
+    build() {
+        # shellcheck disable=SC2086
+        g++ -std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined \
+            -pthread -Isrc fuzz/ReplayMain.cpp "$@"
+    }
+fi
+rm -f "$out/.probe"
+
+# Seeds. wav_splice_fuzz: a valid header with a few samples, and a short RAW-looking input.
+mkdir -p "$out/corpus" "$out/corpus-import"
 printf 'RIFF\050\000\000\000WAVEfmt \020\000\000\000\001\000\001\000\0751\000\000\0751\000\000\001\000\010\000data\004\000\000\000\000\377\200\001' \
     > "$out/corpus/seed-wav"
 printf '\012\000\024\000\036\001\001\200abc' > "$out/corpus/seed-raw"
-# Per-input time-out and memory limit, so a hang or a runaway allocation is a finding.
-"$out/wav_splice_fuzz" "$out/corpus" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=512 \
-    -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/"
+# sample_import_fuzz: a WAV into A1 phase 1 with a servo file (the last quarter of the
+# input), and the same as RAW into B1 phase 2 of a three-phase slot, loaded twice.
+{
+    printf '\000\041\377\377\000\100\377\377'
+    cat "$out/corpus/seed-wav"
+    printf '\001\002\003\004\005\006'
+} > "$out/corpus-import/seed-wav-servo"
+printf '\062\040\000\020\000\000\000\000\000\377\200\001\002\003\004\005' \
+    > "$out/corpus-import/seed-raw-twice"
+
+run() {
+    name=$1
+    corpus=$2
+    if [ "$mode" = fuzz ]; then
+        # Per-input time-out and memory limit, so a hang or a runaway allocation is a finding.
+        "$out/$name" "$corpus" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=512 \
+            -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/$name-"
+    else
+        "$out/$name" "$corpus"
+    fi
+}
+
+if [ -z "$only" ] || [ "$only" = wav_splice_fuzz ]; then
+    # shellcheck disable=SC2086
+    build fuzz/WavSpliceFuzz.cpp $splice_sources -o "$out/wav_splice_fuzz"
+    run wav_splice_fuzz "$out/corpus"
+fi
+if [ -z "$only" ] || [ "$only" = sample_import_fuzz ]; then
+    # shellcheck disable=SC2086
+    build fuzz/SampleImportFuzz.cpp $import_sources -o "$out/sample_import_fuzz"
+    run sample_import_fuzz "$out/corpus-import"
+fi
