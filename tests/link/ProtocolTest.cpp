@@ -130,9 +130,12 @@ TEST(Protocol, ReadContinuationAndDamage) {
     };
     const Case cases[] = {
         {1, 100000, 0x00, false, false},  // a last byte of 0 ends the read at once
-        {1, 300, 0x80, true, false},     {2, 300, 0x80, true, true},  // 2 × 256 > 300 and more
-                                                                      // announced
-        {2, 300, 0x00, false, false},    {2, 512, 0x01, true, false}, {3, 512, 0x01, true, true},
+        {1, 300, 0x80, true, false},
+        {2, 300, 0x80, true, true},  // 2 × 256 > 300 and more
+                                     // announced
+        {2, 300, 0x00, false, false},
+        {2, 512, 0x01, true, false},
+        {3, 512, 0x01, true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BlockContinues(c.last), c.continues);

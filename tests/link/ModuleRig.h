@@ -1,0 +1,70 @@
+#pragma once
+// The whole program against the virtual module: a window model on the headless
+// application, its real serial component, and the module on a pseudo-terminal published
+// in a private folder, so the window's port scan finds it as port 1.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../serial/SerialTestSupport.h"
+#include "core/MessageTexts.h"
+#include "platform/HeadlessApplication.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/SilentAbort.h"
+#include "sim/PtyRunner.h"
+#include "ui/Main.h"
+
+namespace linklayer::test {
+
+class ModuleRig {
+public:
+    // Starts a module with these options (folder and name are the rig's own).
+    void StartModule(sim::RunnerOptions options = {}) {
+        options.Folder = machine.Root.Path + "/run";
+        options.Name = "brio" + std::to_string(modules_++);
+        Runner = std::make_unique<sim::PtyRunner>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(Runner->Start(error)) << error;
+        machine.Directory.Refresh();
+    }
+    void StartWindow() {
+        ui::MainFormHooks hooks;
+        hooks.Ports = &machine.Directory;
+        Form = std::make_unique<ui::TMainForm>(App, Dialogs, hooks);
+    }
+    // The COM item with this caption, or nullptr.
+    platform::MenuItem* PortItem(const std::string& caption) const {
+        for (int i = 2; i < Form->MCOM->Count(); ++i)
+            if (Form->MCOM->Item(i).Caption() == caption) return &Form->MCOM->Item(i);
+        return nullptr;
+    }
+    // A user's choice: what the user does enters through a dispatch point.
+    void UserClick(platform::MenuItem& item) {
+        platform::Dispatch([&] { item.Click(); });
+    }
+    void UserClick(platform::Button& button) {
+        platform::Dispatch([&] { button.Click(); });
+    }
+    // Starts module and window and connects to the module on COM1.
+    void Connect(sim::RunnerOptions options = {}) {
+        StartModule(std::move(options));
+        StartWindow();
+        platform::MenuItem* com1 = PortItem("COM1");
+        ASSERT_NE(com1, nullptr);
+        UserClick(*com1);
+        ASSERT_EQ(Form->Status.SimpleText(), core::texts::Modul2);
+    }
+
+    serial::test::FakeMachine machine;
+    std::unique_ptr<sim::PtyRunner> Runner;
+    platform::HeadlessApplication App;
+    platform::ScriptedDialogs Dialogs;
+    std::unique_ptr<ui::TMainForm> Form;
+
+private:
+    int modules_ = 0;
+};
+
+}  // namespace linklayer::test
