@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qt/MainWindow.h"
+#include "qt/Program.h"
 #include "qt/ProgramFont.h"
 #include "qt/QtApplication.h"
 #include "qt/QtDialogs.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("brioprog"));
     QApplication::setDesktopFileName(QStringLiteral("brioprog"));
     QApplication::setFont(qt::ProgramFont());
+    // Without the translation installed Qt's own texts stay English; the program runs on.
+    qt::InstallCzechQtTexts();
 
     qt::QtApplication app;
     qt::QtDialogs dialogs;
@@ -77,19 +80,5 @@ int main(int argc, char** argv) {
     ui::TMainForm form(app, dialogs);
     qt::MainWindow window(form, app);
     dialogs.SetParent(&window);
-    form.OnClosed = [&app] {
-        app.Terminate();
-        // Closed from inside a wait (the close button stays usable while the module is
-        // busy): the handler that waits must not go on with the buffers that FormClose has
-        // just released. The program ends at once; the kernel closes the port, after the
-        // stop codes that FormClose wrote.
-        if (app.LoopDepth() > 1) {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
-    };
-
-    window.show();
-    app.Run();
-    return 0;
+    return qt::RunWindow(app, form, window);
 }

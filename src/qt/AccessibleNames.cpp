@@ -35,7 +35,6 @@ QString OwnAccessibleName(const platform::Control& control) {
         return point.isEmpty() ? QStringLiteral("Bod serva") : QStringLiteral("Bod serva ") + point;
     }
     if (dynamic_cast<const platform::Gauge*>(&control)) return QStringLiteral("Využití paměti");
-    if (dynamic_cast<const platform::StatusBar*>(&control)) return QStringLiteral("Stavový řádek");
     return {};
 }
 

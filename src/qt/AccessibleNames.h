@@ -7,8 +7,8 @@
 
 namespace qt {
 
-// A short Czech name for a paint box, track bar, gauge or status bar; the control's
-// caption is its name for every other kind, so this returns empty for them.
+// A short Czech name for a paint box, track bar or gauge; the control's caption (the
+// status bar: its text) is its name for every other kind, so this returns empty for them.
 QString OwnAccessibleName(const platform::Control& control);
 
 }  // namespace qt

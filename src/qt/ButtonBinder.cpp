@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "qt/KeyCodes.h"
+#include "qt/ModelCall.h"
 
 namespace qt {
 
@@ -31,8 +32,8 @@ void ReportingButton::mousePressEvent(QMouseEvent* event) {
     if (ModelButton(event->button(), button)) {
         // The button pressed counts among the buttons held, as the program expects.
         const QPoint pos = event->position().toPoint();
-        model_.MouseDown(button, ShiftState(event->modifiers(), event->buttons()), pos.x(),
-                         pos.y());
+        const unsigned shift = ShiftState(event->modifiers(), event->buttons());
+        CallModel([&] { model_.MouseDown(button, shift, pos.x(), pos.y()); });
     }
     QPushButton::mousePressEvent(event);
 }
@@ -44,7 +45,8 @@ void ReportingButton::mouseReleaseEvent(QMouseEvent* event) {
     platform::MouseButton button;
     if (ModelButton(event->button(), button)) {
         const QPoint pos = event->position().toPoint();
-        model_.MouseUp(button, ShiftState(event->modifiers(), event->buttons()), pos.x(), pos.y());
+        const unsigned shift = ShiftState(event->modifiers(), event->buttons());
+        CallModel([&] { model_.MouseUp(button, shift, pos.x(), pos.y()); });
     }
 }
 
@@ -52,7 +54,8 @@ ButtonBinder::ButtonBinder(platform::Button& button, QWidget* parent, BindContex
     : ControlBinder(button, new ReportingButton(button, parent), context),
       button_(button),
       widget_(static_cast<ReportingButton*>(Widget())) {
-    QObject::connect(widget_, &QPushButton::clicked, this, [this] { button_.Click(); });
+    QObject::connect(widget_, &QPushButton::clicked, this,
+                     [this] { CallModel([this] { button_.Click(); }); });
     Refresh();
 }
 

@@ -1,5 +1,7 @@
 #include "qt/CheckBoxBinder.h"
 
+#include "qt/ModelCall.h"
+
 namespace qt {
 
 CheckBoxBinder::CheckBoxBinder(platform::CheckBox& box, QWidget* parent, BindContext& context)
@@ -9,7 +11,9 @@ CheckBoxBinder::CheckBoxBinder(platform::CheckBox& box, QWidget* parent, BindCon
     // clicked comes from the user only (mouse or space): the user's toggle of the model,
     // which a disabled box refuses; the model decides and tells back.
     QObject::connect(widget_, &QCheckBox::clicked, this, [this](bool checked) {
-        if (checked != box_.Checked()) box_.Click();
+        CallModel([&] {
+            if (checked != box_.Checked()) box_.Click();
+        });
         Refresh();
     });
     Refresh();

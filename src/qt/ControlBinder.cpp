@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include "qt/AccessibleNames.h"
+#include "qt/ModelCall.h"
 
 namespace qt {
 
@@ -13,6 +14,17 @@ QString Caption(const std::string& text) {
     QString caption = QString::fromStdString(text);
     caption.replace(QChar('&'), QStringLiteral("&&"));
     return caption;
+}
+
+void ShowChecked(QAbstractButton& button, bool checked) {
+    if (button.isChecked() == checked) return;
+    if (checked || !button.autoExclusive()) {
+        button.setChecked(checked);
+        return;
+    }
+    button.setAutoExclusive(false);
+    button.setChecked(false);
+    button.setAutoExclusive(true);
 }
 
 int WidthForCaption(const QAbstractButton& button, const std::string& caption) {
@@ -61,10 +73,10 @@ bool ControlBinder::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Enter:
             // The application's hint follows the mouse; the window shows it in the status bar.
-            context_.App.SetHint(control_.Hint());
+            CallModel([this] { context_.App.SetHint(control_.Hint()); });
             break;
         case QEvent::Leave:
-            context_.App.SetHint("");
+            CallModel([this] { context_.App.SetHint(""); });
             break;
         case QEvent::ToolTip:
             // Tooltips only where both the application and the control want them.

@@ -62,6 +62,12 @@ private:
 // '&' marks an accelerator letter in Qt's captions; a caption of the program shows it as it is.
 QString Caption(const std::string& text);
 
+// Shows a radio button's selection. Radio buttons keep Qt's auto-exclusivity, which makes
+// them radio buttons to assistive technology (without it Qt reports them as check boxes);
+// the one thing it refuses is the model clearing the selected button, so it is lifted for
+// exactly that moment.
+void ShowChecked(QAbstractButton& button, bool checked);
+
 // Width a check box or radio button needs to show its caption whole; trailing blanks need
 // not show. The window's places were made for a narrower font, so such a button may grow
 // past its place to the right, never shrink.

@@ -4,6 +4,8 @@
 #include <QLayout>
 #include <QMenuBar>
 
+#include "qt/ModelCall.h"
+
 namespace qt {
 
 MainWindow::MainWindow(ui::TMainForm& form, platform::Application& app)
@@ -42,7 +44,7 @@ platform::ScreenSize MainWindow::FrameExtra() const {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The close button and MIQuit end the program the same way: through the form.
-    form_.Close();
+    CallModel([this] { form_.Close(); });
     event->accept();
 }
 

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <algorithm>
 
+#include "qt/ModelCall.h"
+
 namespace qt {
 
 namespace {
@@ -36,7 +38,8 @@ MenuBinder::MenuBinder(platform::MenuItem& menu, QWidget* target, BindContext& c
     : menu_(menu), target_(target), context_(context), isMenuBar_(isMenuBar) {
     subscription_ = menu.Subscribe([this](platform::Control&) { Sync(); });
     if (auto* qmenu = qobject_cast<QMenu*>(target))
-        QObject::connect(qmenu, &QMenu::aboutToHide, this, [this] { context_.App.SetHint(""); });
+        QObject::connect(qmenu, &QMenu::aboutToHide, this,
+                         [this] { CallModel([this] { context_.App.SetHint(""); }); });
     Sync();
 }
 
@@ -98,8 +101,9 @@ std::unique_ptr<MenuBinder::Entry> MenuBinder::MakeEntry(platform::MenuItem& ite
                          [this, itemPtr = &item] { Trigger(itemPtr); });
     }
     entry->Action->setObjectName(QString::fromStdString(item.Name()));
-    QObject::connect(entry->Action, &QAction::hovered, this,
-                     [this, itemPtr = &item] { context_.App.SetHint(itemPtr->Hint()); });
+    QObject::connect(entry->Action, &QAction::hovered, this, [this, itemPtr = &item] {
+        CallModel([&] { context_.App.SetHint(itemPtr->Hint()); });
+    });
     entry->Subscription = item.Subscribe([this](platform::Control&) { ShowEntries(); });
     return entry;
 }
@@ -142,7 +146,7 @@ void MenuBinder::Trigger(platform::MenuItem* item) {
         [this, item] {
             if (menu_.IndexOf(item) < 0) return;
             const QPointer<MenuBinder> self(this);
-            item->Click();
+            CallModel([item] { item->Click(); });
             // Qt ticks a checkable action on its own; the model says whether it stays.
             if (self) ShowEntries();
         },

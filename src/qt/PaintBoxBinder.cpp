@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "qt/ModelCall.h"
+
 namespace qt {
 
 void PaintBoxWidget::paintEvent(QPaintEvent*) {
@@ -16,7 +18,7 @@ PaintBoxBinder::PaintBoxBinder(platform::PaintBox& box, QWidget* parent, BindCon
 
 const QImage& PaintBoxBinder::Repaint() {
     painting_ = true;
-    box_.Paint();
+    CallModel([this] { box_.Paint(); });
     painting_ = false;
     return picture_;
 }

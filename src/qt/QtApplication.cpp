@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <condition_variable>
 
+#include "qt/ModelCall.h"
+
 namespace qt {
 
 struct QtApplication::PendingCall {
@@ -20,7 +22,11 @@ struct QtApplication::PendingCall {
     bool Dropped = false;
 };
 
-QtApplication::QtApplication() : context_(std::make_unique<QObject>()) {}
+QtApplication::QtApplication() : context_(std::make_unique<QObject>()) {
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(context_->thread()))
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context_.get(),
+                         [this] { ++blockedWaits_; });
+}
 
 QtApplication::~QtApplication() {
     Terminate();
@@ -32,14 +38,12 @@ void QtApplication::HandleMessage() {
     // Blocks in the event dispatcher (poll on the X connection and the wake-up pipe) until
     // something arrives; one round of dispatching, then back to the caller.
     ReleaseStoppedTimers();
-    const DepthScope scope(loopDepth_);
     QEventLoop loop;
     loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void QtApplication::ProcessMessages() {
     ReleaseStoppedTimers();
-    const DepthScope scope(loopDepth_);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -68,7 +72,9 @@ bool QtApplication::Synchronize(std::function<void()> fn) {
                 // window) must not tell the caller that its call was dropped.
                 pending_.erase(std::remove(pending_.begin(), pending_.end(), call), pending_.end());
             }
-            call->Fn();
+            // A call that ends through an exception (a silent abort) has run as well: its
+            // caller is released and the loop goes on.
+            CallModel(call->Fn);
             std::lock_guard<std::mutex> guard(mutex_);
             call->Ran = true;
             call->Done.notify_all();
@@ -79,7 +85,13 @@ bool QtApplication::Synchronize(std::function<void()> fn) {
 }
 
 void QtApplication::Post(std::function<void()> fn) {
-    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [fn = std::move(fn)] { CallModel(fn); }, Qt::QueuedConnection);
+}
+
+std::size_t QtApplication::PendingCalls() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return pending_.size();
 }
 
 bool QtApplication::IsUiThread() const {
@@ -95,7 +107,7 @@ int QtApplication::StartTimer(int intervalMs, std::function<void()> tick) {
     timer->setInterval(intervalMs);
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, tick = std::move(tick)] {
         ++tickDepth_;
-        tick();
+        CallModel(tick);
         --tickDepth_;
     });
     timer->start();

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,20 +35,13 @@ public:
     void Terminate() override;
     bool Terminated() const override;
 
-    // How many HandleMessage and ProcessMessages calls are running on the UI thread: above
-    // one, a handler is waiting inside the program's own loop (a module wait), and code of
-    // that handler still runs once the loop returns.
-    int LoopDepth() const { return loopDepth_; }
+    // How often the UI thread went to sleep waiting for an event; any thread may read it.
+    // Lets tests see that a wait blocks rather than spins.
+    long BlockedWaits() const { return blockedWaits_.load(); }
+    // Hand-overs whose callers wait and that have not started to run yet.
+    std::size_t PendingCalls() const;
 
 private:
-    struct DepthScope {
-        explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
-        ~DepthScope() { --depth_; }
-        DepthScope(const DepthScope&) = delete;
-        DepthScope& operator=(const DepthScope&) = delete;
-        int& depth_;
-    };
-
     // A call handed over by Synchronize; the caller waits on it until it ran or was dropped.
     struct PendingCall;
     void ReleaseStoppedTimers();
@@ -63,7 +57,7 @@ private:
     // program's loop is HandleMessage, not QEventLoop::exec.)
     std::vector<std::unique_ptr<QTimer>> stopped_;
     int tickDepth_ = 0;
-    int loopDepth_ = 0;
+    std::atomic<long> blockedWaits_{0};
     int nextTimerId_ = 1;
     bool overrideCursor_ = false;
 };

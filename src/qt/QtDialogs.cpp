@@ -80,6 +80,9 @@ std::optional<std::string> QtDialogs::RunFileDialog(const platform::FileDialog& 
     QFileDialog fd(parent_, QString::fromStdString(dialog.Title));
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The program replaces the file it saves to without asking (it asks nothing on save);
+    // Qt's own question would add an English dialog in front of it.
+    if (save) fd.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = NameFilters(dialog.Filter);
     if (!filters.isEmpty()) {
         fd.setNameFilters(filters);

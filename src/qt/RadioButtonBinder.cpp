@@ -1,5 +1,7 @@
 #include "qt/RadioButtonBinder.h"
 
+#include "qt/ModelCall.h"
+
 namespace qt {
 
 RadioButtonBinder::RadioButtonBinder(platform::RadioButton& button, QWidget* parent,
@@ -7,12 +9,11 @@ RadioButtonBinder::RadioButtonBinder(platform::RadioButton& button, QWidget* par
     : ControlBinder(button, new QRadioButton(parent), context),
       button_(button),
       widget_(static_cast<QRadioButton*>(Widget())) {
-    // The model keeps its pairs exclusive. Qt's own exclusivity would refuse to show a
-    // selected button losing its selection, which the model does when its partner is picked.
-    widget_->setAutoExclusive(false);
+    // The model keeps its pairs exclusive; Qt's auto-exclusivity (on by default) stays on
+    // and agrees with it, as a pair's buttons share their parent.
     QObject::connect(widget_, &QRadioButton::clicked, this, [this] {
-        button_.Click();
-        // A click on the selected button changes nothing in the model; undo Qt's toggle.
+        CallModel([this] { button_.Click(); });
+        // The model decides the selection, whatever Qt made of the click.
         Refresh();
     });
     Refresh();
@@ -20,7 +21,7 @@ RadioButtonBinder::RadioButtonBinder(platform::RadioButton& button, QWidget* par
 
 void RadioButtonBinder::ShowState() {
     widget_->setText(Caption(button_.Caption()));
-    widget_->setChecked(button_.Checked());
+    ShowChecked(*widget_, button_.Checked());
     SetAccessibleName(QString::fromStdString(button_.Caption()));
 }
 

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QSignalBlocker>
 
+#include "qt/ModelCall.h"
+
 namespace qt {
 
 RadioGroupBinder::RadioGroupBinder(platform::RadioGroup& group, QWidget* parent,
@@ -12,9 +14,8 @@ RadioGroupBinder::RadioGroupBinder(platform::RadioGroup& group, QWidget* parent,
       widget_(static_cast<QGroupBox*>(Widget())) {
     for (int i = 0; i < static_cast<int>(group.Items().size()); ++i) {
         auto* button = new QRadioButton(widget_);
-        button->setAutoExclusive(false);
         QObject::connect(button, &QRadioButton::clicked, this, [this, i] {
-            group_.ClickItem(i);
+            CallModel([this, i] { group_.ClickItem(i); });
             Refresh();
         });
         items_.push_back(button);
@@ -31,7 +32,7 @@ void RadioGroupBinder::ShowState() {
         const QString text = QString::fromStdString(group_.Items()[i]);
         button->setText(Caption(group_.Items()[i]));
         button->setAccessibleName(text);
-        button->setChecked(group_.ItemIndex() == i);
+        ShowChecked(*button, group_.ItemIndex() == i);
         button->setEnabled(group_.ItemEnabled(i));
     }
 }

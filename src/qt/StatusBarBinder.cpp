@@ -9,11 +9,18 @@ StatusBarBinder::StatusBarBinder(platform::StatusBar& bar, QWidget* parent, Bind
     widget_->setTextFormat(Qt::PlainText);
     widget_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     widget_->setIndent(2);
+    widget_->setAccessibleDescription(QStringLiteral("Stavový řádek"));
     Refresh();
 }
 
 void StatusBarBinder::ShowState() {
-    widget_->setText(QString::fromStdString(bar_.SimpleText()));
+    // Everything the program reports goes here, so assistive technology reads the bar by
+    // its text (what it is stays in the description) and hears each new text as a change
+    // of name. An empty bar is still named by what it is.
+    const QString text = QString::fromStdString(bar_.SimpleText());
+    widget_->setText(text);
+    // A new name is announced (Qt sends the name-change event).
+    SetAccessibleName(text.trimmed().isEmpty() ? widget_->accessibleDescription() : text);
 }
 
 }  // namespace qt

@@ -5,6 +5,7 @@
 #include <QStyleOptionSlider>
 
 #include "qt/KeyCodes.h"
+#include "qt/ModelCall.h"
 
 namespace qt {
 
@@ -27,7 +28,8 @@ void TrackBarSlider::keyPressEvent(QKeyEvent* event) {
         QSlider::keyPressEvent(event);
         return;
     }
-    model_.KeyDown(key, ShiftState(event->modifiers()));
+    const unsigned shift = ShiftState(event->modifiers());
+    CallModel([&] { model_.KeyDown(key, shift); });
     event->accept();
 }
 
@@ -49,7 +51,7 @@ TrackBarBinder::TrackBarBinder(platform::TrackBar& bar, QWidget* parent, BindCon
       widget_(static_cast<TrackBarSlider*>(Widget())) {
     // Mouse drags, clicks on the groove and the wheel; keys go through keyPressEvent.
     QObject::connect(widget_, &QSlider::valueChanged, this, [this](int value) {
-        bar_.SetPosition(value);
+        CallModel([&] { bar_.SetPosition(value); });
         Refresh();
     });
     Refresh();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,11 +12,14 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <functional>
+#include <stdexcept>
 #include <tuple>
 
 #include "QtTestApp.h"
 #include "platform/Controls.h"
 #include "platform/PaintBox.h"
+#include "platform/SilentAbort.h"
 #include "qt/ControlView.h"
 #include "qt/PaintBoxBinder.h"
 #include "qt/QtApplication.h"
@@ -245,7 +249,136 @@ TEST_F(BindingTest, ModelChangesShowInTheWidgets) {
 
     status.SetSimpleText("Ok.     ");
     EXPECT_EQ(WidgetOf<QLabel>(status)->text(), QStringLiteral("Ok.     "));
-    EXPECT_EQ(WidgetOf<QLabel>(status)->accessibleName(), QString::fromUtf8("Stavový řádek"));
+}
+
+TEST_F(BindingTest, TheStatusBarIsReadByItsTextAndEachNewTextIsANewName) {
+    // Qt announces every change of a widget's accessible name (a name-change event to the
+    // screen reader's bridge). The test platform has no such bridge, so Qt drops the events
+    // before any update handler sees them; what is checked is the name they announce.
+    QWidget* widget = view->WidgetOf(status);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(shown, nullptr);
+    const struct {
+        const char* text;
+        const char* read;  // the name a screen reader reads
+    } cases[] = {
+        {"Brio+  připojen!     ", "Brio+  připojen!     "},
+        {"Ok.     ", "Ok.     "},
+        // An empty bar is read by what it is.
+        {"", "Stavový řádek"},
+        {"Modul1", "Modul1"},
+    };
+    for (const auto& c : cases) {
+        status.SetSimpleText(c.text);
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(c.read)) << c.text;
+        EXPECT_EQ(shown->text(QAccessible::Name), QString::fromUtf8(c.read)) << c.text;
+    }
+    EXPECT_EQ(shown->text(QAccessible::Description), QString::fromUtf8("Stavový řádek"));
+}
+
+TEST_F(BindingTest, RadioButtonsReachAssistiveTechnologyAsRadioButtons) {
+    auto* items = static_cast<qt::RadioGroupBinder*>(view->BinderOf(mode));
+    QRadioButton* w16 = WidgetOf<QRadioButton>(r16);
+    QRadioButton* w8 = WidgetOf<QRadioButton>(r8);
+    const std::vector<QRadioButton*> buttons = {w16, w8, items->ItemButton(0), items->ItemButton(1),
+                                                items->ItemButton(2)};
+    auto expectRadioRoles = [&](const char* when) {
+        for (QRadioButton* button : buttons) {
+            QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(radio, nullptr);
+            EXPECT_EQ(radio->role(), QAccessible::RadioButton)
+                << when << " " << button->text().toStdString();
+        }
+    };
+    expectRadioRoles("at start");
+    // The model clears a selected button, which Qt's own exclusivity would refuse to show.
+    r16.SetChecked(false);
+    EXPECT_FALSE(w16->isChecked());
+    EXPECT_FALSE(w8->isChecked());
+    mode.SetItemIndex(2);
+    mode.SetItemIndex(-1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(items->ItemButton(i)->isChecked()) << i;
+    // A user's pick still selects exactly one.
+    QTest::mouseClick(w8, Qt::LeftButton, {}, QPoint(5, w8->height() / 2));
+    EXPECT_TRUE(r8.Checked());
+    EXPECT_TRUE(w8->isChecked());
+    EXPECT_FALSE(w16->isChecked());
+    expectRadioRoles("after the model cleared them");
+}
+
+TEST_F(BindingTest, AnAbortInAHandlerEndsThatHandlerAndTheWindowStaysUsable) {
+    // Each handler throws the silent abort the way a port failure ends an operation; one
+    // throws an error of another kind. Neither may reach Qt.
+    int runs = 0;
+    auto abort = [&] {
+        ++runs;
+        throw SilentAbort();
+    };
+    auto* slider = WidgetOf<QSlider>(bar);
+    auto* items = static_cast<qt::RadioGroupBinder*>(view->BinderOf(mode));
+    const struct {
+        const char* what;
+        std::function<void()> arm;
+        std::function<void()> act;
+    } cases[] = {
+        {"button click", [&] { test.OnClick = [&](Control&) { abort(); }; },
+         [&] { QTest::mouseClick(WidgetOf<QPushButton>(test), Qt::LeftButton); }},
+        {"button click, other error",
+         [&] {
+             test.OnClick = [&](Control&) {
+                 ++runs;
+                 throw std::runtime_error("a fault of the program");
+             };
+         },
+         [&] { QTest::mouseClick(WidgetOf<QPushButton>(test), Qt::LeftButton); }},
+        {"button mouse down",
+         [&] {
+             test.OnClick = nullptr;
+             test.OnMouseDown = [&](Control&, MouseButton, unsigned, int, int) { abort(); };
+         },
+         [&] { QTest::mouseClick(WidgetOf<QPushButton>(test), Qt::LeftButton); }},
+        {"check box", [&] { check.OnClick = [&](Control&) { abort(); }; },
+         [&] { QTest::mouseClick(WidgetOf<QCheckBox>(check), Qt::LeftButton, {}, QPoint(5, 8)); }},
+        {"radio button", [&] { r8.OnClick = [&](Control&) { abort(); }; },
+         [&] { QTest::mouseClick(WidgetOf<QRadioButton>(r8), Qt::LeftButton, {}, QPoint(5, 8)); }},
+        {"radio group item", [&] { mode.OnClick = [&](Control&) { abort(); }; },
+         [&] { QTest::mouseClick(items->ItemButton(2), Qt::LeftButton, {}, QPoint(5, 5)); }},
+        {"track bar key", [&] { bar.OnKeyDown = [&](Control&, int&, unsigned) { abort(); }; },
+         [&] { QTest::keyClick(slider, Qt::Key_Down); }},
+        {"track bar move", [&] { bar.OnChange = [&](Control&) { abort(); }; },
+         [&] { slider->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"paint", [&] { paint.OnPaint = [&](Control&) { abort(); }; },
+         [&] { view->WidgetOf(paint)->grab(); }},
+        {"hint",
+         [&] {
+             test.SetHint("Přehraje vzorek");
+             app.OnHint = [&] { abort(); };
+         },
+         [&] {
+             QEvent enter(QEvent::Enter);
+             QApplication::sendEvent(view->WidgetOf(test), &enter);
+         }},
+    };
+    for (const auto& c : cases) {
+        runs = 0;
+        c.arm();
+        c.act();
+        EXPECT_EQ(runs, 1) << c.what;
+        // The loop runs on.
+        bool posted = false;
+        app.Post([&] { posted = true; });
+        app.ProcessMessages();
+        EXPECT_TRUE(posted) << c.what;
+    }
+    // The check box was ticked before its handler aborted: the widget shows the model, and
+    // takes the next click.
+    EXPECT_TRUE(check.Checked());
+    EXPECT_TRUE(WidgetOf<QCheckBox>(check)->isChecked());
+    check.OnClick = nullptr;
+    QTest::mouseClick(WidgetOf<QCheckBox>(check), Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_FALSE(check.Checked());
+    EXPECT_FALSE(WidgetOf<QCheckBox>(check)->isChecked());
 }
 
 TEST_F(BindingTest, PaintEventsRunOnPaintOnceAndShowTheCanvas) {

@@ -6,16 +6,22 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "../serial/SerialTestSupport.h"
 #include "QtTestApp.h"
 #include "files/WavHeader.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/SilentAbort.h"
 #include "qt/MainWindow.h"
+#include "qt/Program.h"
 #include "qt/QtApplication.h"
 #include "ui/Main.h"
 
@@ -140,6 +146,85 @@ TEST_F(MainWindowTest, LoadingAWavIntoA1ShowsItsWaveformTimeSizeAndMemoryUse) {
     auto* memory = qobject_cast<QGroupBox*>(window.View().WidgetOf(form.ProgGroup));
     EXPECT_EQ(memory->title(), QString::fromUtf8("Využití paměti    :8kB"));
     EXPECT_TRUE(dialogs.Shown.empty());
+}
+
+TEST(ProgramRun, ClosingTheWindowDuringAWaitEndsTheOperationAndTheFormClosesItsPort) {
+    qttest::App();
+    serial::test::FakeMachine machine;
+    serial::test::Pty module;
+    ASSERT_EQ(machine.Publish("brio0", module.SlavePath), 1);
+    // A descriptor of the module's side of our own, opened before the program takes the
+    // port, shows its exclusive mark and its lock from outside.
+    const int watch = ::open(module.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    auto exclusive = [&] {
+        int on = 0;
+        EXPECT_EQ(::ioctl(watch, TIOCGEXCL, &on), 0);
+        return on != 0;
+    };
+    auto locked = [&] {
+        if (::flock(watch, LOCK_EX | LOCK_NB) != 0) return true;
+        ::flock(watch, LOCK_UN);
+        return false;
+    };
+
+    qt::QtApplication app;
+    platform::ScriptedDialogs dialogs;
+    ui::MainFormHooks hooks;
+    hooks.Ports = &machine.Directory;
+    hooks.ScanPorts = [] {};  // no scan at start-up
+    auto form = std::make_unique<ui::TMainForm>(app, dialogs, hooks);
+    // Port 1 opened as a connect does.
+    form->Serial1->SetActive(true);
+    ASSERT_TRUE(form->Serial1->Active());
+    EXPECT_TRUE(exclusive());
+    EXPECT_TRUE(locked());
+    auto window = std::make_unique<qt::MainWindow>(*form, app);
+
+    // An operation that waits for the module the way the link's waits do; no reply comes.
+    platform::Button& button = *form->Slot[1].Test;
+    button.SetEnabled(true);
+    // Only this handler: the slot's test codes on mouse down and up are not part of it.
+    button.OnMouseDown = nullptr;
+    button.OnMouseUp = nullptr;
+    bool waiting = false, wentOn = false, unwound = false;
+    const bool replied = false;
+    button.OnClick = [&](platform::Control&) {
+        struct Unwind {
+            bool& done;
+            ~Unwind() { done = true; }
+        } unwind{unwound};
+        waiting = true;
+        while (!replied)
+            platform::WaitStep(app);
+        wentOn = true;
+    };
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(window->View().WidgetOf(button), Qt::LeftButton);
+        // The click's handler has ended before the loop got back here.
+        EXPECT_TRUE(unwound);
+    });
+    // The user closes the window while the operation waits.
+    QTimer::singleShot(100, [&] {
+        EXPECT_TRUE(waiting);
+        EXPECT_FALSE(unwound);
+        window->close();
+    });
+
+    EXPECT_EQ(qt::RunWindow(app, *form, *window), 0);
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(unwound);
+    EXPECT_FALSE(wentOn);
+    EXPECT_TRUE(form->Closed());
+    // The port belongs to the form until the form goes; the program's end releases it.
+    EXPECT_TRUE(exclusive());
+    window.reset();
+    form.reset();
+    EXPECT_FALSE(exclusive());
+    EXPECT_FALSE(locked());
+    // The stop codes of the close went out first.
+    EXPECT_EQ(module.Receive(4, 1000), (std::vector<std::uint8_t>{0x21, 0x22, 0xA7, 0x24}));
+    ::close(watch);
 }
 
 }  // namespace

@@ -6,16 +6,29 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "QtTestApp.h"
+#include "platform/SilentAbort.h"
 #include "platform/Timer.h"
 #include "qt/QtApplication.h"
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// Polls until the condition holds (at most 5 s); true if it did.
+template <class Condition>
+bool Eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
 
 class QtApplicationTest : public ::testing::Test {
 protected:
@@ -28,7 +41,10 @@ TEST_F(QtApplicationTest, SynchronizeFromAnotherThreadRunsOnTheUiThreadAndWaitsF
     bool ran = false;
     std::thread::id ranOn;
     bool result = false;
+    const long blockedBefore = app.BlockedWaits();
     std::thread worker([&] {
+        // Handed over only once the UI thread sleeps: the hand-over is what wakes it.
+        EXPECT_TRUE(Eventually([&] { return app.BlockedWaits() > blockedBefore; }));
         result = app.Synchronize([&] {
             ranOn = std::this_thread::get_id();
             // The caller is still waiting while the call runs.
@@ -37,10 +53,15 @@ TEST_F(QtApplicationTest, SynchronizeFromAnotherThreadRunsOnTheUiThreadAndWaitsF
         });
         returned = true;
     });
-    while (!ran)
+    int rounds = 0;
+    while (!ran && rounds < 1000) {
         app.HandleMessage();
+        ++rounds;
+    }
     worker.join();
+    EXPECT_TRUE(ran);
     EXPECT_TRUE(result);
+    EXPECT_GT(app.BlockedWaits(), blockedBefore);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     // On the UI thread the call runs at once.
     bool direct = false;
@@ -52,8 +73,8 @@ TEST_F(QtApplicationTest, TerminateReleasesAWaitingSynchronizeWithoutRunningIt) 
     std::atomic<bool> ran{false};
     std::atomic<int> result{-1};
     std::thread worker([&] { result = app.Synchronize([&] { ran = true; }) ? 1 : 0; });
-    // Let the call be queued, then end the application without serving it.
-    std::this_thread::sleep_for(50ms);
+    // The call is queued and its caller waits; the application ends without serving it.
+    EXPECT_TRUE(Eventually([&] { return app.PendingCalls() == 1; }));
     app.Terminate();
     worker.join();
     app.ProcessMessages();
@@ -84,32 +105,71 @@ TEST_F(QtApplicationTest, ACallThatEndsTheApplicationStillCountsAsRun) {
     EXPECT_EQ(result, 1);
 }
 
-TEST_F(QtApplicationTest, LoopDepthTellsAWaitInsideAHandlerFromTheMainLoop) {
-    // The program entry ends the process at once when the window closes inside a wait.
-    std::vector<int> depths;
-    EXPECT_EQ(app.LoopDepth(), 0);
+TEST_F(QtApplicationTest, AHandOverThatThrowsReleasesItsCallerAndTheLoopGoesOn) {
+    // A silent abort ends the handed-over call (a port failure inside a receive handler);
+    // any other exception is a fault, but it must not leave its caller blocked for good
+    // nor cross Qt's frames either.
+    const std::function<void()> throws[] = {
+        [] { throw platform::SilentAbort(); },
+        [] { throw std::runtime_error("broken handler"); },
+    };
+    for (const auto& fn : throws) {
+        std::atomic<int> result{-1};
+        std::thread worker([&] { result = app.Synchronize(fn) ? 1 : 0; });
+        const auto start = std::chrono::steady_clock::now();
+        while (result < 0 && std::chrono::steady_clock::now() - start < 5s)
+            app.ProcessMessages();
+        // A caller still blocked is released the only other way, so the test ends.
+        if (result < 0) app.Terminate();
+        worker.join();
+        EXPECT_EQ(result, 1);
+        ASSERT_FALSE(app.Terminated());
+        // The loop goes on: the next hand-over is served.
+        bool next = false;
+        std::thread second([&] { EXPECT_TRUE(app.Synchronize([&] { next = true; })); });
+        while (!next && std::chrono::steady_clock::now() - start < 10s)
+            app.ProcessMessages();
+        if (!next) app.Terminate();
+        second.join();
+        EXPECT_TRUE(next);
+    }
+}
+
+TEST_F(QtApplicationTest, PostedCallsAndTimerTicksThatAbortEndThereAndTheLoopGoesOn) {
+    std::vector<int> ran;
     app.Post([&] {
-        depths.push_back(app.LoopDepth());
-        app.Post([&] { depths.push_back(app.LoopDepth()); });
-        // A handler waiting the way the module waits do.
-        app.ProcessMessages();
+        ran.push_back(1);
+        throw platform::SilentAbort();
     });
-    app.HandleMessage();
-    app.ProcessMessages();
-    EXPECT_EQ(depths, (std::vector<int>{1, 2}));
-    EXPECT_EQ(app.LoopDepth(), 0);
+    app.Post([&] { ran.push_back(2); });
+    int ticks = 0;
+    const int timer = app.StartTimer(1, [&] {
+        ++ticks;
+        throw platform::SilentAbort();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while ((ran.size() < 2 || ticks < 2) && std::chrono::steady_clock::now() - start < 5s)
+        app.HandleMessage();
+    app.StopTimer(timer);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_GE(ticks, 2);
 }
 
 TEST_F(QtApplicationTest, HandleMessageBlocksUntilAPostFromAnotherThread) {
     std::atomic<bool> ran{false};
+    const long blockedBefore = app.BlockedWaits();
     std::thread worker([&] {
-        std::this_thread::sleep_for(30ms);
+        EXPECT_TRUE(Eventually([&] { return app.BlockedWaits() > blockedBefore; }));
         app.Post([&] { ran = true; });
     });
-    while (!ran)
+    int rounds = 0;
+    while (!ran && rounds < 1000) {
         app.HandleMessage();
+        ++rounds;
+    }
     worker.join();
     EXPECT_TRUE(ran);
+    EXPECT_GT(app.BlockedWaits(), blockedBefore);
 }
 
 TEST_F(QtApplicationTest, ModelTimersTickOnQtTimersAndMayStopThemselves) {

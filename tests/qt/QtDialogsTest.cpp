@@ -4,14 +4,19 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include "QtTestApp.h"
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
+#include "qt/Program.h"
 #include "qt/QtDialogs.h"
 
 namespace {
@@ -122,6 +127,7 @@ TEST(QtDialogs, FileDialogsShowTitleFilterDefaultExtensionAndProposedName) {
             QString suffix;
             QString name;
             QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+            bool asksBeforeReplacing = true;
         } seen;
         QTimer::singleShot(0, [&] {
             auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -132,8 +138,9 @@ TEST(QtDialogs, FileDialogsShowTitleFilterDefaultExtensionAndProposedName) {
             if (auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
                 for (int i = 0; i < types->count(); ++i)
                     shown << types->itemText(i);
-            seen = {fd->windowTitle(), shown, fd->defaultSuffix(),
-                    edit ? edit->text() : QStringLiteral("<none>"), fd->acceptMode()};
+            seen = {fd->windowTitle(),   shown,
+                    fd->defaultSuffix(), edit ? edit->text() : QStringLiteral("<none>"),
+                    fd->acceptMode(),    !fd->testOption(QFileDialog::DontConfirmOverwrite)};
             fd->reject();
         });
         const auto chosen = c.save ? dialogs.SaveFile(c.request) : dialogs.OpenFile(c.request);
@@ -144,7 +151,75 @@ TEST(QtDialogs, FileDialogsShowTitleFilterDefaultExtensionAndProposedName) {
         EXPECT_EQ(seen.suffix, QString::fromStdString(c.request.DefaultExt));
         EXPECT_EQ(seen.name, c.proposed);
         EXPECT_EQ(seen.mode, c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        // The program replaces a file without asking; Qt's own question would be English.
+        if (c.save) {
+            EXPECT_FALSE(seen.asksBeforeReplacing);
+        }
     }
+}
+
+TEST(QtDialogs, SavingOverAnExistingFileAsksNothing) {
+    qttest::App();
+    qt::QtDialogs dialogs;
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("motor.wav"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    bool questionShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(fd, nullptr);
+        // A question box, if one comes, is answered "yes" so that the test ends.
+        QTimer::singleShot(200, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                questionShown = true;
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        fd->selectFile(existing);
+        // QFileDialog hides its accept; the dialog accepts as its Save button does.
+        static_cast<QDialog*>(fd)->accept();
+    });
+    const auto chosen =
+        dialogs.SaveFile({std::string(core::texts::Speicher2), "Vzorky (*.wav)|*.wav", "wav", ""});
+    EXPECT_FALSE(questionShown);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QString::fromStdString(*chosen), existing);
+}
+
+TEST(QtDialogs, QtsOwnTextsAreCzechOnceTheProgramLoadsItsTranslation) {
+    qttest::App();
+    const struct {
+        const char* context;
+        const char* english;
+        const char* czech;
+    } cases[] = {
+        {"QFileDialog", "Look in:", "Hledat v:"},
+        {"QPlatformTheme", "Cancel", "Zrušit"},
+    };
+    for (const auto& c : cases)
+        ASSERT_EQ(QCoreApplication::translate(c.context, c.english), QString::fromUtf8(c.english))
+            << "another test left a translation installed";
+    QTranslator* translator = qt::InstallCzechQtTexts();
+    ASSERT_NE(translator, nullptr) << "Qt's Czech translation (qtbase_cs) is not installed";
+    for (const auto& c : cases)
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.english), QString::fromUtf8(c.czech))
+            << c.english;
+    // The file dialog the program shows reads Czech.
+    qt::QtDialogs dialogs;
+    QString lookIn;
+    QTimer::singleShot(0, [&] {
+        auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(fd, nullptr);
+        if (auto* label = fd->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookIn = label->text();
+        fd->reject();
+    });
+    dialogs.OpenFile({std::string(core::texts::Phase1), "", "", ""});
+    EXPECT_EQ(lookIn, QString::fromUtf8("Hledat v:"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 }  // namespace
