@@ -141,10 +141,12 @@ void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k) {
     core::ByteBuffer& data = state_.SampleData[slot];
     if (static_cast<std::int64_t>(data.size()) <= k) data.resize(static_cast<std::size_t>(k + 1));
     data[static_cast<std::size_t>(k)] = core::EndMarker;
-    if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
-    // 14.
+    // 14. The later slots are emptied before the cut slot is shown: shown first, the slots
+    // together would still look over-full and bring up a memory warning that no longer
+    // holds.
     for (int later = slot + 1; later <= core::SlotCount; ++later)
         if (hooks_.ClearSlot) hooks_.ClearSlot(later);
+    if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
 }
 
 }  // namespace transfer

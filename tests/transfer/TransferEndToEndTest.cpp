@@ -1,0 +1,380 @@
+// Writing, reading back and test playback through the real serial component and the
+// virtual module on a pty.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "../link/ModuleRig.h"
+#include "transfer/TransferScope.h"
+
+using namespace std::chrono_literals;
+using linklayer::test::ModuleRig;
+namespace texts = core::texts;
+
+namespace {
+
+std::vector<std::uint8_t> Ramp(std::size_t count, int start) {
+    std::vector<std::uint8_t> v(count);
+    for (std::size_t i = 0; i < count; ++i)
+        v[i] = static_cast<std::uint8_t>(1 + (start + static_cast<int>(i)) % 254);
+    return v;
+}
+
+struct TransferEndToEnd : ::testing::Test, ModuleRig {
+    // Loads raw bytes into a phase of a slot through the slot's pop-up, as a user does.
+    void Load(int slot, int phase, const std::vector<std::uint8_t>& bytes) {
+        const std::string path =
+            machine.Root.Path + "/s" + std::to_string(slot) + "p" + std::to_string(phase) + ".raw";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        Dialogs.OpenAnswers.push_back(path);
+        ui::SlotControls& c = Form->Slot[slot];
+        UserClick(phase == 1 ? *c.Phase1 : phase == 2 ? *c.Phase2 : *c.Phase3);
+    }
+    std::vector<std::uint8_t> Flash(std::size_t from, std::size_t count) {
+        return Runner->WithModule([&](sim::Module& m) {
+            return std::vector<std::uint8_t>(
+                m.Flash().begin() + static_cast<std::ptrdiff_t>(from),
+                m.Flash().begin() + static_cast<std::ptrdiff_t>(from + count));
+        });
+    }
+    sim::SlotEntry Entry(int slot) {
+        return Runner->WithModule([&](sim::Module& m) { return m.Directory()[slot - 1]; });
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> t;
+        for (const auto& box : Dialogs.Shown)
+            t.push_back(box.Text);
+        return t;
+    }
+    bool Unlocked() const {
+        return Form->MFile->Enabled() && Form->MCOM->Enabled() && Form->AGroup.Enabled() &&
+               Form->BGroup.Enabled() && Form->DownLoad.Enabled();
+    }
+    core::SampleDesc_T& SlotDesc(int slot) { return Form->State().Slots[slot]; }
+    core::ByteBuffer& Data(int slot) { return Form->State().SampleData[slot]; }
+};
+
+TEST_F(TransferEndToEnd, FourSlotsWrittenAndReadBackByteForByte) {
+    Connect();
+    // A1 loops, A2 has three phases, channel B plays at 8 kHz.
+    Form->Slot[1].RdGrp->SetItemIndex(1);
+    Load(1, 1, Ramp(1000, 0));
+    Form->Slot[2].RdGrp->SetItemIndex(2);
+    Load(2, 1, Ramp(100, 7));
+    Load(2, 2, Ramp(200, 50));
+    Load(2, 3, Ramp(50, 90));
+    Form->B8kHz.SetChecked(true);
+    Load(3, 1, Ramp(600, 3));
+    Load(4, 1, Ramp(300, 9));
+    Form->A1Schalt.SetChecked(true);
+    for (int i = 0; i < 4; ++i)
+        Form->State().ServoTrack[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(10 * (i + 1));
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    const std::vector<std::uint8_t> a1Sent = [&] {
+        auto v = Ramp(1000, 0);
+        for (int i = 0; i < 4; ++i)
+            v[static_cast<std::size_t>(256 * i)] = static_cast<std::uint8_t>(10 * (i + 1));
+        v.push_back(0);
+        return v;
+    }();
+    std::vector<core::ByteBuffer> written;
+    for (int s = 1; s <= 4; ++s)
+        written.push_back(Data(s));
+
+    UserClick(Form->DownLoad);
+    EXPECT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
+    EXPECT_TRUE(Unlocked());
+    // Each slot on a fresh page: 1001, 353, 601 bytes.
+    const std::uint16_t starts[] = {0, 16, 32, 48};
+    const std::uint32_t lengths[] = {1001, 353, 601, 301};
+    const std::uint16_t flags[] = {0x11, 0x13, 0x14, 0x14};
+    for (int s = 1; s <= 4; ++s) {
+        EXPECT_EQ(Entry(s).StartBlock, starts[s - 1]) << s;
+        EXPECT_EQ(Entry(s).Length, lengths[s - 1]) << s;
+        EXPECT_EQ(Entry(s).Flags, flags[s - 1]) << s;
+        EXPECT_EQ(SlotDesc(s).StartBlock, starts[s - 1]);
+        EXPECT_FALSE(SlotDesc(s).Modified);
+    }
+    EXPECT_EQ(Flash(0, 1001), a1Sent);
+    EXPECT_EQ(Flash(4096, 353),
+              std::vector<std::uint8_t>(written[1].begin(), written[1].begin() + 353));
+
+    // Empty the window, then read everything back.
+    for (int s = 1; s <= 4; ++s)
+        UserClick(*Form->Slot[s].Clear);
+    Form->A1Servo.SetChecked(true);
+    UserClick(*Form->MIUploadall);
+    EXPECT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
+    EXPECT_TRUE(Unlocked());
+    EXPECT_EQ(std::vector<std::uint8_t>(Data(1).begin(), Data(1).begin() + 1001), a1Sent);
+    EXPECT_EQ(Data(1).size(), 1024u + 256u);  // the blocks and one block of zeros
+    for (int s = 2; s <= 4; ++s) {
+        const auto n = static_cast<std::ptrdiff_t>(lengths[s - 1]);
+        EXPECT_EQ(std::vector<std::uint8_t>(Data(s).begin(), Data(s).begin() + n),
+                  std::vector<std::uint8_t>(written[static_cast<std::size_t>(s - 1)].begin(),
+                                            written[static_cast<std::size_t>(s - 1)].begin() + n))
+            << s;
+    }
+    EXPECT_EQ(SlotDesc(1).Phase1Len, 1000);
+    EXPECT_TRUE(SlotDesc(1).Loop);
+    EXPECT_EQ(SlotDesc(2).Phase2Len, 200);
+    EXPECT_EQ(SlotDesc(2).Phase3Len, 50);
+    EXPECT_TRUE(SlotDesc(2).ThreePhase);
+    EXPECT_EQ(SlotDesc(2).TotalLen, 353);
+    EXPECT_TRUE(SlotDesc(3).Rate8k);
+    EXPECT_EQ(SlotDesc(4).Phase1Len, 300);
+    EXPECT_EQ(Form->Slot[2].RdGrp->ItemIndex(), 2);
+    EXPECT_TRUE(Form->B8kHz.Checked());
+    // A1's track and output selector come from the module.
+    EXPECT_EQ(Form->State().ServoTrack[2], 30);
+    EXPECT_TRUE(Form->A1Schalt.Checked());
+}
+
+TEST_F(TransferEndToEnd, EmptySlotsTakeOnePageEach) {
+    Connect();
+    UserClick(Form->DownLoad);
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    for (int s = 1; s <= 4; ++s) {
+        EXPECT_EQ(Entry(s).StartBlock, 16 * (s - 1));
+        EXPECT_EQ(Entry(s).Length, 0u);
+    }
+}
+
+TEST_F(TransferEndToEnd, MemoryFullCutsTheSlotAndEmptiesTheLaterOnes) {
+    // The slots were made for a larger module than the one connected now.
+    sim::RunnerOptions options;
+    options.Config.MemorySize = 8192;
+    options.Config.PageSize = 256;
+    StartModule(options);
+    StartWindow();
+    Load(1, 1, Ramp(6000, 0));
+    Load(2, 1, Ramp(3000, 0));
+    Load(3, 1, Ramp(100, 0));
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    UserClick(*PortItem("COM1"));
+    ASSERT_EQ(Form->State().MemorySize, 8192);
+    UserClick(Form->DownLoad);
+    // Flash1 alone: no memory warning for the moment before the later slots are emptied.
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(texts::Flash1)});
+    // A2 starts at 6144: its data run to address 8190, the end marker goes to 8191.
+    EXPECT_EQ(Entry(2).StartBlock, 24);
+    EXPECT_EQ(Entry(2).Length, 2047u);  // the truncating header's length
+    EXPECT_EQ(SlotDesc(2).Phase1Len, 2047);
+    EXPECT_EQ(SlotDesc(2).TotalLen, 2048);
+    EXPECT_EQ(Data(2)[2047], 0);
+    EXPECT_EQ(SlotDesc(3).Phase1Len, 0);  // emptied, as the module holds it
+    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
+    EXPECT_TRUE(Unlocked());
+}
+
+TEST_F(TransferEndToEnd, FailuresOfAWriteAreReportedAndEndIt) {
+    struct Case {
+        const char* what;
+        sim::FaultOptions faults;
+        std::string_view message;
+    };
+    sim::FaultOptions crc;
+    crc.WrongCheckAtBlock = 2;
+    sim::FaultOptions header;
+    header.SilentFromCommand = 2;  // identify answered, the first write header not
+    for (const Case& c :
+         {Case{"check byte", crc, texts::CRC1}, Case{"header", header, texts::Zeit2}}) {
+        ModuleRig rig;
+        rig.Connect();
+        rig.Runner->WithModule([&](sim::Module& m) { m.SetFaults(c.faults); });
+        // identify counted as the first command
+        TransferEndToEnd* self = this;
+        (void)self;
+        const std::string path = rig.machine.Root.Path + "/a.raw";
+        const auto bytes = Ramp(700, 0);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        rig.Dialogs.OpenAnswers.push_back(path);
+        rig.UserClick(*rig.Form->Slot[1].Phase1);
+        rig.UserClick(rig.Form->DownLoad);
+        ASSERT_EQ(rig.Dialogs.Shown.size(), 1u) << c.what;
+        EXPECT_EQ(rig.Dialogs.Shown[0].Text, c.message) << c.what;
+        EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Ok1) << c.what;
+        EXPECT_TRUE(rig.Form->State().Slots[1].Modified) << c.what;
+        EXPECT_TRUE(rig.Form->DownLoad.Enabled()) << c.what;
+    }
+}
+
+TEST_F(TransferEndToEnd, AnEndMarkerAtThe256thByteGetsCheckAndReplyInOneBatch) {
+    Connect();
+    Load(1, 1, Ramp(255, 0));  // 255 data bytes and the end marker: 256 bytes
+    UserClick(Form->DownLoad);
+    EXPECT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    EXPECT_EQ(Entry(1).Length, 256u);
+    EXPECT_FALSE(SlotDesc(1).Modified);
+    EXPECT_EQ(Entry(2).StartBlock, 16);
+}
+
+TEST_F(TransferEndToEnd, ReadFailuresAndShortSlots) {
+    Connect();
+    Load(1, 1, Ramp(100, 0));  // e ≤ 255: never fetched
+    Load(3, 1, Ramp(600, 0));
+    UserClick(Form->DownLoad);
+    ASSERT_TRUE(Dialogs.Shown.empty());
+
+    UserClick(*Form->Slot[1].Upload);
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    EXPECT_EQ(SlotDesc(1).Phase1Len, 0);  // the window shows no bytes it has not got
+    EXPECT_EQ(SlotDesc(1).TotalLen, 0);
+
+    Runner->WithModule([](sim::Module& m) {
+        sim::FaultOptions f;
+        f.DamagedReadBack = true;
+        m.SetFaults(f);
+    });
+    UserClick(*Form->Slot[3].Upload);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(texts::Samp2)});
+    // Three blocks came (3 × 256 > 601 with more announced): their phases are what it shows.
+    EXPECT_EQ(SlotDesc(3).Phase1Len, 600);
+    EXPECT_TRUE(Unlocked());
+    // The read was ended with '!'.
+    const std::size_t count = Runner->Received().size();
+    Runner->WaitForReceived(count + 1, 300ms);
+    EXPECT_EQ(Runner->Received().back(), 0x21);
+}
+
+TEST_F(TransferEndToEnd, AModuleAnnouncingMoreThanItsMemoryIsReadOnlyIntoTheBuffer) {
+    sim::RunnerOptions options;
+    options.Config.MemorySize = 4096;
+    options.Config.PageSize = 256;
+    options.Config.Faults.DamagedReadBack = true;
+    Connect(options);
+    Runner->WithModule([](sim::Module& m) {
+        m.Directory()[0] = sim::SlotEntry{0, 0xFFFFFF, 0};
+        std::fill(m.Flash().begin(), m.Flash().end(), 7);
+    });
+    UserClick(*Form->Slot[1].Upload);
+    // Then the memory warning: the slot holds the whole memory and its end marker.
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts()[0], texts::Samp2);
+    EXPECT_EQ(Data(1).size(), 4096u);
+    EXPECT_EQ(SlotDesc(1).Phase1Len, 4096);
+    EXPECT_TRUE(Unlocked());
+}
+
+TEST_F(TransferEndToEnd, ReadingAllSkipsTheSecondSlotOfAChannelWithTheButtonFunction) {
+    Connect();
+    Form->AMomentary.SetChecked(true);
+    UserClick(Form->DownLoad);
+    ASSERT_TRUE(Dialogs.Shown.empty());
+    const std::size_t before = Runner->Received().size();
+    Form->AMomentary.SetChecked(false);
+    UserClick(*Form->MIUploadall);
+    const auto received = Runner->Received();
+    const std::vector<std::uint8_t> reads(received.begin() + static_cast<std::ptrdiff_t>(before),
+                                          received.end());
+    auto asked = [&](std::uint8_t index) {
+        for (std::size_t i = 0; i + 1 < reads.size(); ++i)
+            if (reads[i] == 'R' && reads[i + 1] == index) return true;
+        return false;
+    };
+    EXPECT_TRUE(asked(0));
+    EXPECT_FALSE(asked(1));  // A2: the module says channel A has the button function
+    EXPECT_TRUE(asked(2));
+    EXPECT_TRUE(asked(3));
+    EXPECT_TRUE(Form->AMomentary.Checked());
+
+    // The channel button reads A2 all the same.
+    const std::size_t before2 = Runner->Received().size();
+    UserClick(Form->AUpload);
+    const auto again = Runner->Received();
+    EXPECT_EQ(std::count(again.begin() + static_cast<std::ptrdiff_t>(before2), again.end(), 'R'),
+              2);
+    EXPECT_TRUE(Form->AUpload.Enabled());
+}
+
+TEST_F(TransferEndToEnd, TestButtonsHeldAndToggled) {
+    Connect();
+    auto sentSince = [&](std::size_t from) {
+        const auto r = Runner->Received();
+        return std::vector<std::uint8_t>(r.begin() + static_cast<std::ptrdiff_t>(from), r.end());
+    };
+    platform::Button& a1 = *Form->Slot[1].Test;
+    std::size_t mark = Runner->Received().size();
+    platform::Dispatch([&] { a1.MouseDown(platform::MouseButton::Left, 0, 1, 1); });
+    platform::Dispatch([&] { a1.MouseUp(platform::MouseButton::Left, 0, 1, 1); });
+    EXPECT_EQ(sentSince(mark), (std::vector<std::uint8_t>{0x31, 0x21}));
+    EXPECT_EQ(a1.Caption(), texts::Test1);
+
+    // B1 loops: toggle play, B2 disabled in between; releases send nothing.
+    Form->Slot[3].RdGrp->SetItemIndex(1);
+    platform::Button& b1 = *Form->Slot[3].Test;
+    mark = Runner->Received().size();
+    platform::Dispatch([&] { b1.MouseDown(platform::MouseButton::Left, 0, 1, 1); });
+    platform::Dispatch([&] { b1.MouseUp(platform::MouseButton::Left, 0, 1, 1); });
+    EXPECT_EQ(b1.Caption(), texts::Stop1);
+    EXPECT_FALSE(Form->Slot[4].Test->Enabled());
+    // A right press does nothing.
+    platform::Dispatch([&] { b1.MouseDown(platform::MouseButton::Right, 0, 1, 1); });
+    platform::Dispatch([&] { b1.MouseDown(platform::MouseButton::Left, 0, 1, 1); });
+    EXPECT_EQ(sentSince(mark), (std::vector<std::uint8_t>{0x33, 0xA7}));
+    EXPECT_EQ(b1.Caption(), texts::Test1);
+    EXPECT_TRUE(Form->Slot[4].Test->Enabled());
+
+    // A transfer first stops a toggle play that runs, even after its mode changed.
+    platform::Dispatch([&] { b1.MouseDown(platform::MouseButton::Left, 0, 1, 1); });
+    Form->Slot[3].RdGrp->SetItemIndex(0);
+    mark = Runner->Received().size();
+    UserClick(*Form->Slot[4].Upload);
+    const auto sent = sentSince(mark);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], 0xA7);
+    EXPECT_EQ(sent[1], 'R');
+    EXPECT_EQ(b1.Caption(), texts::Test1);
+}
+
+TEST_F(TransferEndToEnd, AHangUpDuringAWriteOrAReadLeavesTheWindowUsable) {
+    for (const bool write : {true, false}) {
+        ModuleRig rig;
+        rig.Connect();
+        const std::string path = rig.machine.Root.Path + "/a.raw";
+        const auto bytes = Ramp(3000, 0);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        rig.Dialogs.OpenAnswers.push_back(path);
+        rig.UserClick(*rig.Form->Slot[1].Phase1);
+        if (!write) {
+            rig.UserClick(rig.Form->DownLoad);
+            ASSERT_TRUE(rig.Dialogs.Shown.empty());
+        }
+        const long already =
+            rig.Runner->WithModule([](sim::Module& m) { return m.BytesReceived(); });
+        rig.Runner->WithModule([&](sim::Module& m) {
+            sim::FaultOptions f;
+            f.HangUpAfterBytes = already + (write ? 1500 : 4);
+            m.SetFaults(f);
+        });
+        if (write)
+            rig.UserClick(rig.Form->DownLoad);
+        else
+            rig.UserClick(*rig.Form->MIUploadall);
+        EXPECT_EQ(rig.Form->Status.SimpleText(), transfer::PortLostText) << write;
+        EXPECT_TRUE(rig.Dialogs.Shown.empty()) << write;
+        EXPECT_TRUE(rig.Form->MFile->Enabled() && rig.Form->DownLoad.Enabled() &&
+                    rig.Form->AGroup.Enabled())
+            << write;
+        EXPECT_EQ(rig.App.GetCursor(), platform::Cursor::Default);
+        EXPECT_EQ(rig.Form->Serial1->RxEventMode(), serial::rxNormal);
+        EXPECT_FALSE(rig.Form->State().CaptureOn);
+        ASSERT_TRUE(rig.Runner->WaitForLines(2, 5000ms));
+        rig.UserClick(*rig.Form->Neusuchen1);
+        rig.UserClick(*rig.PortItem("COM1"));
+        EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Modul2) << write;
+    }
+}
+
+}  // namespace
