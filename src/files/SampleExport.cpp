@@ -33,11 +33,6 @@ std::array<std::uint8_t, WavHeaderSize> SampleExport::WavHeaderFor(int slot,
     return MakeWavHeader(length, state_.Slots[slot].Rate8k);
 }
 
-int SampleExport::WriteWavHeader(int fd, int slot, std::uint32_t length) {
-    const auto header = WavHeaderFor(slot, length);
-    return files_.WriteFully(fd, header.data(), header.size());
-}
-
 void SampleExport::ReportWriteError(const std::string& path, int err) {
     if (err == NotRegularFile) {
         core::ShowDialog(dialogs_, std::string(texts::Datei2) + " " + path,

@@ -31,8 +31,7 @@ public:
     void POSaveClick(platform::Control& sender) { SaveSlot(sender.Tag()); }
     void SaveSlot(int slot);
 
-    // Writes the 44-byte header for `length` data bytes at the slot's rate; 0 or the error.
-    int WriteWavHeader(int fd, int slot, std::uint32_t length);
+    // The 44-byte header for `length` data bytes at the slot's rate.
     std::array<std::uint8_t, WavHeaderSize> WavHeaderFor(int slot, std::uint32_t length) const;
 
     // The extension added to a name without one: taken from the selected entry (numbered
