@@ -53,11 +53,10 @@ TEST_F(QtApplicationTest, SynchronizeFromAnotherThreadRunsOnTheUiThreadAndWaitsF
         });
         returned = true;
     });
-    int rounds = 0;
-    while (!ran && rounds < 1000) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!ran && std::chrono::steady_clock::now() - start < 10s)
         app.HandleMessage();
-        ++rounds;
-    }
+    if (!ran) app.Terminate();  // releases the worker, so a fault fails instead of hanging
     worker.join();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(result);
@@ -162,11 +161,9 @@ TEST_F(QtApplicationTest, HandleMessageBlocksUntilAPostFromAnotherThread) {
         EXPECT_TRUE(Eventually([&] { return app.BlockedWaits() > blockedBefore; }));
         app.Post([&] { ran = true; });
     });
-    int rounds = 0;
-    while (!ran && rounds < 1000) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!ran && std::chrono::steady_clock::now() - start < 10s)
         app.HandleMessage();
-        ++rounds;
-    }
     worker.join();
     EXPECT_TRUE(ran);
     EXPECT_GT(app.BlockedWaits(), blockedBefore);
