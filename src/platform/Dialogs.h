@@ -35,6 +35,12 @@ public:
     virtual ~Dialogs() = default;
     // Modal: returns when the user closed the box.
     virtual void ShowMessage(const MessageBox& box) = 0;
+    // Modal: the index in box.Buttons of the button the user pressed, or -1 when the box
+    // was closed without one. A service that cannot tell shows the box and answers 0.
+    virtual int Choose(const MessageBox& box) {
+        ShowMessage(box);
+        return 0;
+    }
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> OpenFile(const FileDialog& dialog) = 0;
     virtual std::optional<std::string> SaveFile(const FileDialog& dialog) = 0;

@@ -10,6 +10,15 @@ namespace platform {
 class ScriptedDialogs : public Dialogs {
 public:
     void ShowMessage(const MessageBox& box) override { Shown.push_back(box); }
+    // Answers from ChoiceAnswers in order; none queued = the box closed without a choice.
+    int Choose(const MessageBox& box) override {
+        Shown.push_back(box);
+        if (ChoiceAnswers.empty()) return -1;
+        const int answer = ChoiceAnswers.front();
+        ChoiceAnswers.pop_front();
+        return answer;
+    }
+    std::deque<int> ChoiceAnswers;
     std::optional<std::string> OpenFile(const FileDialog& dialog) override;
     std::optional<std::string> SaveFile(const FileDialog& dialog) override;
 

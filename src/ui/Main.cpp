@@ -404,6 +404,18 @@ void TMainForm::FormClose() {
 
 void TMainForm::Close() {
     if (closed_) return;
+    // Closing ends a write half-way (the stop codes would go into the middle of the data)
+    // and leaves the module half-written: only when the user says so.
+    if (moduleWrite_ && moduleWrite_->Running()) {
+        using core::texts::PopupButtonsItems;
+        using core::texts::PopupTypesItems;
+        const platform::MessageBox box{
+            std::string(PopupTypesItems[3].second),
+            std::string(CloseDuringWriteText),
+            MsgDlgType::Confirmation,
+            {std::string(PopupButtonsItems[0].second), std::string(PopupButtonsItems[1].second)}};
+        if (dialogs_.Choose(box) != 0) return;
+    }
     closed_ = true;
     FormClose();
     if (OnClosed) OnClosed();

@@ -79,6 +79,11 @@ struct MainFormHooks {
 // the text from "##" up to the extension left out.
 std::string CaptionFileName(const std::string& phase1File);
 
+// Asked before the window closes while a write runs.
+inline constexpr std::string_view CloseDuringWriteText =
+    "Probíhá nahrávání do Brio+. Zavřením okna se zápis přeruší a modul zůstane nahraný jen "
+    "zčásti. Přesto zavřít?";
+
 class TMainForm : public platform::Control {
 public:
     static constexpr int ClientWidth = 585;
@@ -111,7 +116,8 @@ public:
     // Outer size: client area plus the platform's frame and title bar.
     int OuterWidth() const;
     int OuterHeight() const;
-    // The window's close button or MIQuit: runs FormClose, then OnClosed.
+    // The window's close button or MIQuit: runs FormClose, then OnClosed. While a write
+    // runs, only after the user has confirmed; Closed() tells whether it closed.
     void Close();
     bool Closed() const { return closed_; }
     // Called after FormClose; the program entry ends the process with exit code 0 there.

@@ -336,6 +336,42 @@ TEST_F(TransferEndToEnd, TestButtonsHeldAndToggled) {
     EXPECT_EQ(b1.Caption(), texts::Test1);
 }
 
+TEST_F(TransferEndToEnd, ClosingDuringAWriteAsksFirst) {
+    for (const int answer : {1, 0}) {  // "Ne", then "Ano"
+        ModuleRig rig;
+        rig.Connect();
+        bool closedCalled = false;
+        // As the program does: a closed window ends the event loop.
+        rig.Form->OnClosed = [&] {
+            closedCalled = true;
+            rig.App.Terminate();
+        };
+        rig.Dialogs.ChoiceAnswers.push_back(answer);
+        // The close comes as an event while the write waits for the module.
+        rig.App.Post([&] { rig.Form->Close(); });
+        rig.UserClick(rig.Form->DownLoad);
+        ASSERT_EQ(rig.Dialogs.Shown.size(), 1u) << answer;
+        EXPECT_EQ(rig.Dialogs.Shown[0].Text, ui::CloseDuringWriteText);
+        EXPECT_EQ(rig.Dialogs.Shown[0].Buttons.size(), 2u);
+        if (answer == 1) {
+            // The write went on to its end and the window stays.
+            EXPECT_FALSE(rig.Form->Closed());
+            EXPECT_FALSE(closedCalled);
+            EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Ok1);
+            EXPECT_EQ(
+                rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[3].StartBlock; }),
+                48);
+        } else {
+            EXPECT_TRUE(rig.Form->Closed());
+            EXPECT_TRUE(closedCalled);
+            // The write ended there: B2 was never written.
+            EXPECT_EQ(
+                rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[3].StartBlock; }),
+                0);
+        }
+    }
+}
+
 TEST_F(TransferEndToEnd, AHangUpDuringAWriteOrAReadLeavesTheWindowUsable) {
     for (const bool write : {true, false}) {
         ModuleRig rig;
