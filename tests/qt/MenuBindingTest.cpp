@@ -12,6 +12,7 @@
 #include "QtTestApp.h"
 #include "platform/Controls.h"
 #include "platform/PaintBox.h"
+#include "platform/SilentAbort.h"
 #include "qt/ControlView.h"
 #include "qt/MenuBinder.h"
 #include "qt/QtApplication.h"
@@ -112,6 +113,22 @@ TEST_F(MenuBindingTest, MenuItemClickRunsItsHandlerOnceAndFollowsEnablingAndTick
     EXPECT_EQ(comMenu->actions().size(), 3);
     com->Delete(2);
     EXPECT_EQ(comMenu->actions().size(), 2);
+}
+
+TEST_F(MenuBindingTest, AnAbortInAnItemsHandlerEndsThereAndTheMenuStaysUsable) {
+    search->OnClick = [this](Control& s) {
+        clicks.push_back(s.Name());
+        throw SilentAbort();
+    };
+    auto* comMenu = bar->ActionOf(*com)->menu();
+    comMenu->popup(QPoint(0, 0));
+    ClickIn(comMenu, bar->ActionOf(*search));
+    EXPECT_EQ(clicks, std::vector<std::string>{"Neusuchen1"});
+    // The loop runs on, and the menu takes the next click.
+    search->OnClick = [this](Control& s) { clicks.push_back(s.Name() + " again"); };
+    comMenu->popup(QPoint(0, 0));
+    ClickIn(comMenu, bar->ActionOf(*search));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Neusuchen1", "Neusuchen1 again"}));
 }
 
 TEST_F(MenuBindingTest, ShortcutRunsTheItemOnce) {
