@@ -268,6 +268,7 @@ void PtyRunner::Run() {
         if (ReplaceLine() && master_ != old) watch(master_, EPOLLIN | EPOLLET);
     };
 
+    bool precise = true;
     for (;;) {
         Clock::time_point now = Clock::now();
         bool hangUp = false;
@@ -315,10 +316,27 @@ void PtyRunner::Run() {
         Clock::time_point next = Clock::time_point::max();
         if (!rx.empty()) next = std::min(next, rx.front().Due);
         if (!tx.empty()) next = std::min(next, std::max(tx.front().Due, retryWrite));
-        const int timeout = next == Clock::time_point::max() ? -1 : MillisecondsUntil(next, now);
-
+        // Pacing at the line rate needs the wait to end on time to well under a byte's
+        // 174 µs: epoll_pwait2 takes nanoseconds; older kernels have whole milliseconds.
         epoll_event events[4];
-        const int ready = ::epoll_wait(ep, events, 4, timeout);
+        int ready = -1;
+        if (precise) {
+            timespec wait{};
+            if (next != Clock::time_point::max() && next > now) {
+                const auto ns =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count();
+                wait.tv_sec = static_cast<time_t>(ns / 1000000000);
+                wait.tv_nsec = static_cast<long>(ns % 1000000000);
+            }
+            ready = ::epoll_pwait2(ep, events, 4,
+                                   next == Clock::time_point::max() ? nullptr : &wait, nullptr);
+            if (ready < 0 && errno == ENOSYS) precise = false;
+        }
+        if (!precise) {
+            const int timeout =
+                next == Clock::time_point::max() ? -1 : MillisecondsUntil(next, now);
+            ready = ::epoll_wait(ep, events, 4, timeout);
+        }
         if (ready < 0 && errno != EINTR) break;
         bool stop = false;
         bool slaveClosed = false;
@@ -351,9 +369,15 @@ void PtyRunner::Run() {
         if (stop) break;
         if (slaveClosed && talked) {
             talked = false;
-            pollfd p{master_, 0, 0};
-            const bool nobodyHolds = ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
-            if (nobodyHolds) {
+            // Left locked: nobody holds the port and its exclusive mark is set. A program
+            // that closes the port and opens it again (a reconnect) passes through the
+            // same states for a moment, so the port counts as abandoned only when it looks
+            // so twice, a little apart: a program that is there holds it again by then, and
+            // one that closed in order has cleared its mark.
+            auto abandoned = [this] {
+                pollfd p{master_, 0, 0};
+                if (::poll(&p, 1, 0) != 1 || (p.revents & POLLHUP) == 0) return false;
+                if (options_.BeforeLockProbe) options_.BeforeLockProbe();
                 const int probe =
                     ::open(SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
                 // A privileged runner may open a locked port, so ask the mark itself too.
@@ -364,7 +388,13 @@ void PtyRunner::Run() {
                 } else {
                     locked = errno == EBUSY;
                 }
-                if (locked != 0) {
+                if (locked == 0) return false;
+                pollfd again{master_, 0, 0};
+                return ::poll(&again, 1, 0) == 1 && (again.revents & POLLHUP) != 0;
+            };
+            if (abandoned()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (abandoned()) {
                     Log("the port was left locked by a program that ended");
                     newLine();
                 }

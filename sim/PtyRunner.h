@@ -35,6 +35,9 @@ struct RunnerOptions {
     bool RecordReceived = true;
     // One line per command understood and per line event; called on the runner's thread.
     std::function<void(const std::string&)> Log;
+    // For tests: runs on the runner's thread when, after a hang-up, it has found nobody
+    // holding the port and is about to look at the port's exclusive mark.
+    std::function<void()> BeforeLockProbe;
 };
 
 class PtyRunner {

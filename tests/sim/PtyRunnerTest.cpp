@@ -13,9 +13,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace sim {
 namespace {
@@ -181,6 +184,44 @@ TEST_F(PtyRunnerTest, PortLeftLockedByAKilledProgramIsReplacedUnderTheSameName) 
     ASSERT_GE(fd, 0);
     EXPECT_EQ(Ask(fd, {'S'}, 6), DefaultIdentify);
     ::close(fd);
+}
+
+TEST_F(PtyRunnerTest, AProgramThatReconnectsAtOnceKeepsItsPort) {
+    // A reconnect closes the port and opens it again with the exclusive mark. Here the
+    // program is back, mark and all, just when the runner has seen the port closed: that
+    // must not read as a port left locked by a killed program.
+    RunnerOptions options = Options();
+    std::mutex mutex;
+    std::string link;
+    std::atomic<int> reopened{-1};
+    options.BeforeLockProbe = [&] {
+        if (reopened.load() >= 0) return;
+        std::lock_guard lock(mutex);
+        const int fd = OpenPort(link);
+        ::ioctl(fd, TIOCEXCL);
+        reopened = fd;
+    };
+    PtyRunner runner(options);
+    std::string error;
+    ASSERT_TRUE(runner.Start(error)) << error;
+    {
+        std::lock_guard lock(mutex);
+        link = runner.LinkPath();
+    }
+    const int fd = OpenPort(runner.LinkPath());
+    ASSERT_GE(fd, 0);
+    ::ioctl(fd, TIOCEXCL);
+    ASSERT_EQ(Ask(fd, {'S'}, 6), DefaultIdentify);
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (reopened.load() < 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GE(reopened.load(), 0) << "the runner never looked at the closed port";
+    EXPECT_FALSE(runner.WaitForLines(2, 200ms));
+    EXPECT_EQ(Ask(reopened.load(), {'S'}, 6), DefaultIdentify);
+    ::close(reopened.load());
 }
 
 TEST_F(PtyRunnerTest, HangUpFaultDropsTheLineAndOffersAFreshOne) {
