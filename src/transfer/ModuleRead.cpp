@@ -152,6 +152,8 @@ void ModuleRead::ReadSlotFromModule(int slot) {
 
     // 7. One block of zeros after the data.
     data.resize(static_cast<std::size_t>((n + 1) * BlockDataLength));
+    // The slot keeps only what it holds, not a whole memory's worth for every slot read.
+    data.shrink_to_fit();
     c_.Status.SetSimpleText(std::string(texts::Daten1));
     // 8.
     TakeLengthsFromBytes(slot, n, headerThreePhase);
