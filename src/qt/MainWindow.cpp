@@ -43,9 +43,13 @@ platform::ScreenSize MainWindow::FrameExtra() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // The close button and MIQuit end the program the same way: through the form.
+    // The close button and MIQuit end the program the same way: through the form, which
+    // may keep the window open (the user declines to break off a write).
     CallModel([this] { form_.Close(); });
-    event->accept();
+    if (form_.Closed())
+        event->accept();
+    else
+        event->ignore();
 }
 
 }  // namespace qt

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 namespace qt {
 
@@ -35,18 +37,30 @@ QString QtDialogs::MessageText(const std::string& text) {
 }
 
 void QtDialogs::ShowMessage(const platform::MessageBox& box) {
+    RunMessageBox(box);
+}
+
+int QtDialogs::Choose(const platform::MessageBox& box) {
+    return RunMessageBox(box);
+}
+
+int QtDialogs::RunMessageBox(const platform::MessageBox& box) {
     QMessageBox dialog(IconOf(box.Type), QString::fromStdString(box.Caption), MessageText(box.Text),
                        QMessageBox::NoButton, parent_);
     // Messages quote file names: never let them be read as markup.
     dialog.setTextFormat(Qt::PlainText);
-    QPushButton* last = nullptr;
+    std::vector<QPushButton*> buttons;
     for (const std::string& text : box.Buttons) {
         // The platform's own texts mark their accelerator with '&' ("&Yes"); the program's
         // Czech texts have none, so they show exactly as written.
-        last = dialog.addButton(QString::fromStdString(text), QMessageBox::AcceptRole);
+        buttons.push_back(dialog.addButton(QString::fromStdString(text), QMessageBox::AcceptRole));
     }
-    if (last) dialog.setEscapeButton(last);
+    // Escape and the title bar's close button answer with the last button (the "no" of a
+    // question), never with the first.
+    if (!buttons.empty()) dialog.setEscapeButton(buttons.back());
     dialog.exec();
+    const auto pressed = std::find(buttons.begin(), buttons.end(), dialog.clickedButton());
+    return pressed == buttons.end() ? -1 : static_cast<int>(pressed - buttons.begin());
 }
 
 QStringList QtDialogs::NameFilters(const std::string& filter) {

@@ -17,6 +17,7 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     void ShowMessage(const platform::MessageBox& box) override;
+    int Choose(const platform::MessageBox& box) override;
     std::optional<std::string> OpenFile(const platform::FileDialog& dialog) override;
     std::optional<std::string> SaveFile(const platform::FileDialog& dialog) override;
 
@@ -26,6 +27,8 @@ public:
     static QString MessageText(const std::string& text);
 
 private:
+    // Shows the box modally; the index of the button pressed, or -1 for none.
+    int RunMessageBox(const platform::MessageBox& box);
     std::optional<std::string> RunFileDialog(const platform::FileDialog& dialog, bool save);
 
     QPointer<QWidget> parent_;

@@ -216,14 +216,14 @@ TEST(ProgramRun, ClosingTheWindowDuringAWaitEndsTheOperationAndTheFormClosesItsP
     EXPECT_TRUE(unwound);
     EXPECT_FALSE(wentOn);
     EXPECT_TRUE(form->Closed());
+    // The close sent its stop codes (the module reads them while the port is open).
+    EXPECT_EQ(module.Receive(4, 1000), (std::vector<std::uint8_t>{0x21, 0x22, 0xA7, 0x24}));
     // The port belongs to the form until the form goes; the program's end releases it.
     EXPECT_TRUE(exclusive());
     window.reset();
     form.reset();
     EXPECT_FALSE(exclusive());
     EXPECT_FALSE(locked());
-    // The stop codes of the close went out first.
-    EXPECT_EQ(module.Receive(4, 1000), (std::vector<std::uint8_t>{0x21, 0x22, 0xA7, 0x24}));
     ::close(watch);
 }
 

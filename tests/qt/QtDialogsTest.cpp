@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -88,6 +89,30 @@ TEST(QtDialogs, PlatformBoxesKeepThePlatformCaptionAndSplitLinesAtCarriageReturn
         EXPECT_EQ(seen.caption, c.caption);
         EXPECT_EQ(seen.text, c.shown);
         EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    }
+}
+
+TEST(QtDialogs, ChooseTellsWhichButtonThePressedAndEscapeAnswersWithTheLast) {
+    qttest::App();
+    qt::QtDialogs dialogs;
+    const platform::MessageBox question{
+        "Dotaz", "Přesto zavřít?", platform::MsgDlgType::Confirmation, {"Ano", "Ne"}};
+    const struct {
+        const char* press;  // a button's text, or nullptr for the Escape key
+        int answer;
+    } cases[] = {{"Ano", 0}, {"Ne", 1}, {nullptr, 1}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (!c.press) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(c.press)) b->click();
+        });
+        EXPECT_EQ(dialogs.Choose(question), c.answer) << (c.press ? c.press : "Escape");
     }
 }
 
