@@ -23,7 +23,10 @@
 #include "qt/MainWindow.h"
 #include "qt/Program.h"
 #include "qt/QtApplication.h"
+#include "sim/PtyRunner.h"
 #include "ui/Main.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -225,6 +228,51 @@ TEST(ProgramRun, ClosingTheWindowDuringAWaitEndsTheOperationAndTheFormClosesItsP
     EXPECT_FALSE(exclusive());
     EXPECT_FALSE(locked());
     ::close(watch);
+}
+
+TEST(ProgramRun, TheWindowStaysOpenWhenTheUserDeclinesToBreakOffAWrite) {
+    qttest::App();
+    serial::test::FakeMachine machine;
+    sim::RunnerOptions options;
+    options.Folder = machine.Root.Path + "/run";
+    options.Name = "brio0";
+    sim::PtyRunner module(options);
+    std::string error;
+    ASSERT_TRUE(module.Start(error)) << error;
+    machine.Directory.Refresh();
+
+    qt::QtApplication app;
+    platform::ScriptedDialogs dialogs;
+    ui::MainFormHooks hooks;
+    hooks.Ports = &machine.Directory;
+    ui::TMainForm form(app, dialogs, hooks);
+    qt::MainWindow window(form, app);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    platform::MenuItem* com1 = nullptr;
+    for (int i = 0; i < form.MCOM->Count(); ++i)
+        if (form.MCOM->Item(i).Caption() == "COM1") com1 = &form.MCOM->Item(i);
+    ASSERT_NE(com1, nullptr);
+    window.MenuBar().ActionOf(*com1)->trigger();
+    const auto start = std::chrono::steady_clock::now();
+    while (!form.DownLoad.Enabled() && std::chrono::steady_clock::now() - start < 5s)
+        app.ProcessMessages();
+    ASSERT_TRUE(form.DownLoad.Enabled()) << form.Status.SimpleText();
+
+    // The user closes the window while the write waits for the module, and answers "Ne".
+    dialogs.ChoiceAnswers.push_back(1);
+    int closes = 0;
+    QTimer::singleShot(0, [&] {
+        ++closes;
+        window.close();
+    });
+    QTest::mouseClick(window.View().WidgetOf(form.DownLoad), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text, ui::CloseDuringWriteText);
+    EXPECT_FALSE(form.Closed());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(app.Terminated());
 }
 
 }  // namespace
