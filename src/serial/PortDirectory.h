@@ -51,6 +51,8 @@ public:
     // never given.
     std::string PathFor(int number) const;
     const PortEntry* Find(int number) const;
+    // The sysfs tty class folder the entries were described from.
+    const std::string& SysTtyDir() const { return sysTtyDir_; }
 
 private:
     void Add(const std::string& path, PortKind kind, std::optional<UsbDescription> usb);

@@ -146,6 +146,15 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return opens_;
     }
+    // Every ioctl request made, in order.
+    std::vector<unsigned long> Ioctls() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return ioctls_;
+    }
+    std::size_t SetAttrs() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return asked_.size();
+    }
 
     int Open(const char* path, int flags) override {
         if (int e = 0; Take(OpOpen, e)) return Failed(e);
@@ -166,6 +175,10 @@ public:
         return SysCalls::Write(fd, buffer, count);
     }
     int Ioctl(int fd, unsigned long request, void* argument) override {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ioctls_.push_back(request);
+        }
         if (request == TIOCMBIS || request == TIOCMBIC) {
             const int bits = *static_cast<int*>(argument);
             std::lock_guard<std::mutex> guard(mutex_);
@@ -216,6 +229,7 @@ private:
     std::vector<termios> asked_;
     std::size_t askedAtOpen_ = 0;
     std::vector<std::string> lines_;
+    std::vector<unsigned long> ioctls_;
     int opens_ = 0;
 };
 
