@@ -29,7 +29,14 @@ bool MessageFramer::Step(std::uint8_t b, std::uint8_t startChar, std::uint8_t en
         AppendLeft = appendCount;
         return false;
     }
-    if (FrameState == InFrame) FrameText.push_back(b);
+    if (FrameState == InFrame) {
+        if (FrameText.size() >= MaxHead) {
+            FrameState = NoFrame;
+            ByteString().swap(FrameText);
+            return false;
+        }
+        FrameText.push_back(b);
+    }
     return false;
 }
 

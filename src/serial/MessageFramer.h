@@ -4,6 +4,7 @@
 // from one receive event to the next and through mode changes and reopens; only a start
 // character outside the trailer begins a new frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,13 @@ using ByteString = std::vector<std::uint8_t>;
 class MessageFramer {
 public:
     enum : std::uint8_t { NoFrame = 0, InFrame = 1, InTrailer = 2, Delivered = 3 };
+    // The most a frame may collect before its end character. Noise on the line (a start
+    // character that no end character follows) must not take memory without limit: a
+    // frame that grows past this is dropped, and bytes are dropped until the next start
+    // character. The longest frame the module sends is 259 bytes with its trailer, and
+    // its head before the trailer at most 3: this leaves room for sixteen times that. The
+    // trailer is bounded by the append count.
+    static constexpr std::size_t MaxHead = 4096;
 
     // Takes one byte; true when it completed a frame, which FrameText then holds.
     bool Step(std::uint8_t b, std::uint8_t startChar, std::uint8_t endChar,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace serial {
 namespace {
 
@@ -22,6 +24,13 @@ ByteString Block() {
     ByteString out;
     for (int i = 0; i < 256; ++i)
         out.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0xFF : i));
+    return out;
+}
+
+// A head of `size` bytes: the start character 2 and filler that is neither 2 nor 3.
+ByteString Head(std::size_t size) {
+    ByteString out(size, 0x41);
+    out[0] = 2;
     return out;
 }
 
@@ -80,6 +89,21 @@ const FramingCase Cases[] = {
      3},
     {"StartInsideTrailerIsData", 2, 3, 2, Bytes({2, 3, 2, 3, 2}), {Bytes({2, 3, 2, 3})}, 1},
     {"IncompleteFrameIsKept", 2, 3, 4, Bytes({2, 0x41, 3, 9}), {}, 2},
+    {"LongestHeadStillDelivered",
+     2,
+     3,
+     1,
+     Join(Head(MessageFramer::MaxHead), Bytes({3, 9})),
+     {Join(Head(MessageFramer::MaxHead), Bytes({3, 9}))},
+     3},
+    // One byte more and the frame is noise: dropped, and so is its end character.
+    {"OverlongHeadDropped",
+     2,
+     3,
+     1,
+     Join(Head(MessageFramer::MaxHead + 1), Bytes({3, 9, 2, 3, 7})),
+     {Bytes({2, 3, 7})},
+     3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Framing, ::testing::ValuesIn(Cases),
@@ -94,6 +118,22 @@ TEST(FramingState, CarriesOverBetweenCallsAndSettings) {
     // The trailer finishes under whatever characters are set by then.
     EXPECT_TRUE(framer.Step(2, 0x55, 0x66, 0));
     EXPECT_EQ(framer.FrameText, Bytes({2, 0x41, 3, 9, 2}));
+}
+
+TEST(FramingState, NoiseWithoutEndCharacterStaysWithinTheBound) {
+    MessageFramer framer;
+    framer.Step(0xFF, 0xFF, 0x00, 256);
+    std::size_t largest = 0;
+    for (int i = 0; i < 1'000'000; ++i) {
+        framer.Step(static_cast<std::uint8_t>(1 + i % 200), 0xFF, 0x00, 256);
+        largest = std::max(largest, framer.FrameText.capacity());
+    }
+    EXPECT_LE(largest, 2 * MessageFramer::MaxHead);
+    // A real block after the noise comes through whole.
+    ByteString frame;
+    for (std::uint8_t b : Join(Bytes({0xFF, 0x00}), Block()))
+        if (framer.Step(b, 0xFF, 0x00, 256)) frame = framer.FrameText;
+    EXPECT_EQ(frame, Join(Bytes({0xFF, 0x00}), Block()));
 }
 
 }  // namespace
