@@ -226,7 +226,9 @@ TEST_F(SerialFixture, BytesTravelBothWaysAndReadByteNeverWaits) {
     EXPECT_TRUE(Dialogs.Shown.empty());
 }
 
-TEST_F(SerialFixture, SecondOpenOfTheSameDeviceFailsAlsoForRoot) {
+// The lock keeps out every program that takes it too, root included; the exclusive mark
+// keeps out programs that take no lock, except root, which the kernel lets through.
+TEST_F(SerialFixture, SecondOpenIsKeptOutByTheLockAndPlainOpensByTheMarkUnlessRoot) {
     Serial.SetActive(true);
     ASSERT_TRUE(Serial.Active());
     TSerial second(App, Dialogs, Machine.Directory);
@@ -235,6 +237,17 @@ TEST_F(SerialFixture, SecondOpenOfTheSameDeviceFailsAlsoForRoot) {
     second.SetActive(true);
     EXPECT_FALSE(second.Active());
     EXPECT_EQ(second.ErrorCode(), EBUSY);
+
+    const int plain = ::open(Line.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int plainError = errno;
+    if (::geteuid() == 0) {
+        EXPECT_GE(plain, 0);
+    } else {
+        EXPECT_LT(plain, 0);
+        EXPECT_EQ(plainError, EBUSY);
+    }
+    if (plain >= 0) ::close(plain);
+
     // Released by the close.
     Serial.SetActive(false);
     second.SetActive(true);
