@@ -104,6 +104,7 @@ int PosixPort::Open(const std::string& path) {
         return error;
     }
 
+    released_ = false;
     hungUp_ = false;
     rxParked_ = false;
     parkedAt_ = {};
@@ -317,11 +318,31 @@ int PosixPort::Close() {
     // The exclusive mark belongs to the tty, not to this descriptor: a pty whose other side
     // stays open (the virtual module) keeps it after the close, and every later open by a
     // user other than root would then fail as busy. Refused by a device that is gone.
-    if (fd_.load() >= 0) Ioctl(TIOCNXCL, nullptr);
+    if (fd_.load() >= 0 && !released_) Ioctl(TIOCNXCL, nullptr);
     const int fd = fd_.exchange(-1);
     if (fd < 0) return 0;
     // Not retried: on Linux the descriptor is gone even when close reports EINTR.
     return sys_.Close(fd) < 0 && errno != EINTR ? ErrnoOr(EIO) : 0;
+}
+
+void PosixPort::Release() {
+    const int fd = fd_.load();
+    if (fd < 0 || released_) return;
+    Ioctl(TIOCNXCL, nullptr);
+    int result;
+    do
+        result = sys_.Flock(fd, LOCK_UN);
+    while (result < 0 && errno == EINTR);
+    released_ = true;
+}
+
+bool PosixPort::WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd) {
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
+    int result;
+    do
+        result = sys.Poll(fds, 2, -1);
+    while (result < 0 && errno == EINTR);
+    return result > 0 && fds[1].revents == 0;
 }
 
 void PosixPort::SetEventMask(unsigned mask) {

@@ -23,9 +23,9 @@ public:
     PosixPort(const PosixPort&) = delete;
     PosixPort& operator=(const PosixPort&) = delete;
 
-    // Opens a tty exclusively: flock (which holds against root too) and TIOCEXCL (which
-    // keeps out programs that take no lock). A busy device gives EBUSY, a device that is
-    // not a terminal ENOTTY.
+    // Opens a tty exclusively as far as Linux allows: flock keeps out every program that
+    // takes the lock too (root included), TIOCEXCL keeps out other opens except root's. A
+    // busy device gives EBUSY, a device that is not a terminal ENOTTY.
     int Open(const std::string& path);
     bool IsOpen() const { return fd_.load() >= 0; }
     int Fd() const { return fd_.load(); }
@@ -53,6 +53,17 @@ public:
     // the rest, so that a line stuck behind flow control cannot hold close() for seconds.
     int Purge();
     int Close();
+    // UI thread, when the event thread must keep the descriptor a while longer (a close
+    // from inside one of its own hand-overs): takes the exclusive mark and the lock off the
+    // device at once, so that it can be opened again now. The later Close then only
+    // releases the descriptor: the mark belongs to the tty, and by then it may be a new
+    // open's.
+    void Release();
+
+    // Waits until a byte can be written to `fd` or `cancelFd` (an eventfd) is signalled;
+    // false when cancelled or the wait failed. Needs no port object, so that a watcher
+    // thread can outlive the port's retirement.
+    static bool WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd);
 
     // 0 stops the event wait: a waiting thread returns at once.
     void SetEventMask(unsigned mask);
@@ -96,6 +107,7 @@ private:
 
     SysCalls& sys_;
     std::atomic<int> fd_{-1};
+    bool released_ = false;
     int wakeFd_ = -1;
     std::atomic<unsigned> eventMask_{0};
     std::atomic<bool> txPending_{false};

@@ -9,7 +9,7 @@ namespace {
 constexpr int IdleMs = 100;
 }  // namespace
 
-TEventThread::TEventThread(TSerial& serial) : Serial(serial) {}
+TEventThread::TEventThread(TSerial& serial, PosixPort& port) : Serial(serial), port_(port) {}
 
 TEventThread::~TEventThread() {
     Terminate();
@@ -24,15 +24,35 @@ void TEventThread::Resume() {
 
 void TEventThread::Terminate() {
     terminated_ = true;
-    Serial.portLayer_.Wake();
+    port_.Wake();
 }
 
-void TEventThread::HandOver(const std::function<void()>& fn) {
-    Serial.app_.Synchronize([&fn] {
+void TEventThread::Retire() {
+    retired_ = true;
+    Terminate();
+}
+
+bool TEventThread::Serving() const {
+    return !retired_ && Serial.active_;
+}
+
+bool TEventThread::HandOver(const std::function<void()>& fn) {
+    if (retired_) return false;
+    return Serial.app_.Synchronize([this, &fn] {
+        ++handOverDepth_;
         try {
             fn();
         } catch (...) {
         }
+        --handOverDepth_;
+    });
+}
+
+void TEventThread::Report(int error) {
+    TSerial& s = Serial;
+    // Looked at on the UI thread, where closes happen: no close can come in between.
+    HandOver([this, &s, error] {
+        if (Serving()) s.ReportSystemError(error);
     });
 }
 
@@ -45,7 +65,7 @@ void TEventThread::Execute() {
         if (!s.active_) {
             s.ThreadWaiting = false;
             failing = false;
-            s.portLayer_.IdleWait(IdleMs);
+            port_.IdleWait(IdleMs);
             continue;
         }
         s.ThreadWaiting = true;
@@ -56,42 +76,46 @@ void TEventThread::Execute() {
         // state) under a turn that still serves the old port.
         if (!s.active_) continue;
         unsigned events = 0;
-        const int error = s.portLayer_.WaitEvent(events);
+        const int error = port_.WaitEvent(events);
         if (error != 0) {
-            if (s.active_ && !failing) HandOver([&s, error] { s.ReportSystemError(error); });
+            if (Serving() && !failing) Report(error);
             failing = true;
-            s.portLayer_.IdleWait(IdleMs);
+            if (!terminated_) port_.IdleWait(IdleMs);
             continue;
         }
         failing = false;
         if (s.Closing || !s.active_) continue;
         HandleEvents(events);
     }
-    s.ThreadWaiting = false;
+    // A retired thread leaves the component alone: its flags are the next thread's.
+    if (retired_)
+        port_.Close();
+    else
+        s.ThreadWaiting = false;
     finished_ = true;
 }
 
 void TEventThread::HandleEvents(unsigned events) {
     TSerial& s = Serial;
     // Each line state is read just before its own hand-over.
-    auto lineState = [&s](unsigned bit) {
+    auto lineState = [this](unsigned bit) {
         unsigned status = 0;
-        s.portLayer_.ModemStatus(status);
+        port_.ModemStatus(status);
         return (status & bit) != 0;
     };
-    if (events & PortEvent::Cts) {
+    if ((events & PortEvent::Cts) && !retired_) {
         s.CtsOn = lineState(ModemBit::Cts);
         HandOver([&s] {
             if (s.OnSignalChange) s.OnSignalChange(s, msCTS, s.CtsOn);
         });
     }
-    if (events & PortEvent::Dsr) {
+    if ((events & PortEvent::Dsr) && !retired_) {
         s.DsrOn = lineState(ModemBit::Dsr);
         HandOver([&s] {
             if (s.OnSignalChange) s.OnSignalChange(s, msDSR, s.DsrOn);
         });
     }
-    if (events & PortEvent::Rlsd) {
+    if ((events & PortEvent::Rlsd) && !retired_) {
         s.RlsdOn = lineState(ModemBit::Rlsd);
         HandOver([&s] {
             if (s.OnSignalChange) s.OnSignalChange(s, msRLSD, s.RlsdOn);
@@ -109,12 +133,12 @@ void TEventThread::HandleEvents(unsigned events) {
         HandOver([&s] {
             if (s.OnRing) s.OnRing(s);
         });
-    if (events & PortEvent::RxChar) Receive();
+    if ((events & PortEvent::RxChar) && !retired_) Receive();
 }
 
 void TEventThread::Receive() {
     TSerial& s = Serial;
-    const PosixPort::RxMark before = s.portLayer_.MarkReceive();
+    const PosixPort::RxMark before = port_.MarkReceive();
     if (s.rxEventMode_ == rxNormal) {
         // The handler takes the bytes; what it leaves stays queued for the next event.
         HandOver([&s] {
@@ -124,18 +148,23 @@ void TEventThread::Receive() {
         // Whether OnMessage is set is asked on the UI thread, which owns the handler.
         bool wanted = false;
         HandOver([&s, &wanted] { wanted = static_cast<bool>(s.OnMessage); });
-        std::uint8_t b;
-        if (wanted) {
-            while (s.active_ && !s.Closing && s.ReadByte(b) == 1) {
-                if (s.framer_.Step(b, s.messageStartChar_, s.messageEndChar_,
-                                   s.messageAppendCount_))
-                    HandOver([&s] {
-                        if (s.OnMessage) s.OnMessage(s, s.framer_.FrameText);
-                    });
-            }
+        // The bytes are taken from this thread's own port, not through ReadByte: a close
+        // between a look at Active and the read would have ReadByte report the port as
+        // closed, an error of the close's own making. Here a closed port just ends the
+        // reading.
+        std::uint8_t b = 0;
+        while (wanted && Serving() && !s.Closing) {
+            int error = 0;
+            const int got = port_.ReadOne(b, error);
+            if (got < 0) Report(error);
+            if (got != 1) break;
+            if (s.framer_.Step(b, s.messageStartChar_, s.messageEndChar_, s.messageAppendCount_))
+                HandOver([&s] {
+                    if (s.OnMessage) s.OnMessage(s, s.framer_.FrameText);
+                });
         }
     }
-    if (s.active_) s.portLayer_.AfterReceive(before);
+    if (Serving()) port_.AfterReceive(before);
 }
 
 }  // namespace serial

@@ -1,8 +1,14 @@
 #pragma once
-// The worker thread of TSerial: waits for port events and hands each one to the UI thread,
-// waiting there until its handler has run; in rxMessage mode it takes the received bytes
-// itself and hands over whole frames. Created with the component, started by its first
-// open, stopped by its destruction.
+// The worker thread of TSerial: waits for events of one port and hands each one to the UI
+// thread, waiting there until its handler has run; in rxMessage mode it takes the received
+// bytes itself and hands over whole frames. Created with its port, started by the port's
+// first open, stopped by the component's destruction.
+//
+// A close that runs inside one of this thread's own hand-overs cannot wait for the thread
+// (the thread is waiting for it). Such a close retires the thread with its port: the thread
+// leaves as soon as the hand-over returns, touching nothing more of the component, and
+// releases the port's descriptor itself on its way out. The component gets a fresh port
+// and thread for its next open and joins the retired one once it has finished.
 
 #include <atomic>
 #include <cstdint>
@@ -12,10 +18,11 @@
 namespace serial {
 
 class TSerial;
+class PosixPort;
 
 class TEventThread {
 public:
-    explicit TEventThread(TSerial& serial);
+    TEventThread(TSerial& serial, PosixPort& port);
     // Stops the thread and joins it; the owner has already let it finish (Finished()).
     ~TEventThread();
     TEventThread(const TEventThread&) = delete;
@@ -25,23 +32,37 @@ public:
     void Resume();
     // Asks the thread to end at the top of its next turn.
     void Terminate();
+    // UI thread: ends the thread's service for good (see above).
+    void Retire();
     bool Started() const { return started_; }
     bool Finished() const { return finished_.load(); }
+    // UI thread: a handler handed over by this thread is running now, further up the stack.
+    bool InHandOver() const { return handOverDepth_ > 0; }
 
     TSerial& Serial;
 
 private:
     void Execute();
-    // Runs fn on the UI thread and waits for it. An exception of a handler ends only that
-    // handler's work; the thread goes on.
-    void HandOver(const std::function<void()>& fn);
+    // Runs fn on the UI thread and waits for it; false, without running it, once the
+    // thread is retired. An exception of a handler ends only that handler's work.
+    bool HandOver(const std::function<void()>& fn);
+    // Hands a failure found here to the component's reporting, unless the port has been
+    // closed by the time the UI thread runs it: a failure that a close brought about is
+    // no failure of the port.
+    void Report(int error);
+    // The port is open and still this thread's to serve.
+    bool Serving() const;
     void HandleEvents(unsigned events);
     void Receive();
 
+    PosixPort& port_;
     std::thread thread_;
     bool started_ = false;
     std::atomic<bool> terminated_{false};
+    std::atomic<bool> retired_{false};
     std::atomic<bool> finished_{false};
+    // UI thread only.
+    int handOverDepth_ = 0;
 };
 
 }  // namespace serial

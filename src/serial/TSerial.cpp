@@ -6,6 +6,10 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/SilentAbort.h"
 #include "serial/TEventThread.h"
 
 namespace serial {
@@ -14,7 +18,7 @@ namespace {
 
 // How long a close waits for the event thread to let go of the port.
 constexpr int ThreadLeaveMs = 750;
-// How often WriteByte looks at a full output queue while it keeps the UI going.
+// How long WriteByte off the UI thread waits for room before it looks again.
 constexpr int FullQueuePollMs = 2;
 
 // Codes that mean the device itself is gone rather than one call failed.
@@ -29,8 +33,9 @@ TSerial::TSerial(platform::Application& app, platform::Dialogs& dialogs, PortDir
     : app_(app),
       dialogs_(dialogs),
       directory_(directory),
-      portLayer_(sys),
-      EventThread(std::make_unique<TEventThread>(*this)) {}
+      sys_(sys),
+      portLayer_(std::make_unique<PosixPort>(sys)),
+      EventThread(std::make_unique<TEventThread>(*this, *portLayer_)) {}
 
 TSerial::~TSerial() {
     // An OnError that throws must not end the program from here.
@@ -40,7 +45,7 @@ TSerial::~TSerial() {
     }
     if (active_) {
         active_ = false;
-        portLayer_.SetEventMask(0);
+        portLayer_->SetEventMask(0);
     }
     EventThread->Terminate();
     // The thread may be waiting for a hand-over to run: keep running them until it ends.
@@ -48,7 +53,12 @@ TSerial::~TSerial() {
         while (!PumpUntil([this] { return EventThread->Finished(); }, 1000)) {
         }
     EventThread.reset();
-    portLayer_.Close();
+    portLayer_->Close();
+    for (auto& old : retired_)
+        if (old.Thread->Started())
+            while (!PumpUntil([&old] { return old.Thread->Finished(); }, 1000)) {
+            }
+    retired_.clear();
 }
 
 void TSerial::Reopen() {
@@ -134,8 +144,9 @@ void TSerial::SetActive(bool value) {
 }
 
 void TSerial::Open() {
+    ReapRetired();
     const std::string path = DevicePath();
-    const int error = path.empty() ? ENOENT : portLayer_.Open(path);
+    const int error = path.empty() ? ENOENT : portLayer_->Open(path);
     if (error != 0) {
         ReportSystemError(error);
         return;
@@ -144,25 +155,53 @@ void TSerial::Open() {
     // The kernel's queues have a fixed size: RxQueueSize and TxQueueSize ask for nothing.
     active_ = true;
     ApplyPortSettings();
-    portLayer_.RequestLowLatency();
+    portLayer_->RequestLowLatency();
     SetSignal(1, true);
     SetSignal(0, true);
-    portLayer_.SetEventMask(PortEvent::All);
+    portLayer_->SetEventMask(PortEvent::All);
     EventThread->Resume();
 }
 
 void TSerial::Close() {
-    if (const int error = portLayer_.Purge()) ReportSystemError(error);
+    ReapRetired();
+    if (const int error = portLayer_->Purge()) ReportSystemError(error);
     SetSignal(1, false);
     SetSignal(0, false);
     active_ = false;
     Closing = true;
-    portLayer_.SetEventMask(0);
+    portLayer_->SetEventMask(0);
     Closing = false;
     // The descriptor is released only after the thread has let go of it: a number closed
-    // under a thread still polling it could be reused by the next open of anything.
-    PumpUntil([this] { return !ThreadWaiting; }, ThreadLeaveMs);
-    if (const int error = portLayer_.Close()) ReportSystemError(error);
+    // under a thread still polling it could be reused by the next open of anything. A
+    // close inside one of the thread's own hand-overs cannot wait for it: the thread is
+    // waiting for this very handler. Then, and if the thread does not come out in time,
+    // the thread keeps the descriptor and releases it when it leaves.
+    const bool inOwnHandOver = EventThread->InHandOver();
+    if (!inOwnHandOver && PumpUntil([this] { return !ThreadWaiting; }, ThreadLeaveMs)) {
+        if (const int error = portLayer_->Close()) ReportSystemError(error);
+        return;
+    }
+    if (!inOwnHandOver) ++threadWaitsGivenUp_;
+    RetirePort();
+}
+
+void TSerial::RetirePort() {
+    portLayer_->Release();
+    EventThread->Retire();
+    retired_.push_back({std::move(portLayer_), std::move(EventThread)});
+    portLayer_ = std::make_unique<PosixPort>(sys_);
+    EventThread = std::make_unique<TEventThread>(*this, *portLayer_);
+    // The flag is the new thread's from now on; the retired one no longer writes it.
+    ThreadWaiting = false;
+}
+
+void TSerial::ReapRetired() {
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (!it->Thread->Started() || it->Thread->Finished())
+            it = retired_.erase(it);
+        else
+            ++it;
+    }
 }
 
 void TSerial::ApplyPortSettings() {
@@ -196,7 +235,7 @@ void TSerial::ApplyPortSettings() {
     // Reads that return at once are part of the raw settings (VMIN 0, VTIME 0); the write
     // time-out is Timeout, applied by WriteByte itself.
     if (active_)
-        if (const int error = portLayer_.ApplySettings(s)) ReportSystemError(error);
+        if (const int error = portLayer_->ApplySettings(s)) ReportSystemError(error);
 }
 
 void TSerial::OnUiThread(const std::function<void()>& fn) {
@@ -230,7 +269,7 @@ std::int32_t TSerial::ReadByte(std::uint8_t& b) {
         return 0;
     }
     int error = 0;
-    const int result = portLayer_.ReadOne(b, error);
+    const int result = portLayer_->ReadOne(b, error);
     if (result < 0) {
         OnUiThread([this, error] { ReportSystemError(error); });
         return 0;
@@ -239,12 +278,42 @@ std::int32_t TSerial::ReadByte(std::uint8_t& b) {
 }
 
 void TSerial::WaitForRoom() {
-    const bool onUi = app_.IsUiThread();
-    while (active_ && !portLayer_.WaitWritable(0)) {
-        if (onUi) app_.ProcessMessages();
-        if (!active_) return;
-        portLayer_.WaitWritable(FullQueuePollMs);
+    while (active_ && !portLayer_->WaitWritable(0)) {
+        if (!app_.IsUiThread()) {
+            portLayer_->WaitWritable(FullQueuePollMs);
+            continue;
+        }
+        WaitForRoomStep();
     }
+}
+
+void TSerial::WaitForRoomStep() {
+    // The event loop blocks until an event comes; a watcher thread makes room in the port
+    // such an event. It gets the descriptor and the seam by value, not the port object,
+    // which a handler run here may retire.
+    const int cancel = ::eventfd(0, EFD_CLOEXEC);
+    if (cancel < 0) {
+        app_.ProcessMessages();
+        platform::AbortIfTerminated(app_);
+        portLayer_->WaitWritable(FullQueuePollMs);
+        return;
+    }
+    std::thread watcher([&app = app_, &sys = sys_, fd = portLayer_->Fd(), cancel] {
+        if (PosixPort::WaitRoomOrCancel(sys, fd, cancel)) app.Post([] {});
+    });
+    auto stopWatcher = [&] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(cancel, &one, sizeof one);
+        watcher.join();
+        ::close(cancel);
+    };
+    try {
+        platform::WaitStep(app_);
+    } catch (...) {
+        stopWatcher();
+        throw;
+    }
+    stopWatcher();
 }
 
 void TSerial::WriteByte(std::uint8_t b) {
@@ -252,35 +321,62 @@ void TSerial::WriteByte(std::uint8_t b) {
         ReportError(-1);
         return;
     }
-    int error = 0;
-    int result = portLayer_.WriteOne(b, error);
-    if (result == 0 && waitOnTxFull_) {
-        // The port took nothing: its queue is full. Keep the window alive until it has
-        // room again. Trying the write first costs no extra system call per byte while the
-        // queue has room, which is nearly always.
-        WaitForRoom();
+    outgoing_.push_back({b, ++outgoingCount_});
+    ++writeDepth_;
+    try {
+        DrainOutgoing();
+    } catch (...) {
+        // The operation ends here (a silent abort, or a handler's exception): what it
+        // queued goes with it once no waiting call below is left to write it.
+        if (--writeDepth_ == 0) outgoing_.clear();
+        throw;
+    }
+    --writeDepth_;
+}
+
+void TSerial::DrainOutgoing() {
+    while (!outgoing_.empty()) {
         if (!active_) {
+            // Closed by a handler while bytes waited: they cannot go out any more.
+            outgoing_.clear();
             ReportError(-1);
             return;
         }
-        result = portLayer_.WriteOne(b, error);
-    }
-    if (result == 0) {
-        // Not taken at once. Without WaitTxComplete the caller does not wait: the byte is
-        // not sent, and that is not reported either.
-        if (!waitTxComplete_) return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_);
-        while (result == 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !portLayer_.WaitWritable(static_cast<int>(left.count())))
-                break;
-            result = portLayer_.WriteOne(b, error);
+        const Outgoing next = outgoing_.front();
+        int error = 0;
+        int result = portLayer_->WriteOne(next.Byte, error);
+        if (result == 0 && waitOnTxFull_) {
+            // The port took nothing: its queue is full. Keep the window alive until it has
+            // room again. Trying the write first costs no extra system call per byte while
+            // the queue has room, which is nearly always.
+            WaitForRoom();
+            // A call made by a handler meanwhile may have written it already.
+            if (outgoing_.empty() || outgoing_.front().Number != next.Number) continue;
+            if (!active_) continue;
+            result = portLayer_->WriteOne(next.Byte, error);
         }
-        // Still not taken: the counterpart of a write that is still pending.
-        if (result == 0) error = PendingCode;
+        if (result == 0) {
+            // Not taken at once. Without WaitTxComplete the caller does not wait: the byte
+            // is not sent, and that is not reported either.
+            if (!waitTxComplete_) {
+                outgoing_.pop_front();
+                continue;
+            }
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_);
+            while (result == 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - std::chrono::steady_clock::now());
+                if (left.count() <= 0 || !portLayer_->WaitWritable(static_cast<int>(left.count())))
+                    break;
+                result = portLayer_->WriteOne(next.Byte, error);
+            }
+            // Still not taken: the counterpart of a write that is still pending.
+            if (result == 0) error = PendingCode;
+        }
+        outgoing_.pop_front();
+        if (result != 1) ReportSystemError(error);
     }
-    if (result != 1) ReportSystemError(error);
 }
 
 void TSerial::SetSignal(std::uint8_t signal, bool state) {
@@ -292,20 +388,20 @@ void TSerial::SetSignal(std::uint8_t signal, bool state) {
     if (signal == 0) function = state ? LineFunction::SetRts : LineFunction::ClrRts;
     if (signal == 1) function = state ? LineFunction::SetDtr : LineFunction::ClrDtr;
     // A pty has no modem lines: its refusal is no failure of the port.
-    portLayer_.Escape(function);
+    portLayer_->Escape(function);
 }
 
 std::int32_t TSerial::RxWaiting() {
     if (!active_) return 0;
     int rx = 0, tx = 0;
-    if (const int error = portLayer_.QueueCounts(rx, tx)) ReportSystemError(error);
+    if (const int error = portLayer_->QueueCounts(rx, tx)) ReportSystemError(error);
     return rx;
 }
 
 std::int32_t TSerial::TxWaiting() {
     if (!active_) return 0;
     int rx = 0, tx = 0;
-    if (const int error = portLayer_.QueueCounts(rx, tx)) ReportSystemError(error);
+    if (const int error = portLayer_->QueueCounts(rx, tx)) ReportSystemError(error);
     return tx;
 }
 

@@ -14,9 +14,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -133,6 +135,10 @@ public:
     // Framing state; the event thread owns it while the port serves.
     const MessageFramer& Framing() const { return framer_; }
 
+    // Closes that gave up waiting for the event thread to leave its turn and left the
+    // descriptor to it; for tests, which expect none.
+    int ThreadWaitsGivenUp() const { return threadWaitsGivenUp_; }
+
 private:
     friend class TEventThread;
 
@@ -144,13 +150,24 @@ private:
     void OnUiThread(const std::function<void()>& fn);
     // UI thread: runs handed-over calls until done() or the time is up.
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
-    // UI thread: keeps events flowing while the driver's output queue is full.
+    // Keeps events flowing while the driver's output queue is full, until it has room or
+    // the port is closed. On the UI thread it blocks on the event loop; once the
+    // application has ended it ends the waiting operation through a silent abort.
     void WaitForRoom();
+    // UI thread: one event, waited for until one comes or the port has room.
+    void WaitForRoomStep();
+    // Writes the queued outgoing bytes in order until none is left.
+    void DrainOutgoing();
+    // Hands the port and its thread to the retired list and puts fresh ones in their place.
+    void RetirePort();
+    // Joins retired threads that have finished.
+    void ReapRetired();
 
     platform::Application& app_;
     platform::Dialogs& dialogs_;
     PortDirectory& directory_;
-    PosixPort portLayer_;
+    SysCalls& sys_;
+    std::unique_ptr<PosixPort> portLayer_;
 
     sPorts port_ = 1;
     std::int32_t baudrate_ = 9600;
@@ -186,6 +203,23 @@ private:
     MessageFramer framer_;
 
     std::unique_ptr<TEventThread> EventThread;
+    struct RetiredPort {
+        std::unique_ptr<PosixPort> Port;
+        std::unique_ptr<TEventThread> Thread;
+    };
+    std::vector<RetiredPort> retired_;
+    int threadWaitsGivenUp_ = 0;
+
+    // Bytes of WriteByte calls not yet written, oldest first. A WriteByte that waits for
+    // room runs events, and a handler among them may write too: its bytes queue up behind
+    // the waiting ones, and whichever call is innermost writes the queue in order.
+    struct Outgoing {
+        std::uint8_t Byte;
+        std::uint64_t Number;
+    };
+    std::deque<Outgoing> outgoing_;
+    std::uint64_t outgoingCount_ = 0;
+    int writeDepth_ = 0;
 };
 
 }  // namespace serial

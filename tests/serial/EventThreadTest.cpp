@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 
 #include "SerialTestSupport.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/SilentAbort.h"
 #include "serial/TSerial.h"
 
 namespace serial::test {
@@ -386,6 +389,186 @@ TEST_F(ThreadFixture, FailingEventWaitIsReportedOnceAndTheLoopGoesOn) {
     Line.Send({0x33});
     EXPECT_TRUE(PumpUntil(App, [&] { return got == (ByteString{0x31, 0x33}); }));
     EXPECT_EQ(Errors.size(), 1u);
+}
+
+// A handler that the thread handed over closes the port, or changes a setting that reopens
+// it. The thread is waiting for that very handler, so the close must not wait for the
+// thread, and the thread must not touch a descriptor that is gone.
+struct HandlerCase {
+    const char* Name;
+    enum Trigger { RxData, Message, Error } From;
+    bool Reopen;
+};
+
+class HandlerClosing : public ThreadFixture, public ::testing::WithParamInterface<HandlerCase> {};
+
+TEST_P(HandlerClosing, ReturnsWithoutWaitingForItsOwnThreadAndLeavesAWorkingPort) {
+    const HandlerCase& c = GetParam();
+    int acted = 0;
+    auto act = [&](TSerial& s) {
+        if (acted++ > 0) return;
+        if (c.Reopen)
+            s.SetBaudrate(s.Baudrate() == 9600 ? 19200 : 9600);
+        else
+            s.SetActive(false);
+    };
+    ByteString got;
+    std::vector<ByteString> frames;
+    Serial->OnRxData = [&](TSerial& s) {
+        ReadAllInto(got)(s);
+        if (c.From == HandlerCase::RxData) act(s);
+    };
+    Serial->SetMessageStartChar(2);
+    Serial->SetMessageEndChar(3);
+    Serial->OnMessage = [&](TSerial& s, const ByteString& frame) {
+        frames.push_back(frame);
+        act(s);
+    };
+    Serial->OnError = [&](TSerial& s) {
+        Errors.push_back(s.ErrorCode());
+        Sys.Clear();
+        act(s);
+    };
+    if (c.From == HandlerCase::Message) Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    Open();
+    if (c.From == HandlerCase::Error) {
+        // The thread's next event wait fails; the byte wakes it from the present one.
+        Serial->OnRxData = nullptr;
+        Sys.FailAlways(ScriptedSysCalls::OpPoll, ENOMEM);
+    }
+    Line.Send({2, 0x41, 3});
+    ASSERT_TRUE(PumpUntil(App, [&] { return acted > 0; }));
+    EXPECT_EQ(Serial->ThreadWaitsGivenUp(), 0);
+    EXPECT_EQ(Serial->Active(), c.Reopen);
+    if (!c.Reopen) Open();
+
+    // The port works in both directions, served by a thread.
+    Serial->SetRxEventMode(rxNormal);
+    Serial->OnRxData = ReadAllInto(got);
+    Line.Send({0x77});
+    EXPECT_TRUE(PumpUntil(App, [&] { return !got.empty() && got.back() == 0x77; }));
+    Serial->WriteByte(0x55);
+    EXPECT_EQ(Line.Receive(1), ByteString{0x55});
+    Serial->SetActive(false);
+    EXPECT_EQ(Serial->ThreadWaitsGivenUp(), 0);
+    EXPECT_EQ(Sys.BadDescriptors(), 0);
+    EXPECT_EQ(Errors, c.From == HandlerCase::Error ? std::vector<int>{ENOMEM} : std::vector<int>{});
+    EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
+const HandlerCase HandlerCases[] = {
+    {"RxDataCloses", HandlerCase::RxData, false},   {"RxDataReopens", HandlerCase::RxData, true},
+    {"MessageCloses", HandlerCase::Message, false}, {"MessageReopens", HandlerCase::Message, true},
+    {"ErrorCloses", HandlerCase::Error, false},     {"ErrorReopens", HandlerCase::Error, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandlerClosing, ::testing::ValuesIn(HandlerCases),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+TEST_F(ThreadFixture, CloseThatLandsWhileTheThreadReadsReportsNothing) {
+    // The thread's next read is held until the close has begun (it drops RTS just before
+    // it clears Active), and then fails as a read of a released descriptor would.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = true, reading = false, closing = false;
+    const auto ui = std::this_thread::get_id();
+    Sys.OnRead = [&]() -> int {
+        if (std::this_thread::get_id() == ui) return 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!armed) return 0;
+        reading = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return closing; });
+        armed = false;
+        return EBADF;
+    };
+    Sys.OnIoctl = [&](unsigned long request, void* argument) {
+        if (request != TIOCMBIC || (*static_cast<int*>(argument) & TIOCM_RTS) == 0) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        closing = true;
+        changed.notify_all();
+    };
+    std::vector<ByteString> frames;
+    Serial->SetMessageStartChar(2);
+    Serial->SetMessageEndChar(3);
+    Serial->OnMessage = [&](TSerial&, const ByteString& frame) { frames.push_back(frame); };
+    Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    Open();
+    Line.Send({2, 0x41});
+    ASSERT_TRUE(PumpUntil(App, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reading;
+    }));
+    Serial->SetActive(false);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    EXPECT_EQ(Serial->ThreadWaitsGivenUp(), 0);
+    // The next open reads on.
+    Open();
+    Line.Send({3});
+    EXPECT_TRUE(PumpUntil(App, [&] { return !frames.empty(); }));
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(ThreadFixture, ManyOpensAndClosesWhileFramesStreamInReportNoError) {
+    std::vector<ByteString> frames;
+    Serial->SetMessageStartChar(2);
+    Serial->SetMessageEndChar(3);
+    Serial->OnMessage = [&](TSerial&, const ByteString& frame) { frames.push_back(frame); };
+    Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        const std::uint8_t frame[] = {2, 0x41, 0x42, 3};
+        while (!stop) {
+            [[maybe_unused]] const ssize_t n = ::write(Line.Master, frame, sizeof frame);
+            std::this_thread::sleep_for(100us);
+        }
+    });
+    for (int round = 0; round < 400; ++round) {
+        Serial->SetActive(true);
+        ASSERT_TRUE(Serial->Active());
+        App.ProcessMessages();
+        Serial->SetActive(false);
+    }
+    stop = true;
+    sender.join();
+    EXPECT_FALSE(frames.empty());
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    EXPECT_EQ(Serial->ThreadWaitsGivenUp(), 0);
+    EXPECT_EQ(Sys.BadDescriptors(), 0);
+}
+
+TEST_F(ThreadFixture, WriteFromAHandlerRunWhileAWriteWaitsForRoomGoesAfterIt) {
+    Closer closer{Serial};
+    Open();
+    Sys.SetFull(true);
+    // Runs inside the first write's wait, once the queue has room again.
+    App.Post([&] {
+        Sys.SetFull(false);
+        Serial->WriteByte(0x22);
+        Serial->WriteByte(0x33);
+    });
+    Serial->WriteByte(0x11);
+    Serial->WriteByte(0x44);
+    EXPECT_EQ(Line.Receive(4), (ByteString{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(ThreadFixture, WaitForRoomEndsThroughTheSilentAbortOnceTheApplicationHasEnded) {
+    Closer closer{Serial};
+    Open();
+    Sys.SetFull(true);
+    App.Post([&] { App.Terminate(); });
+    EXPECT_THROW(Serial->WriteByte(0x11), platform::SilentAbort);
+    // The aborted byte is gone with its operation; the port still writes.
+    Sys.SetFull(false);
+    Serial->WriteByte(0x12);
+    EXPECT_EQ(Line.Receive(2, 300), ByteString{0x12});
+    EXPECT_TRUE(Errors.empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -151,6 +152,17 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return ioctls_;
     }
+    // While full, the port takes no byte and never reports room, as a driver's queue
+    // that the far side does not empty.
+    void SetFull(bool full) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        full_ = full;
+    }
+    // Calls that were made on a descriptor that was not open.
+    int BadDescriptors() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return badDescriptors_;
+    }
     std::size_t SetAttrs() {
         std::lock_guard<std::mutex> guard(mutex_);
         return asked_.size();
@@ -165,16 +177,25 @@ public:
         }
         return SysCalls::Open(path, flags);
     }
+    // Hooks for tests that need a call to meet another thread's step; set them before the
+    // port opens. OnRead answers an errno value to fail the read with, or 0.
+    std::function<int()> OnRead;
+    std::function<void(unsigned long request, void* argument)> OnIoctl;
+
     ssize_t Read(int fd, void* buffer, size_t count) override {
+        if (OnRead)
+            if (const int e = OnRead()) return Failed(e);
         if (int e = 0; Take(OpRead, e)) return Failed(e);
-        return SysCalls::Read(fd, buffer, count);
+        return Noted(SysCalls::Read(fd, buffer, count));
     }
     ssize_t Write(int fd, const void* buffer, size_t count) override {
         int e = 0;
+        if (Full()) return 0;
         if (Take(OpWrite, e)) return e == 0 ? 0 : Failed(e);
-        return SysCalls::Write(fd, buffer, count);
+        return Noted(SysCalls::Write(fd, buffer, count));
     }
     int Ioctl(int fd, unsigned long request, void* argument) override {
+        if (OnIoctl) OnIoctl(request, argument);
         {
             std::lock_guard<std::mutex> guard(mutex_);
             ioctls_.push_back(request);
@@ -186,11 +207,40 @@ public:
                              (request == TIOCMBIS ? "+" : "-"));
         }
         if (int e = 0; Take(OpIoctl, e)) return Failed(e);
-        return SysCalls::Ioctl(fd, request, argument);
+        return Noted(SysCalls::Ioctl(fd, request, argument));
     }
     int Poll(pollfd* fds, nfds_t count, int timeoutMs) override {
         if (int e = 0; Take(OpPoll, e)) return Failed(e);
-        return SysCalls::Poll(fds, count, timeoutMs);
+        bool asksRoom = false;
+        for (nfds_t i = 0; i < count; ++i)
+            asksRoom |= (fds[i].events & POLLOUT) != 0;
+        if (!asksRoom || !Full()) {
+            const int result = Noted(SysCalls::Poll(fds, count, timeoutMs));
+            for (nfds_t i = 0; i < count; ++i)
+                if (result > 0 && (fds[i].revents & POLLNVAL)) Noted(-1, EBADF);
+            return result;
+        }
+        // Full: wait for the other events only, in slices, until the queue has room again.
+        std::vector<short> asked(count);
+        for (nfds_t i = 0; i < count; ++i) {
+            asked[i] = fds[i].events;
+            fds[i].events &= ~POLLOUT;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        int result;
+        for (;;) {
+            result = SysCalls::Poll(fds, count, timeoutMs == 0 ? 0 : 5);
+            if (result != 0) break;
+            if (!Full()) {
+                for (nfds_t i = 0; i < count; ++i)
+                    fds[i].events = asked[i];
+                return SysCalls::Poll(fds, count, 0);
+            }
+            if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= until) break;
+        }
+        for (nfds_t i = 0; i < count; ++i)
+            fds[i].events = asked[i];
+        return result;
     }
     int TcSetAttr(int fd, const termios* settings) override {
         {
@@ -200,12 +250,30 @@ public:
         if (int e = 0; Take(OpTcSetAttr, e)) return Failed(e);
         return SysCalls::TcSetAttr(fd, settings);
     }
+    int Close(int fd) override { return Noted(SysCalls::Close(fd)); }
     int Flock(int fd, int operation) override {
         if (int e = 0; Take(OpFlock, e)) return Failed(e);
         return SysCalls::Flock(fd, operation);
     }
 
 private:
+    bool Full() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return full_;
+    }
+    template <typename Result>
+    Result Noted(Result result, int error = 0) {
+        if (error != 0) errno = error;
+        if (result < 0 && errno == EBADF) {
+            const int saved = errno;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                ++badDescriptors_;
+            }
+            errno = saved;
+        }
+        return result;
+    }
     bool Take(Op op, int& e) {
         std::lock_guard<std::mutex> guard(mutex_);
         if (auto it = always_.find(op); it != always_.end()) {
@@ -231,6 +299,8 @@ private:
     std::vector<std::string> lines_;
     std::vector<unsigned long> ioctls_;
     int opens_ = 0;
+    bool full_ = false;
+    int badDescriptors_ = 0;
 };
 
 // Runs the UI thread's events until done() or the time is up; true if done.
