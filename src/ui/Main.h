@@ -120,7 +120,7 @@ public:
     // runs, only after the user has confirmed; Closed() tells whether it closed.
     void Close();
     bool Closed() const { return closed_; }
-    // Called after FormClose; the program entry ends the process with exit code 0 there.
+    // Called after FormClose; the program entry ends its event loop there.
     std::function<void()> OnClosed;
 
     // Controls by name, for views and tests; nullptr if there is none.
