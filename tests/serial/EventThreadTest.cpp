@@ -533,9 +533,12 @@ TEST_F(ThreadFixture, ManyOpensAndClosesWhileFramesStreamInReportNoError) {
         App.ProcessMessages();
         Serial->SetActive(false);
     }
+    // The frames still come through.
+    Open();
+    EXPECT_TRUE(PumpUntil(App, [&] { return !frames.empty(); }));
+    Serial->SetActive(false);
     stop = true;
     sender.join();
-    EXPECT_FALSE(frames.empty());
     EXPECT_TRUE(Errors.empty());
     EXPECT_TRUE(Dialogs.Shown.empty());
     EXPECT_EQ(Serial->ThreadWaitsGivenUp(), 0);
