@@ -1,0 +1,213 @@
+#include "sound/SoundConvert.h"
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "files/WavHeader.h"
+
+namespace sound {
+
+namespace {
+
+// Frames per decode chunk are chosen so that a chunk holds about this many samples,
+// whatever the channel count.
+constexpr std::size_t ChunkSamples = 16384;
+// Full scale of the output around the centre 128, and the peak that normalising aims at:
+// one step below the clamp, so that the dither seldom reaches it.
+constexpr float Scale = 127.0F;
+constexpr float NormalizePeak = 126.0F / 127.0F;
+
+// libsndfile's virtual I/O onto a SoundSource.
+sf_count_t VioLength(void* user) {
+    return static_cast<SoundSource*>(user)->Length();
+}
+sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
+    return static_cast<SoundSource*>(user)->Seek(offset, whence);
+}
+sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
+    if (count <= 0) return 0;
+    return static_cast<sf_count_t>(
+        static_cast<SoundSource*>(user)->Read(ptr, static_cast<std::size_t>(count)));
+}
+sf_count_t VioWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t VioTell(void* user) {
+    return static_cast<SoundSource*>(user)->Tell();
+}
+
+struct SndfileClose {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+struct SoxrDelete {
+    void operator()(soxr_t s) const { soxr_delete(s); }
+};
+
+// Triangular dither of one output step: the sum of two independent uniform values in
+// -0.5..0.5. A fixed seed makes a conversion repeatable.
+class Dither {
+public:
+    float Next() { return Uniform() - Uniform(); }
+
+private:
+    float Uniform() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<float>(state_ >> 8) * (1.0F / 16777216.0F);
+    }
+    std::uint32_t state_ = 0x9E3779B9U;
+};
+
+bool Fits(const ConvertOptions& options, std::int64_t length) {
+    return !options.Fits || options.Fits(length);
+}
+
+ConvertResult Failed(ConvertError error, ConvertResult result = {}) {
+    result.Error = error;
+    result.Bytes.clear();
+    return result;
+}
+
+}  // namespace
+
+ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
+    ConvertResult result;
+    SF_VIRTUAL_IO vio{VioLength, VioSeek, VioRead, VioWrite, VioTell};
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndfileClose> file(sf_open_virtual(&vio, SFM_READ, &info, &source));
+    if (!file) return Failed(ConvertError::NotSound);
+    result.Channels = info.channels;
+    result.InputRate = info.samplerate;
+    if (info.channels <= 0 || info.channels > MaxChannels)
+        return Failed(ConvertError::Channels, result);
+    if (info.samplerate < MinInputRate || info.samplerate > MaxInputRate)
+        return Failed(ConvertError::Rate, result);
+    if (info.frames <= 0) return Failed(ConvertError::Empty, result);
+
+    // The refusal of a long file comes before its data are decoded: the length the header
+    // promises, at the output rate.
+    const double ratio = static_cast<double>(options.Rate) / info.samplerate;
+    const double promised = std::ceil(static_cast<double>(info.frames) * ratio);
+    if (promised > static_cast<double>(INT64_MAX / 2) ||
+        !Fits(options, static_cast<std::int64_t>(promised)))
+        return Failed(ConvertError::TooLong, result);
+
+    soxr_error_t soxrError = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    std::unique_ptr<soxr, SoxrDelete> resampler(
+        soxr_create(info.samplerate, options.Rate, 1, &soxrError, &io, &quality, &runtime));
+    if (!resampler || soxrError) return Failed(ConvertError::Rate, result);
+
+    const auto channels = static_cast<std::size_t>(info.channels);
+    const std::size_t chunkFrames = std::max<std::size_t>(1, ChunkSamples / channels);
+    std::vector<float> interleaved(chunkFrames * channels);
+    std::vector<float> mono(chunkFrames);
+    std::vector<float> resampled(std::min<std::size_t>(
+        static_cast<std::size_t>(std::ceil(chunkFrames * ratio)) + 256, 65536));
+    std::vector<float> output;
+    // The promise is only a first guess for the buffer: a lying header must not make us
+    // reserve more than a sample can hold.
+    output.reserve(static_cast<std::size_t>(std::min(promised, 16.0 * 1024 * 1024)));
+    std::int64_t promisedLength = static_cast<std::int64_t>(promised);
+
+    // Runs the resampler over `frames` mono frames (nullptr: the end, drain it) and keeps
+    // its output; false once the output outgrows what fits.
+    auto resample = [&](const float* in, std::size_t frames) {
+        for (;;) {
+            std::size_t used = 0;
+            std::size_t made = 0;
+            if (soxr_process(resampler.get(), in, frames, &used, resampled.data(), resampled.size(),
+                             &made))
+                return false;
+            output.insert(output.end(), resampled.begin(),
+                          resampled.begin() + static_cast<std::ptrdiff_t>(made));
+            const auto length = static_cast<std::int64_t>(output.size());
+            if (length > promisedLength) {
+                if (!Fits(options, length)) return false;
+                promisedLength = length;
+            }
+            if (in) {
+                in += used;
+                frames -= used;
+                if (frames == 0) return true;
+            } else if (made == 0) {
+                return true;
+            }
+        }
+    };
+
+    std::int64_t framesRead = 0;
+    for (;;) {
+        const sf_count_t got =
+            sf_readf_float(file.get(), interleaved.data(), static_cast<sf_count_t>(chunkFrames));
+        if (got <= 0) break;
+        framesRead += got;
+        for (sf_count_t i = 0; i < got; ++i) {
+            const float* frame = interleaved.data() + static_cast<std::size_t>(i) * channels;
+            float sum = 0;
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += frame[c];
+            float value = sum / static_cast<float>(channels);
+            // Float sources may hold anything; the output clips at full scale anyway, and a
+            // NaN or infinity would spread through the filter.
+            if (!std::isfinite(value)) value = 0;
+            mono[static_cast<std::size_t>(i)] = std::clamp(value, -1.0F, 1.0F);
+        }
+        if (!resample(mono.data(), static_cast<std::size_t>(got)))
+            return Failed(ConvertError::TooLong, result);
+    }
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
+        if (auto* fileSource = dynamic_cast<FileSource*>(&source))
+            result.SystemError = fileSource->ReadError();
+        return Failed(ConvertError::Damaged, result);
+    }
+    if (framesRead == 0) return Failed(ConvertError::Empty, result);
+    if (!resample(nullptr, 0)) return Failed(ConvertError::TooLong, result);
+    if (output.empty()) return Failed(ConvertError::Empty, result);
+
+    float gain = 1.0F;
+    if (options.Normalize) {
+        float peak = 0;
+        for (float v : output)
+            peak = std::max(peak, std::abs(v));
+        if (peak > 1e-6F) gain = NormalizePeak / peak;
+    }
+    Dither dither;
+    result.Bytes.resize(output.size());
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        float v = output[i] * gain * Scale + 128.0F + dither.Next();
+        if (!std::isfinite(v)) v = 128.0F;
+        v = std::clamp(v, 1.0F, 254.0F);
+        result.Bytes[i] = static_cast<std::uint8_t>(std::lrint(v));
+    }
+    return result;
+}
+
+ConvertResult ConvertFile(const std::string& path, const ConvertOptions& options) {
+    FileSource source;
+    if (const int err = source.Open(path)) {
+        ConvertResult result;
+        result.Error = ConvertError::Open;
+        result.SystemError = err;
+        return result;
+    }
+    return ConvertSound(source, options);
+}
+
+core::ByteBuffer ModuleWav(std::span<const std::uint8_t> bytes, bool rate8k) {
+    const auto header = files::MakeWavHeader(static_cast<std::uint32_t>(bytes.size()), rate8k);
+    core::ByteBuffer wav(header.size() + bytes.size());
+    std::copy(header.begin(), header.end(), wav.begin());
+    std::copy(bytes.begin(), bytes.end(), wav.begin() + static_cast<std::ptrdiff_t>(header.size()));
+    return wav;
+}
+
+}  // namespace sound

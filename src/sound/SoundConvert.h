@@ -1,0 +1,64 @@
+#pragma once
+// Any sound file libsndfile reads (WAV of any depth or float, AIFF, FLAC, Ogg Vorbis, Opus,
+// MP3) to the module's sample bytes: decoded in chunks, mixed to mono, resampled with
+// libsoxr at high quality to the channel's rate, scaled to unsigned 8 bits with triangular
+// dither and kept within 1..254, so that no sample value becomes a marker byte.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "core/ProgramState.h"
+#include "sound/SoundSource.h"
+
+namespace sound {
+
+// Sources with more channels are refused rather than mixed: no sound file a user means to
+// load has them, and each channel costs a decode buffer.
+inline constexpr int MaxChannels = 256;
+// Rates outside these bounds are refused: below, nothing is a real recording and the
+// upsampling filter grows without need; above, no format libsndfile reads goes.
+inline constexpr int MinInputRate = 1000;
+inline constexpr int MaxInputRate = 768000;
+
+struct ConvertOptions {
+    // Output rate: core::Rate16k or core::Rate8k.
+    int Rate = core::Rate16k;
+    // Scales the loudest sample to just below full scale.
+    bool Normalize = false;
+    // Whether `length` output bytes still fit. Asked with the length the header promises
+    // before anything is decoded, and again whenever the output grows past it (a header
+    // may promise less than the file holds). Unset = no limit.
+    std::function<bool(std::int64_t length)> Fits;
+};
+
+enum class ConvertError {
+    None,
+    Open,      // the file cannot be opened (SystemError) or is no regular file
+    NotSound,  // libsndfile does not know the format, or its header is broken
+    Empty,     // no frames
+    Channels,  // 0 or more than MaxChannels
+    Rate,      // outside MinInputRate..MaxInputRate
+    Damaged,   // decoding failed half-way (truncated or corrupt data)
+    TooLong,   // the output would not fit (Fits said no)
+};
+
+struct ConvertResult {
+    ConvertError Error = ConvertError::None;
+    // Open: the system's error number or files::NotRegularFile. Damaged: the read error,
+    // 0 when the data themselves were bad.
+    int SystemError = 0;
+    // What the header said, for the messages.
+    int Channels = 0;
+    int InputRate = 0;
+    core::ByteBuffer Bytes;
+};
+
+ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options);
+ConvertResult ConvertFile(const std::string& path, const ConvertOptions& options);
+
+// An 8-bit mono WAV at the module's rate holding the bytes: the layout the program saves.
+core::ByteBuffer ModuleWav(std::span<const std::uint8_t> bytes, bool rate8k);
+
+}  // namespace sound
