@@ -62,6 +62,26 @@ inline constexpr std::string_view N3 = "----";
 // replaces.
 inline constexpr std::string_view Datei2 = "Soubor není obyčejný soubor:";
 
+// The sound conversion and the listening on the PC; not items of the text menu below. A
+// number follows the channel and rate texts.
+inline constexpr std::string_view SoundFilt1 = "Zvukové soubory";
+inline constexpr std::string_view SoundOpen1 = "Vyberte zvuk pro fázi 1";
+inline constexpr std::string_view SoundRead1 = "Soubor nelze přečíst jako zvuk!";
+inline constexpr std::string_view SoundEmpty1 = "Zvukový soubor neobsahuje žádná data!";
+inline constexpr std::string_view SoundDamaged1 = "Zvukový soubor je poškozený nebo zkrácený!";
+inline constexpr std::string_view SoundChannels1 = "Nepodporovaný počet kanálů:";
+inline constexpr std::string_view SoundRate1 = "Nepodporovaná vzork. frekvence zvuku:";
+inline constexpr std::string_view Convert1 = "Převést a načíst…";
+inline constexpr std::string_view ConvertHint1 =
+    "Převede zvuk (WAV, AIFF, FLAC, Ogg, Opus, MP3) do formátu modulu a načte ho do fáze 1";
+inline constexpr std::string_view Listen1 = "Poslech v PC";
+inline constexpr std::string_view Listen2 = "Zastavit poslech";
+inline constexpr std::string_view ListenHint1 = "Přehraje vzorek na zvukovém výstupu PC";
+inline constexpr std::string_view ListenNone1 = "Poslech v PC: žádné zvukové zařízení nenalezeno";
+inline constexpr std::string_view ListenNone2 =
+    "Poslech v PC: zvukové zařízení nepřehraje vzorkovací frekvenci modulu";
+inline constexpr std::string_view ListenNone3 = "Poslech v PC: program běží bez zvukového výstupu";
+
 // The main window's text menu, item names and texts in menu order.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 47> PopupMenu1Items{{
     {"Filt1", Filt1},

@@ -79,8 +79,12 @@ void SampleImport::LoadPhase(int slot, int phase) {
     const auto path = dialogs_.OpenFile(
         {std::string(titles[static_cast<std::size_t>(phase - 1)]), SampleFileFilter(), "sam", ""});
     if (!path) return;
+    LoadPhaseFile(slot, phase, *path);
+}
 
-    const std::string_view ext = PathExtension(*path);
+void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path) {
+    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
+    const std::string_view ext = PathExtension(path);
     const bool wav = ext == ".wav";
     if (!wav && ext != ".raw" && ext != ".pcm") {
         ShowError(texts::Datei1);
@@ -88,8 +92,8 @@ void SampleImport::LoadPhase(int slot, int phase) {
     }
 
     int fd = -1;
-    if (int err = files_.OpenRead(*path, fd)) {
-        ShowOpenError(*path, err);
+    if (int err = files_.OpenRead(path, fd)) {
+        ShowOpenError(path, err);
         return;
     }
     auto fail = [&](int err) {
@@ -124,8 +128,30 @@ void SampleImport::LoadPhase(int slot, int phase) {
     const auto newBytes = out.subspan(plan.FileOffset, static_cast<std::size_t>(length));
     if (int err = files_.ReadFully(fd, newBytes.data(), newBytes.size())) return fail(err);
     files_.Close(fd);
+    Install(slot, phase, path, plan, buffer);
+}
 
-    ConvertSampleBytes(newBytes);
+void SampleImport::LoadPhaseBytes(int slot, int phase, const std::string& path,
+                                  std::span<const std::uint8_t> bytes) {
+    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    if (UseAfterLoad(state_, slot, phase, length) > state_.MemorySize) {
+        ShowError(texts::Flash1);
+        return;
+    }
+    if (length <= 0) return;
+    const SplicePlan plan = PlanSplice(state_.Slots[slot], phase, length);
+    core::ByteBuffer buffer(plan.NewSize);
+    std::copy(bytes.begin(), bytes.end(),
+              buffer.begin() + static_cast<std::ptrdiff_t>(plan.FileOffset));
+    Install(slot, phase, path, plan, buffer);
+}
+
+void SampleImport::Install(int slot, int phase, const std::string& path, const SplicePlan& plan,
+                           core::ByteBuffer& buffer) {
+    core::SampleDesc_T& desc = state_.Slots[slot];
+    std::span<std::uint8_t> out(buffer);
+    ConvertSampleBytes(out.subspan(plan.FileOffset, static_cast<std::size_t>(plan.Length)));
     SpliceOldBytes(desc, plan, state_.SampleData[slot], out);
 
     state_.SampleData[slot].swap(buffer);
@@ -134,9 +160,9 @@ void SampleImport::LoadPhase(int slot, int phase) {
     desc.Phase2Len = plan.Phase2Len;
     desc.Phase3Len = plan.Phase3Len;
     desc.TotalLen = plan.TotalLen;
-    (phase == 1 ? desc.Phase1File : phase == 2 ? desc.Phase2File : desc.Phase3File) = *path;
+    (phase == 1 ? desc.Phase1File : phase == 2 ? desc.Phase2File : desc.Phase3File) = path;
 
-    if (phase == 1) LoadServoFile(slot, *path);
+    if (phase == 1) LoadServoFile(slot, path);
 
     if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
     if ((slot == core::SlotA1 || slot == core::SlotA2) && hooks_.ServoTrackToPoints)

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/ProgramState.h"
 #include "files/FileSystem.h"
+#include "files/PhaseSplice.h"
 #include "platform/Control.h"
 #include "platform/Dialogs.h"
 
@@ -35,6 +37,13 @@ public:
     // Asks for a file and loads it into the phase. A refusal leaves the slot exactly as it
     // was: the new buffer is built aside and swapped in only once every byte was read.
     void LoadPhase(int slot, int phase);
+    // The same load for a file chosen elsewhere (dropped on the slot): what follows the
+    // dialog, with the same checks and messages.
+    void LoadPhaseFile(int slot, int phase, const std::string& path);
+    // Sample values the program made itself from `path` (a converted sound) loaded as if
+    // the file had held them: the same memory check, splice, servo file step and refresh.
+    void LoadPhaseBytes(int slot, int phase, const std::string& path,
+                        std::span<const std::uint8_t> bytes);
 
     // Checks the 44-byte header of the open file (position 0) and returns its data length.
     // A refusal shows its message, closes the file and returns nothing.
@@ -45,6 +54,9 @@ private:
     void ShowIoError(int err);
     // A failed open: the I/O error, or the refusal of a name that is no regular file.
     void ShowOpenError(const std::string& path, int err);
+    // Puts the filled new buffer of the plan into the slot and refreshes the window.
+    void Install(int slot, int phase, const std::string& path, const SplicePlan& plan,
+                 core::ByteBuffer& buffer);
     // Reads the servo file beside a phase 1 file; only A1 takes its bytes.
     void LoadServoFile(int slot, const std::string& samplePath);
 

@@ -170,6 +170,11 @@ void TMainForm::BuildSlotControls() {
         s.Clear = items[piClear];
         s.Upload = items[piUpload];
         s.Save = items[piSave];
+        s.Convert = &s.Popup->Add(n + "Convert", std::string(core::texts::Convert1));
+        s.Convert->SetTag(slot);
+        s.Convert->SetHint(std::string(core::texts::ConvertHint1));
+        s.Listen = &s.Popup->Add(n + "Listen", std::string(core::texts::Listen1));
+        s.Listen->SetTag(slot);
     }
     auto hilf = std::make_unique<CheckBox>("A1Hilf", Slot[1].Group, Rect{195, 122, 65, 17},
                                            "Vodící linka   ");
@@ -228,7 +233,10 @@ void TMainForm::BuildSubsystems() {
     waveView_ = std::make_unique<ui::WaveView>(state_, wave);
     servoCurve_ = std::make_unique<servo::ServoCurve>(state_, servoControls,
                                                       [this](int slot) { DrawSlotWave(slot); });
+    // Whatever stops the module's tests (a load, a save, a transfer) stops the PC's
+    // playback too.
     auto stopAllTests = [this] {
+        if (pcListen_) pcListen_->StopAll();
         if (hooks_.StopAllTests) hooks_.StopAllTests();
     };
     sampleImport_ = std::make_unique<files::SampleImport>(
@@ -284,6 +292,16 @@ void TMainForm::BuildSubsystems() {
     }
     testPlayback_ = std::make_unique<transfer::TestPlayback>(state_, *link_, testControls);
     if (!hooks_.StopAllTests) hooks_.StopAllTests = [this] { testPlayback_->StopAllTests(); };
+
+    core::OneBased<GroupBox*, core::SlotCount> slotGroups;
+    core::OneBased<MenuItem*, core::SlotCount> listenItems;
+    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+        slotGroups[slot] = Slot[slot].Group;
+        listenItems[slot] = Slot[slot].Listen;
+    }
+    soundLoad_ = std::make_unique<sound::SoundLoad>(state_, dialogs_, files::SystemFiles(),
+                                                    *sampleImport_, slotGroups, stopAllTests);
+    pcListen_ = std::make_unique<sound::PcListen>(state_, listenItems, hooks_.PcAudio);
 }
 
 void TMainForm::WireHandlers() {
@@ -294,6 +312,8 @@ void TMainForm::WireHandlers() {
         c.Phase2->OnClick = [this](Control& s) { sampleImport_->POPhase2Click(s); };
         c.Phase3->OnClick = [this](Control& s) { sampleImport_->POPhase3Click(s); };
         c.Save->OnClick = [this](Control& s) { sampleExport_->POSaveClick(s); };
+        c.Convert->OnClick = [this](Control& s) { soundLoad_->ConvertClick(s); };
+        c.Listen->OnClick = [this](Control& s) { pcListen_->ListenClick(s); };
         c.Paint->OnPaint = [this](Control& s) { waveView_->A1PaintPaint(s); };
     }
     A16kHz.OnClick = A8kHz.OnClick = B16kHz.OnClick =
@@ -390,6 +410,7 @@ void TMainForm::CreateSerial() {
 }
 
 void TMainForm::FormClose() {
+    pcListen_->StopAll();
     // Stop any test the module may still be playing (B1's stop code is 0xA7).
     // A port that fails now ends only this step: the window closes all the same.
     platform::Dispatch([this] {

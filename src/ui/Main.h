@@ -23,6 +23,9 @@
 #include "platform/Timer.h"
 #include "serial/TSerial.h"
 #include "servo/ServoCurve.h"
+#include "sound/AudioOutput.h"
+#include "sound/PcListen.h"
+#include "sound/SoundLoad.h"
 #include "transfer/ModuleRead.h"
 #include "transfer/ModuleWrite.h"
 #include "transfer/TestPlayback.h"
@@ -48,10 +51,22 @@ struct SlotControls {
     platform::MenuItem* Clear = nullptr;
     platform::MenuItem* Upload = nullptr;
     platform::MenuItem* Save = nullptr;
+    platform::MenuItem* Convert = nullptr;
+    platform::MenuItem* Listen = nullptr;
 };
 
 // Pop-up item indexes of a slot menu.
-enum SlotPopupIndex { piPhase1, piPhase2, piPhase3, piSeparator, piClear, piUpload, piSave };
+enum SlotPopupIndex {
+    piPhase1,
+    piPhase2,
+    piPhase3,
+    piSeparator,
+    piClear,
+    piUpload,
+    piSave,
+    piConvert,
+    piListen
+};
 
 // Hooks for the routines that other parts of the program supply (the serial component and
 // port scan, the waveform view, the servo curve, the transfers). Each is optional: unset,
@@ -73,6 +88,8 @@ struct MainFormHooks {
     serial::PortDirectory* Ports = nullptr;
     // How the port scan asks whether a port can be opened; unset = the real probe.
     linklayer::ProbeFunction Probe;
+    // The PC's sound output for "Poslech v PC"; nullptr = none, the items say so.
+    sound::AudioOutput* PcAudio = nullptr;
 };
 
 // The file name a slot group caption shows for a phase-1 path: the file-name part, with
@@ -108,6 +125,15 @@ public:
     transfer::ModuleWrite& WriteRoutines() { return *moduleWrite_; }
     transfer::TestPlayback& TestRoutines() { return *testPlayback_; }
     MainFormHooks& Hooks() { return hooks_; }
+    sound::SoundLoad& SoundRoutines() { return *soundLoad_; }
+    sound::PcListen& ListenRoutines() { return *pcListen_; }
+
+    // A file dropped on a slot's group (the view asks AcceptsDrop while it is dragged);
+    // false when the drop was refused.
+    bool AcceptsDrop(int slot) const { return soundLoad_->AcceptsDrop(slot); }
+    bool DropSoundFile(int slot, const std::string& path) {
+        return soundLoad_->DropFile(slot, path);
+    }
 
     const std::string& Caption() const { return caption_; }
     // Window position (outer frame) on the screen, set by FormCreate.
@@ -225,6 +251,8 @@ private:
     std::unique_ptr<transfer::ModuleRead> moduleRead_;
     std::unique_ptr<transfer::ModuleWrite> moduleWrite_;
     std::unique_ptr<transfer::TestPlayback> testPlayback_;
+    std::unique_ptr<sound::SoundLoad> soundLoad_;
+    std::unique_ptr<sound::PcListen> pcListen_;
     std::vector<std::unique_ptr<platform::Control>> owned_;
     std::array<std::unique_ptr<platform::PopupMenu>, core::SlotCount> slotPopups_;
     std::string caption_ = FormCaption;

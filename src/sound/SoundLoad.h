@@ -1,0 +1,53 @@
+#pragma once
+// Loading any sound into phase 1 of a slot: the slot pop-up's "Převést a načíst…" and a
+// file dropped on a slot's group. A file the sample loader takes as it is (".raw", ".pcm",
+// a ".wav" whose header passes its check) goes through that loader, with its messages;
+// any other sound is converted and its bytes go through the loader's own install path.
+
+#include <functional>
+#include <string>
+
+#include "core/OneBased.h"
+#include "core/ProgramState.h"
+#include "files/FileSystem.h"
+#include "files/SampleImport.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "sound/SoundConvert.h"
+
+namespace sound {
+
+// The open dialog's filter: the formats the conversion reads.
+std::string SoundFileFilter();
+
+class SoundLoad {
+public:
+    SoundLoad(core::ProgramState& state, platform::Dialogs& dialogs, files::FileSystem& files,
+              files::SampleImport& import,
+              core::OneBased<platform::GroupBox*, core::SlotCount> groups,
+              std::function<void()> stopAllTests);
+
+    // The menu item's Tag names the slot.
+    void ConvertClick(platform::Control& sender);
+    // Whether the slot's group takes a drop now: not while a transfer has the window
+    // locked, nor on a group the button function has switched off.
+    bool AcceptsDrop(int slot) const;
+    // A file dropped on the slot's group; false when the drop was refused.
+    bool DropFile(int slot, const std::string& path);
+    // Loads the file into phase 1 of the slot, converted when the loader does not take it.
+    void LoadSound(int slot, const std::string& path);
+    // Whether the sample loader takes the file as it is.
+    bool LoaderTakes(const std::string& path);
+
+private:
+    void ShowConvertError(const ConvertResult& result, const std::string& path);
+
+    core::ProgramState& state_;
+    platform::Dialogs& dialogs_;
+    files::FileSystem& files_;
+    files::SampleImport& import_;
+    core::OneBased<platform::GroupBox*, core::SlotCount> groups_;
+    std::function<void()> stopAllTests_;
+};
+
+}  // namespace sound

@@ -1,0 +1,274 @@
+// The sound items of the slot pop-ups and drops on the slot groups, on a whole window
+// model without a serial port.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+
+#include "SoundFiles.h"
+#include "core/MessageTexts.h"
+#include "files/WavHeader.h"
+#include "platform/HeadlessApplication.h"
+#include "platform/ScriptedDialogs.h"
+#include "ui/Main.h"
+
+namespace {
+
+using namespace sound::testing_support;
+namespace texts = core::texts;
+
+// A sound output that plays nothing: the test pulls the frames itself.
+class FakeOutput : public sound::AudioOutput {
+public:
+    std::string Unavailable(int rate) const override {
+        return rate == RefusedRate ? "no such rate" : "";
+    }
+    void Start(int rate, sound::PullFrames pull, std::function<void()> ended) override {
+        Rate = rate;
+        Pull = std::move(pull);
+        Ended = std::move(ended);
+        ++Starts;
+    }
+    void Stop() override {
+        Pull = nullptr;
+        Ended = nullptr;
+        ++Stops;
+    }
+    std::vector<std::int16_t> PullAll(std::size_t limit = 1 << 20) {
+        std::vector<std::int16_t> frames;
+        std::array<std::int16_t, 1000> piece{};
+        while (Pull && frames.size() < limit) {
+            const std::size_t got = Pull(piece);
+            frames.insert(frames.end(), piece.begin(), piece.begin() + static_cast<long>(got));
+            if (got < piece.size()) {
+                Pull = nullptr;
+                if (Ended) std::exchange(Ended, nullptr)();
+            }
+        }
+        return frames;
+    }
+    int RefusedRate = 0;
+    int Rate = 0;
+    int Starts = 0;
+    int Stops = 0;
+    sound::PullFrames Pull;
+    std::function<void()> Ended;
+};
+
+struct SoundWindow : ::testing::Test {
+    platform::HeadlessApplication app;
+    platform::ScriptedDialogs dialogs;
+    FakeOutput output;
+    SoundDir dir;
+    std::unique_ptr<ui::TMainForm> form;
+
+    void SetUp() override { Make(true); }
+    void Make(bool withOutput) {
+        form.reset();
+        ui::MainFormHooks hooks;
+        hooks.DecimalSeparator = ',';
+        // No serial port at all: these tests never touch the machine's devices.
+        hooks.CreateSerial = [] {};
+        hooks.ScanPorts = [] {};
+        hooks.PcAudio = withOutput ? &output : nullptr;
+        form = std::make_unique<ui::TMainForm>(app, dialogs, hooks);
+    }
+    ui::SlotControls& Ui(int slot) { return form->Slot[slot]; }
+    core::SampleDesc_T& Desc(int slot) { return form->State().Slots[slot]; }
+    core::ByteBuffer& Data(int slot) { return form->State().SampleData[slot]; }
+
+    std::string Tone(const std::string& name, double seconds,
+                     int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
+        const std::string path = dir / name;
+        EXPECT_TRUE(WriteSound(path, format, 2, 44100, seconds, Sine(440, 0.5)));
+        return path;
+    }
+    std::string Write(const std::string& name, const core::ByteBuffer& bytes) {
+        const std::string path = dir / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        return path;
+    }
+    std::string EightBitWav(const std::string& name, const core::ByteBuffer& samples,
+                            std::uint32_t claimed = 0) {
+        const auto header = files::MakeWavHeader(
+            claimed ? claimed : static_cast<std::uint32_t>(samples.size()), false);
+        core::ByteBuffer bytes(header.begin(), header.end());
+        bytes.insert(bytes.end(), samples.begin(), samples.end());
+        return Write(name, bytes);
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& box : dialogs.Shown)
+            texts.push_back(box.Text);
+        return texts;
+    }
+};
+
+TEST_F(SoundWindow, NewItemsFollowTheExistingOnesWhichKeepTheirPlaces) {
+    const char* a1Names[] = {"POPhase1", "POPhase2", "POPhase3", "N1",
+                             "POClear",  "POUpload", "POSave"};
+    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        const auto items = Ui(slot).Popup->Children();
+        ASSERT_EQ(items.size(), 9u);
+        const platform::MenuItem* old[] = {Ui(slot).Phase1,    Ui(slot).Phase2, Ui(slot).Phase3,
+                                           Ui(slot).Separator, Ui(slot).Clear,  Ui(slot).Upload,
+                                           Ui(slot).Save};
+        for (int i = ui::piPhase1; i <= ui::piSave; ++i) {
+            EXPECT_EQ(items[static_cast<std::size_t>(i)], old[i]);
+            EXPECT_EQ(old[i]->Tag(), i == ui::piSeparator ? 0 : slot);
+            if (slot == 1) {
+                EXPECT_EQ(old[i]->Name(), a1Names[i]);
+            }
+        }
+        EXPECT_EQ(Ui(slot).Phase1->Caption(), "Fáze1 ");
+        EXPECT_EQ(Ui(slot).Save->Caption(), "Ulož na  ");
+        EXPECT_EQ(items[ui::piConvert], Ui(slot).Convert);
+        EXPECT_EQ(items[ui::piListen], Ui(slot).Listen);
+        EXPECT_EQ(Ui(slot).Convert->Caption(), texts::Convert1);
+        EXPECT_EQ(Ui(slot).Listen->Caption(), texts::Listen1);
+        EXPECT_EQ(Ui(slot).Convert->Tag(), slot);
+        EXPECT_EQ(Ui(slot).Listen->Tag(), slot);
+        EXPECT_TRUE(Ui(slot).Convert->Enabled());
+        EXPECT_TRUE(Ui(slot).Listen->Enabled());
+    }
+}
+
+TEST_F(SoundWindow, WithoutAUsableSoundOutputListeningIsOffAndTheHintSaysWhy) {
+    Make(false);
+    EXPECT_FALSE(Ui(3).Listen->Enabled());
+    EXPECT_EQ(Ui(3).Listen->Hint(), texts::ListenNone3);
+    output.RefusedRate = core::Rate8k;
+    Make(true);
+    EXPECT_FALSE(Ui(1).Listen->Enabled());
+    EXPECT_EQ(Ui(1).Listen->Hint(), "no such rate");
+}
+
+TEST_F(SoundWindow, SixteenBitStereoDroppedOnB1IsConvertedIntoPhase1) {
+    const std::string path = Tone("tune.wav", 0.5);
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB1, path));
+    EXPECT_TRUE(dialogs.Shown.empty()) << Messages().front();
+    EXPECT_NEAR(Desc(3).Phase1Len, 7812, 1);
+    EXPECT_EQ(Desc(3).Phase1File, path);
+    EXPECT_TRUE(Desc(3).Modified);
+    const auto& data = Data(3);
+    ASSERT_GE(data.size(), static_cast<std::size_t>(Desc(3).Phase1Len));
+    EXPECT_TRUE(std::all_of(data.begin(), data.begin() + Desc(3).Phase1Len,
+                            [](std::uint8_t b) { return b >= 1 && b <= 254; }));
+    EXPECT_NE(Ui(3).Group->Caption().find("tune.wav"), std::string::npos);
+    EXPECT_NE(Ui(3).Size->Caption(), "Vel. : 0B");
+    EXPECT_TRUE(Ui(3).Save->Enabled());
+}
+
+TEST_F(SoundWindow, ModuleFormatFilesGoThroughTheSampleLoaderUnchanged) {
+    // Marker values included: the loader turns them into sample values, nothing resamples
+    // or dithers the rest.
+    const core::ByteBuffer samples{0, 1, 100, 128, 200, 255, 254};
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB1, EightBitWav("mono8.wav", samples)));
+    ASSERT_EQ(Desc(3).Phase1Len, 7);
+    EXPECT_EQ(core::ByteBuffer(Data(3).begin(), Data(3).begin() + 7),
+              (core::ByteBuffer{1, 1, 100, 128, 200, 254, 254}));
+
+    // The loader's own messages: a header that promises more than the file holds, and a
+    // RAW file larger than the module.
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA1, EightBitWav("short.wav", samples, 5000)));
+    form->State().MemorySize = 2000;
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA2, Write("big.raw", core::ByteBuffer(4000, 7))));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{std::string(texts::Fehler1) + " 5",
+                                                    std::string(texts::Flash1)}));
+}
+
+TEST_F(SoundWindow, BadOrTooLongSoundsLeaveTheSlotAsItWas) {
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA1, Tone("first.wav", 0.2)));
+    const core::ByteBuffer before = Data(1);
+    const core::SampleDesc_T desc = Desc(1);
+    dialogs.Shown.clear();
+
+    form->DropSoundFile(core::SlotA1, Write("noise.mp3", core::ByteBuffer(3000, 0x5A)));
+    form->DropSoundFile(core::SlotA1, Write("empty.flac", {}));
+    form->DropSoundFile(core::SlotA1, dir / "missing.ogg");
+    form->DropSoundFile(core::SlotA1, dir / "");
+    form->State().MemorySize = 20000;
+    form->DropSoundFile(core::SlotA1, Tone("long.wav", 3.0));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  std::string(texts::SoundRead1), std::string(texts::SoundRead1),
+                  std::string(texts::Fehler1) + " 2", std::string(texts::Datei2) + " " + (dir / ""),
+                  std::string(texts::Flash1)}));
+    for (const auto& box : dialogs.Shown)
+        EXPECT_EQ(box.Type, platform::MsgDlgType::Error);
+    EXPECT_EQ(Data(1), before);
+    EXPECT_EQ(Desc(1).Phase1File, desc.Phase1File);
+    EXPECT_EQ(Desc(1).Phase1Len, desc.Phase1Len);
+    EXPECT_EQ(Desc(1).TotalLen, desc.TotalLen);
+}
+
+TEST_F(SoundWindow, DropsAreRefusedWhileTheWindowIsLockedOrTheSlotSwitchedOff) {
+    const std::string path = Tone("tune.wav", 0.1);
+    form->LockUi();
+    EXPECT_FALSE(form->AcceptsDrop(core::SlotB1));
+    EXPECT_FALSE(form->DropSoundFile(core::SlotB1, path));
+    EXPECT_EQ(Desc(3).Phase1Len, 0);
+    form->UnlockUi();
+    // The button function takes A2 out of use.
+    form->AMomentary.Click();
+    EXPECT_FALSE(form->DropSoundFile(core::SlotA2, path));
+    EXPECT_EQ(Desc(2).Phase1Len, 0);
+    EXPECT_TRUE(form->DropSoundFile(core::SlotA1, path));
+    EXPECT_GT(Desc(1).Phase1Len, 0);
+    EXPECT_TRUE(dialogs.Shown.empty());
+}
+
+TEST_F(SoundWindow, ConvertItemAsksForASoundAndUsesTheChannelsRate) {
+    form->A8kHz.Click();
+    dialogs.OpenAnswers.push_back(Tone("song.flac", 1.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    Ui(2).Convert->Click();
+    ASSERT_EQ(dialogs.OpenAsked.size(), 1u);
+    EXPECT_EQ(dialogs.OpenAsked[0].Title, texts::SoundOpen1);
+    for (const char* pattern : {"*.wav", "*.flac", "*.ogg", "*.opus", "*.mp3", "*.aiff"})
+        EXPECT_NE(dialogs.OpenAsked[0].Filter.find(pattern), std::string::npos) << pattern;
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_NEAR(Desc(2).Phase1Len, 7812, 1);
+    // Cancelled: nothing happens.
+    Ui(2).Convert->Click();
+    EXPECT_NEAR(Desc(2).Phase1Len, 7812, 1);
+}
+
+TEST_F(SoundWindow, ListeningPlaysTheSlotAndStopsOnAnotherLoadOrOnClose) {
+    const core::ByteBuffer samples{10, 20, 30, 40, 50};
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB2, EightBitWav("s.wav", samples)));
+    Ui(4).Listen->Click();
+    ASSERT_EQ(output.Starts, 1);
+    EXPECT_EQ(output.Rate, core::Rate16k);
+    EXPECT_EQ(Ui(4).Listen->Caption(), texts::Listen2);
+    EXPECT_EQ(form->ListenRoutines().Playing(), core::SlotB2);
+    std::vector<std::int16_t> expected;
+    for (std::uint8_t b : samples)
+        expected.push_back(sound::PcmFrame(b));
+    EXPECT_EQ(output.PullAll(), expected);
+    // The end of the sound puts the caption back.
+    EXPECT_EQ(Ui(4).Listen->Caption(), texts::Listen1);
+    EXPECT_EQ(form->ListenRoutines().Playing(), 0);
+
+    // A looping slot plays until stopped by the item.
+    Ui(4).RdGrp->SetItemIndex(1);
+    Ui(4).Listen->Click();
+    EXPECT_EQ(output.PullAll(1000).size(), 1000u);
+    Ui(4).Listen->Click();
+    EXPECT_EQ(output.Stops, 1);
+    EXPECT_EQ(Ui(4).Listen->Caption(), texts::Listen1);
+
+    // Whatever stops the module's tests stops listening: here a load into another slot.
+    Ui(4).Listen->Click();
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA1, EightBitWav("t.wav", samples)));
+    EXPECT_EQ(output.Stops, 2);
+    EXPECT_EQ(form->ListenRoutines().Playing(), 0);
+
+    Ui(4).Listen->Click();
+    form->Close();
+    EXPECT_EQ(output.Stops, 3);
+}
+
+}  // namespace
