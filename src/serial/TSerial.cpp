@@ -154,17 +154,22 @@ void TSerial::Open() {
     deviceLost_ = false;
     // The kernel's queues have a fixed size: RxQueueSize and TxQueueSize ask for nothing.
     active_ = true;
-    ApplyPortSettings();
+    const int settingsError = ApplyPortSettings();
     portLayer_->RequestLowLatency();
     SetSignal(1, true);
     SetSignal(0, true);
     portLayer_->SetEventMask(PortEvent::All);
     EventThread->Resume();
+    // Reported once the port serves: the report may end the caller's operation.
+    if (settingsError != 0) ReportSystemError(settingsError);
 }
 
 void TSerial::Close() {
     ReapRetired();
-    if (const int error = portLayer_->Purge()) ReportSystemError(error);
+    // Failures are reported once the port is closed: a report may end the caller's
+    // operation (OnError raises the silent abort), and a close cut short would leave the
+    // component open on a device it has given up.
+    const int purgeError = portLayer_->Purge();
     SetSignal(1, false);
     SetSignal(0, false);
     active_ = false;
@@ -177,12 +182,15 @@ void TSerial::Close() {
     // waiting for this very handler. Then, and if the thread does not come out in time,
     // the thread keeps the descriptor and releases it when it leaves.
     const bool inOwnHandOver = EventThread->InHandOver();
+    int closeError = 0;
     if (!inOwnHandOver && PumpUntil([this] { return !ThreadWaiting; }, ThreadLeaveMs)) {
-        if (const int error = portLayer_->Close()) ReportSystemError(error);
-        return;
+        closeError = portLayer_->Close();
+    } else {
+        if (!inOwnHandOver) ++threadWaitsGivenUp_;
+        RetirePort();
     }
-    if (!inOwnHandOver) ++threadWaitsGivenUp_;
-    RetirePort();
+    if (purgeError != 0) ReportSystemError(purgeError);
+    if (closeError != 0) ReportSystemError(closeError);
 }
 
 void TSerial::RetirePort() {
@@ -204,7 +212,7 @@ void TSerial::ReapRetired() {
     }
 }
 
-void TSerial::ApplyPortSettings() {
+int TSerial::ApplyPortSettings() {
     LineSettings s;
     s.RecordLength = 28;
     s.BaudRate = static_cast<std::uint32_t>(baudrate_);
@@ -234,8 +242,7 @@ void TSerial::ApplyPortSettings() {
     portSettings_ = s;
     // Reads that return at once are part of the raw settings (VMIN 0, VTIME 0); the write
     // time-out is Timeout, applied by WriteByte itself.
-    if (active_)
-        if (const int error = portLayer_->ApplySettings(s)) ReportSystemError(error);
+    return active_ ? portLayer_->ApplySettings(s) : 0;
 }
 
 void TSerial::OnUiThread(const std::function<void()>& fn) {

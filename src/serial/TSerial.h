@@ -145,7 +145,8 @@ private:
     void Reopen();
     void Open();
     void Close();
-    void ApplyPortSettings();
+    // The refusal of the settings by the port, 0 when taken (or not open).
+    int ApplyPortSettings();
     // Runs fn on the UI thread: at once there, through a hand-over from the event thread.
     void OnUiThread(const std::function<void()>& fn);
     // UI thread: runs handed-over calls until done() or the time is up.

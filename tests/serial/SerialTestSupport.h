@@ -113,7 +113,7 @@ public:
 // calls of an operation with the errno values queued for it (0 for Write = short write).
 class ScriptedSysCalls : public SysCalls {
 public:
-    enum Op { OpOpen, OpRead, OpWrite, OpIoctl, OpPoll, OpFlock, OpTcSetAttr };
+    enum Op { OpOpen, OpRead, OpWrite, OpIoctl, OpPoll, OpFlock, OpTcSetAttr, OpTcFlush };
 
     void Fail(Op op, int error, int times = 1) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -249,6 +249,10 @@ public:
         }
         if (int e = 0; Take(OpTcSetAttr, e)) return Failed(e);
         return SysCalls::TcSetAttr(fd, settings);
+    }
+    int TcFlush(int fd, int queues) override {
+        if (int e = 0; Take(OpTcFlush, e)) return Failed(e);
+        return SysCalls::TcFlush(fd, queues);
     }
     int Close(int fd) override { return Noted(SysCalls::Close(fd)); }
     int Flock(int fd, int operation) override {

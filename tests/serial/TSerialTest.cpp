@@ -9,6 +9,7 @@
 #include "SerialTestSupport.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/SilentAbort.h"
 #include "serial/Termios2.h"
 
 namespace serial::test {
@@ -202,6 +203,41 @@ TEST_F(SerialFixture, ChangingThePortOfAnOpenPortMovesToTheNewDevice) {
     Serial.WriteByte(0x5A);
     EXPECT_EQ(other.Receive(1), std::vector<std::uint8_t>{0x5A});
     EXPECT_TRUE(Line.Receive(1, 50).empty());
+}
+
+TEST_F(SerialFixture, AReportThatEndsTheOperationLeavesTheComponentWhole) {
+    // The owner's error handler ends the operation in progress, as the program's does. A
+    // report made half-way through an open or a close would leave the component half open.
+    Serial.SetNotifyErrors(neEvent);
+    int reports = 0;
+    Serial.OnError = [&](TSerial&) {
+        ++reports;
+        throw platform::SilentAbort();
+    };
+    int received = 0;
+    Serial.OnRxData = [&](TSerial& s) {
+        std::uint8_t b;
+        while (s.ReadByte(b) == 1)
+            ++received;
+    };
+
+    // Settings refused at the open: reported, and the port serves all the same.
+    Sys.Fail(ScriptedSysCalls::OpTcSetAttr, EIO);
+    platform::Dispatch([&] { Serial.SetActive(true); });
+    EXPECT_EQ(reports, 1);
+    ASSERT_TRUE(Serial.Active());
+    // The line kept its cooked mode: a line end delivers the bytes.
+    Line.Send({'a', '\n'});
+    ASSERT_TRUE(PumpUntil(App, [&] { return received == 2; }));
+
+    // A failed flush at the close: reported, and the port is closed all the same.
+    Sys.Fail(ScriptedSysCalls::OpTcFlush, EIO);
+    platform::Dispatch([&] { Serial.SetActive(false); });
+    EXPECT_EQ(reports, 2);
+    EXPECT_FALSE(Serial.Active());
+    platform::Dispatch([&] { Serial.SetActive(true); });
+    EXPECT_TRUE(Serial.Active());
+    EXPECT_EQ(reports, 2);
 }
 
 TEST_F(SerialFixture, BytesTravelBothWaysAndReadByteNeverWaits) {
