@@ -170,6 +170,8 @@ void TSerial::Close() {
     // operation (OnError raises the silent abort), and a close cut short would leave the
     // component open on a device it has given up.
     const int purgeError = portLayer_->Purge();
+    // A device already reported as gone is not reported again for the flush of its close.
+    const bool purgeReported = !(deviceLost_ && DeviceGone(purgeError));
     SetSignal(1, false);
     SetSignal(0, false);
     active_ = false;
@@ -189,7 +191,7 @@ void TSerial::Close() {
         if (!inOwnHandOver) ++threadWaitsGivenUp_;
         RetirePort();
     }
-    if (purgeError != 0) ReportSystemError(purgeError);
+    if (purgeError != 0 && purgeReported) ReportSystemError(purgeError);
     if (closeError != 0) ReportSystemError(closeError);
 }
 
