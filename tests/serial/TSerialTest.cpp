@@ -222,7 +222,7 @@ TEST_F(SerialFixture, AReportThatEndsTheOperationLeavesTheComponentWhole) {
     };
 
     // Settings refused at the open: reported, and the port serves all the same.
-    Sys.Fail(ScriptedSysCalls::OpTcSetAttr, EIO);
+    Sys.Fail(ScriptedSysCalls::OpTcSetAttr, EINVAL);
     platform::Dispatch([&] { Serial.SetActive(true); });
     EXPECT_EQ(reports, 1);
     ASSERT_TRUE(Serial.Active());
@@ -231,7 +231,7 @@ TEST_F(SerialFixture, AReportThatEndsTheOperationLeavesTheComponentWhole) {
     ASSERT_TRUE(PumpUntil(App, [&] { return received == 2; }));
 
     // A failed flush at the close: reported, and the port is closed all the same.
-    Sys.Fail(ScriptedSysCalls::OpTcFlush, EIO);
+    Sys.Fail(ScriptedSysCalls::OpTcFlush, EINVAL);
     platform::Dispatch([&] { Serial.SetActive(false); });
     EXPECT_EQ(reports, 2);
     EXPECT_FALSE(Serial.Active());
