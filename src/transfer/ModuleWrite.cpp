@@ -75,51 +75,45 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     state_.ReplyArrived = false;
 
     // 9.-10.
-    const std::int64_t memoryEnd = std::int64_t{state_.MemorySize} - 1;
-    std::int64_t k = 0;
-    if (s.Used && s.Phase1Len > 0) {
-        CheckSum sum;
-        for (;;) {
-            if (d + k >= memoryEnd) {
-                core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
-                break;
+    const std::span<const std::uint8_t> track =
+        slot == core::SlotA1 ? std::span<const std::uint8_t>(state_.ServoTrack)
+                             : std::span<const std::uint8_t>();
+    const SlotWriteBytes bytes = WriteBytesOfSlot(s, data, track, d, state_.MemorySize);
+    const auto k = static_cast<std::int64_t>(bytes.Data.size());
+    CheckSum sum;
+    for (std::int64_t i = 0; i < k; ++i) {
+        const std::uint8_t b = bytes.Data[static_cast<std::size_t>(i)];
+        sum.Add(b);
+        link_.Send(b);
+        ++sent;
+        c_.Gauge.SetProgress(WriteGauge(sent, total));
+        bool endAcknowledged = false;
+        if (CheckPointAfter(i + 1)) {
+            if (!Reply()) return SlotEnd::Failed;
+            // The check byte is the first byte since the wait began. When this byte was the
+            // end marker, the module's acknowledgement may have come with it.
+            const std::uint8_t check = link_.FirstReplyByte();
+            endAcknowledged = b == core::EndMarker && link_.ReplyBytes() >= 2;
+            state_.ReplyArrived = false;
+            if (check != sum.Value()) {
+                core::ShowDialog(dialogs_, texts::CRC1, platform::MsgDlgType::Error);
+                return SlotEnd::Failed;
             }
-            // A buffer without its end marker ends at its size: the marker goes separately.
-            if (k >= static_cast<std::int64_t>(data.size())) break;
-            std::uint8_t b = data[static_cast<std::size_t>(k)];
-            if (slot == core::SlotA1) b = A1DataByte(k, b, state_.ServoTrack);
-            sum.Add(b);
-            // A slot without three phases sends its first phase only.
-            if (!s.ThreePhase && b == core::PhaseSeparator) break;
-            link_.Send(b);
-            ++sent;
-            ++k;
-            c_.Gauge.SetProgress(WriteGauge(sent, total));
-            bool endAcknowledged = false;
-            if (CheckPointAfter(k)) {
-                if (!Reply()) return SlotEnd::Failed;
-                // The check byte is the first byte since the wait began. When this byte
-                // was the end marker, the module's acknowledgement may have come with it.
-                const std::uint8_t check = link_.FirstReplyByte();
-                endAcknowledged = b == core::EndMarker && link_.ReplyBytes() >= 2;
-                state_.ReplyArrived = false;
-                if (check != sum.Value()) {
-                    core::ShowDialog(dialogs_, texts::CRC1, platform::MsgDlgType::Error);
-                    return SlotEnd::Failed;
-                }
-            }
-            if (b != core::EndMarker) continue;
-            if (!endAcknowledged && !Reply()) return SlotEnd::Failed;
-            return SlotEnd::Done;
         }
+        if (b != core::EndMarker) continue;
+        if (!endAcknowledged && !Reply()) return SlotEnd::Failed;
+        return SlotEnd::Done;
     }
+    // An empty slot that lies past the memory is cut without a word: it lost no data.
+    if (bytes.MemoryFull && s.Used && s.Phase1Len > 0)
+        core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
 
     // 11. The separate end marker.
     link_.Send(core::EndMarker);
     ++sent;
     if (!Reply()) return SlotEnd::Failed;
     // 12.
-    if (d + k < memoryEnd) return SlotEnd::Done;
+    if (!bytes.MemoryFull) return SlotEnd::Done;
     CutShort(slot, d, k);
     return SlotEnd::MemoryFull;
 }

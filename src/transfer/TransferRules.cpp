@@ -48,6 +48,39 @@ std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std
     return ServoDataByte(track[block]);
 }
 
+SlotWriteBytes WriteBytesOfSlot(const core::SampleDesc_T& slot, std::span<const std::uint8_t> data,
+                                std::span<const std::uint8_t> track, std::int64_t d,
+                                std::int32_t memorySize) {
+    SlotWriteBytes w;
+    w.SeparateEnd = true;
+    // The last address is kept for the end marker of a slot the memory cuts short.
+    const std::int64_t memoryEnd = std::int64_t{memorySize} - 1;
+    if (!slot.Used || slot.Phase1Len <= 0) {
+        // An empty slot past the end of the memory is cut all the same.
+        w.MemoryFull = d >= memoryEnd;
+        return w;
+    }
+    w.Data.reserve(std::min(
+        data.size(), static_cast<std::size_t>(std::max<std::int64_t>(memoryEnd - d + 1, 0))));
+    for (std::size_t k = 0;; ++k) {
+        if (d + static_cast<std::int64_t>(k) >= memoryEnd) {
+            w.MemoryFull = true;
+            break;
+        }
+        if (k >= data.size()) break;
+        std::uint8_t b = data[k];
+        if (!track.empty()) b = A1DataByte(static_cast<std::int64_t>(k), b, track);
+        // A slot without three phases sends its first phase only.
+        if (!slot.ThreePhase && b == core::PhaseSeparator) break;
+        w.Data.push_back(b);
+        if (b == core::EndMarker) {
+            w.SeparateEnd = false;
+            break;
+        }
+    }
+    return w;
+}
+
 PhaseLengths ScanPhases(std::span<const std::uint8_t> bytes, bool headerThreePhase) {
     const std::size_t size = bytes.size();
     auto findFrom = [&](std::size_t from, auto stops) {

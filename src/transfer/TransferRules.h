@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/OneBased.h"
 #include "core/SampleDesc.h"
@@ -34,6 +35,26 @@ constexpr std::uint8_t ServoDataByte(std::uint8_t servo) {
 // block's servo value, unless the sample has a marker there. Blocks past the end of the
 // track send the sample byte unchanged.
 std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std::uint8_t> track);
+
+// What a write sends for one slot placed at address d, after its header.
+struct SlotWriteBytes {
+    // The data bytes as they go on the wire (A1's with the servo bytes), up to and including
+    // an end marker found in the slot's buffer.
+    std::vector<std::uint8_t> Data;
+    // An end marker goes after Data on its own: the buffer ended without one, a one-phase
+    // slot's data stopped at a separator, the slot is empty or the memory ran out.
+    bool SeparateEnd = false;
+    // The memory ran out at Data.size() (for an empty slot: it starts past the memory): the
+    // write cuts the slot there with a truncating header and writes no later slot.
+    bool MemoryFull = false;
+    // Where the end marker lands, relative to d: the slot occupies d .. d + Length() - 1.
+    std::int64_t Length() const { return static_cast<std::int64_t>(Data.size()) + SeparateEnd; }
+};
+// The one rule for "what a write sends", shared by the write and by its verification so
+// the two cannot drift apart. track: the servo track when the slot is A1, empty otherwise.
+SlotWriteBytes WriteBytesOfSlot(const core::SampleDesc_T& slot, std::span<const std::uint8_t> data,
+                                std::span<const std::uint8_t> track, std::int64_t d,
+                                std::int32_t memorySize);
 
 struct PhaseLengths {
     std::int32_t Phase1Len = 0;

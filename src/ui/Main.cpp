@@ -213,6 +213,8 @@ void TMainForm::BuildMenus() {
     MIDownload->SetEnabled(false);
     MIQuit = &MFile->Add("MIQuit", "Ukončit    ");
     MIQuit->SetShortCut(ShortCutCtrl('Q'));
+    MIVerify = &MFile->Add("MIVerify", "Ověřit zápis");
+    MIVerify->SetEnabled(false);
     MCOM = &MainMenu1.Add("MCOM", "COM");
     MCOM->SetAutoHotkeys(false);
     Neusuchen1 = &MCOM->Add("Neusuchen1", "Hledat COM    ");
@@ -262,6 +264,7 @@ void TMainForm::BuildSubsystems() {
         moduleItems.push_back(Slot[slot].Upload);
     moduleItems.push_back(MIUploadall);
     moduleItems.push_back(MIDownload);
+    moduleItems.push_back(MIVerify);
     portScan_ = std::make_unique<linklayer::PortScan>(
         app_, dialogs_, state_, *link_,
         hooks_.Ports ? *hooks_.Ports : serial::PortDirectory::System(),
@@ -285,6 +288,8 @@ void TMainForm::BuildSubsystems() {
                                                          transferControls, transferHooks);
     moduleWrite_ = std::make_unique<transfer::ModuleWrite>(app_, dialogs_, state_, *link_,
                                                            transferControls, transferHooks);
+    moduleVerify_ = std::make_unique<transfer::ModuleVerify>(app_, dialogs_, state_, *link_,
+                                                             transferControls, transferHooks);
     transfer::TestControls testControls{{}, {}, AMomentary, BMomentary};
     for (int slot = 1; slot <= core::SlotCount; ++slot) {
         testControls.Test[slot] = Slot[slot].Test;
@@ -329,6 +334,7 @@ void TMainForm::WireHandlers() {
     for (int slot = 1; slot <= core::SlotCount; ++slot)
         Slot[slot].Upload->OnClick = [this](Control& s) { moduleRead_->POUploadClick(s); };
     DownLoad.OnClick = [this](Control& s) { moduleWrite_->DownLoadClick(s); };
+    MIVerify->OnClick = [this](Control& s) { moduleVerify_->MIVerifyClick(s); };
     testPlayback_->WireHandlers();
     MIQuit->OnClick = [this](Control& s) { MIQuitClick(s); };
     MIInfo->OnClick = [this](Control& s) { MIInfoClick(s); };

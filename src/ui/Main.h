@@ -27,6 +27,7 @@
 #include "sound/PcListen.h"
 #include "sound/SoundLoad.h"
 #include "transfer/ModuleRead.h"
+#include "transfer/ModuleVerify.h"
 #include "transfer/ModuleWrite.h"
 #include "transfer/TestPlayback.h"
 #include "ui/WaveView.h"
@@ -123,6 +124,7 @@ public:
     linklayer::PortScan& PortScanRoutines() { return *portScan_; }
     transfer::ModuleRead& ReadRoutines() { return *moduleRead_; }
     transfer::ModuleWrite& WriteRoutines() { return *moduleWrite_; }
+    transfer::ModuleVerify& VerifyRoutines() { return *moduleVerify_; }
     transfer::TestPlayback& TestRoutines() { return *testPlayback_; }
     MainFormHooks& Hooks() { return hooks_; }
     sound::SoundLoad& SoundRoutines() { return *soundLoad_; }
@@ -216,6 +218,7 @@ public:
     platform::MenuItem* MIUploadall = nullptr;
     platform::MenuItem* MIDownload = nullptr;
     platform::MenuItem* MIQuit = nullptr;
+    platform::MenuItem* MIVerify = nullptr;
     platform::MenuItem* MCOM = nullptr;
     platform::MenuItem* Neusuchen1 = nullptr;
     platform::MenuItem* N2 = nullptr;
@@ -250,6 +253,7 @@ private:
     std::unique_ptr<linklayer::PortScan> portScan_;
     std::unique_ptr<transfer::ModuleRead> moduleRead_;
     std::unique_ptr<transfer::ModuleWrite> moduleWrite_;
+    std::unique_ptr<transfer::ModuleVerify> moduleVerify_;
     std::unique_ptr<transfer::TestPlayback> testPlayback_;
     std::unique_ptr<sound::SoundLoad> soundLoad_;
     std::unique_ptr<sound::PcListen> pcListen_;

@@ -1,0 +1,203 @@
+#include "transfer/ModuleVerify.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/MessageTexts.h"
+#include "core/MyDialogs.h"
+#include "link/Protocol.h"
+#include "transfer/TransferRules.h"
+
+namespace transfer {
+
+namespace texts = core::texts;
+using namespace linklayer;
+
+namespace {
+
+constexpr std::array<std::string_view, 5> SlotNames = {"", "A1", "A2", "B1", "B2"};
+constexpr std::array<std::string_view, 5> ReadTexts = {"", texts::LeseA1, texts::LeseA2,
+                                                       texts::LeseB1, texts::LeseB2};
+
+std::string Hex(std::int64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<long long>(value));
+    return text;
+}
+
+}  // namespace
+
+std::string VerdictText(int slot, const SlotVerdict& v) {
+    std::string line = std::string(SlotNames[static_cast<std::size_t>(slot)]) + ": ";
+    switch (v.Result) {
+        case SlotVerdict::Kind::Match:
+            return line + "souhlasí";
+        case SlotVerdict::Kind::HeaderDiffers:
+            return line + "hlavička se liší (" + v.Field + "): zapsáno by bylo " +
+                   std::to_string(v.Expected) + ", v modulu je " + std::to_string(v.Found);
+        case SlotVerdict::Kind::DataDiffers:
+            return line + "liší se na adrese " + Hex(v.Address, 6) + " (" +
+                   std::to_string(v.Address) + "): zapsáno by bylo " + Hex(v.Expected, 2) +
+                   ", v modulu je " + Hex(v.Found, 2);
+        case SlotVerdict::Kind::NotWritten:
+            return line + "zápis by sem nedošel (paměť vyčerpána)";
+        case SlotVerdict::Kind::NotChecked:
+            break;
+    }
+    return line + "neověřeno";
+}
+
+ModuleVerify::ModuleVerify(platform::Application& app, platform::Dialogs& dialogs,
+                           core::ProgramState& state, linklayer::ModuleLink& link,
+                           TransferControls controls, TransferHooks hooks)
+    : app_(app),
+      dialogs_(dialogs),
+      state_(state),
+      link_(link),
+      c_(controls),
+      hooks_(std::move(hooks)) {}
+
+bool ModuleVerify::AllMatch() const {
+    return std::all_of(result_.begin(), result_.end(), [](const SlotVerdict& v) {
+        return v.Result == SlotVerdict::Kind::Match || v.Result == SlotVerdict::Kind::NotWritten;
+    });
+}
+
+bool ModuleVerify::Verify() {
+    result_ = {};
+    TransferScope scope(app_, state_, link_, c_, hooks_);
+    ShowProgressStart(c_);
+    // The write's address plan: each slot on a fresh page from address 0, placed by the
+    // length its header will carry.
+    std::int64_t d = 0;
+    bool memoryFull = false;
+    for (int s = 1; s <= core::SlotCount; ++s) {
+        if (memoryFull) {
+            result_[static_cast<std::size_t>(s - 1)].Result = SlotVerdict::Kind::NotWritten;
+            continue;
+        }
+        if (!VerifySlot(s, d, memoryFull)) return false;
+        d = NextSlotAddress(d, state_.Slots[s].TotalLen, state_.PageSize);
+    }
+    c_.Status.SetSimpleText(std::string(texts::Ok1));
+    return true;
+}
+
+bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
+    const core::SampleDesc_T& s = state_.Slots[slot];
+    SlotVerdict& verdict = result_[static_cast<std::size_t>(slot - 1)];
+    c_.Status.SetSimpleText(std::string(ReadTexts[static_cast<std::size_t>(slot)]));
+    c_.Gauge.SetProgress(0);
+
+    // What the write sends: its header fields and the bytes from d up to the end marker.
+    const std::span<const std::uint8_t> track =
+        slot == core::SlotA1 ? std::span<const std::uint8_t>(state_.ServoTrack)
+                             : std::span<const std::uint8_t>();
+    const SlotWriteBytes sent =
+        WriteBytesOfSlot(s, state_.SampleData[slot], track, d, state_.MemorySize);
+    memoryFull = sent.MemoryFull;
+    std::vector<std::uint8_t> expected = sent.Data;
+    if (sent.SeparateEnd) expected.push_back(core::EndMarker);
+    const auto startBlock = static_cast<std::int32_t>(d / BlockDataLength);
+    // A slot the memory cuts short keeps the truncating header's length and flags.
+    const std::int32_t length =
+        sent.MemoryFull ? static_cast<std::int32_t>(sent.Data.size()) : s.TotalLen;
+    const std::uint8_t flags =
+        sent.MemoryFull ? TruncatingFlagsByte(s) : FlagsByte(s, c_.A1Schalt.Checked());
+
+    // The header, as a read asks for it.
+    state_.RxCount = 0;
+    state_.CaptureOn = true;
+    link_.DiscardQueued();
+    link_.Send(std::array<std::uint8_t, 2>{CmdReadHeader, SlotIndex(slot)});
+    if (link_.WaitForBytes(CountedReplyTimeoutMs, SlotHeaderReplyLength)) {
+        core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+        return false;
+    }
+    const SlotHeaderReply header =
+        DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength>(
+            state_.RxBuffer.data(), SlotHeaderReplyLength));
+
+    // The module's bytes from its start block, into a scratch buffer. The read asks for no
+    // more blocks than the expected bytes need and never more than the memory holds, so a
+    // module that never ends its read still ends this one.
+    std::vector<std::uint8_t> found;
+    found.reserve(expected.size() + BlockDataLength);
+    link_.Serial()->SetRxEventMode(serial::rxMessage);
+    const auto wanted = static_cast<std::int64_t>(expected.size());
+    const std::int64_t limit = std::max<std::int32_t>(state_.MemorySize, BlockDataLength);
+    for (std::int64_t n = 0;;) {
+        state_.ReplyArrived = false;
+        link_.Send(CmdNextBlock);
+        if (link_.WaitForReply(ReplyTimeoutMs)) {
+            core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+            return false;
+        }
+        found.insert(found.end(), state_.RxBuffer.begin(), state_.RxBuffer.end());
+        ++n;
+        c_.Gauge.SetProgress(ReadGauge(n, wanted));
+        if (!BlockContinues(state_.RxBuffer[BlockDataLength - 1])) break;
+        if (n * BlockDataLength >= wanted || n * BlockDataLength >= limit) {
+            link_.Send(CmdEndRead);
+            break;
+        }
+    }
+    link_.Serial()->SetRxEventMode(serial::rxNormal);
+    if (!Settle()) {
+        core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+        return false;
+    }
+
+    // The header first: with another start block the bytes come from elsewhere.
+    const struct {
+        const char* Name;
+        std::int64_t Expected;
+        std::int64_t Found;
+    } fields[] = {{"začátek bloku", startBlock, header.StartBlock},
+                  {"délka", length, header.Length},
+                  {"příznaky", flags, header.Flags}};
+    for (const auto& f : fields)
+        if (f.Expected != f.Found) {
+            verdict = {SlotVerdict::Kind::HeaderDiffers, f.Name, 0, f.Expected, f.Found};
+            return true;
+        }
+    // Past what the module sent it holds nothing: a read shows zeros there.
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::uint8_t have = i < found.size() ? found[i] : 0;
+        if (have != expected[i]) {
+            verdict = {SlotVerdict::Kind::DataDiffers,
+                       {},
+                       d + static_cast<std::int64_t>(i),
+                       expected[i],
+                       have};
+            return true;
+        }
+    }
+    verdict.Result = SlotVerdict::Kind::Match;
+    return true;
+}
+
+bool ModuleVerify::Settle() {
+    // The port's event thread may still be in its pass of framed bytes when the last block
+    // has been handled: bytes the module sends at once would go into that pass and be lost.
+    // An identify answered in normal mode shows that the pass is over; the module answers it
+    // in any state between reads, and one that got lost is asked again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (link_.Identify()) {
+            state_.CaptureOn = false;
+            return true;
+        }
+    state_.CaptureOn = false;
+    return false;
+}
+
+void ModuleVerify::MIVerifyClick(platform::Control&) {
+    if (!Verify()) return;
+    std::string text;
+    for (int s = 1; s <= core::SlotCount; ++s)
+        text += (s > 1 ? "\r" : "") + VerdictText(s, result_[static_cast<std::size_t>(s - 1)]);
+    core::ShowDialog(dialogs_, text,
+                     AllMatch() ? platform::MsgDlgType::Information : platform::MsgDlgType::Error);
+}
+
+}  // namespace transfer

@@ -1,0 +1,74 @@
+#pragma once
+// Checking what the module holds against what a write of the current slots sends
+// ("Ověřit zápis"): every slot is read back into a scratch buffer of its own and compared
+// with the slot's header and bytes as the write would send them, on the write's address
+// plan. The slots, their buffers, the servo track and the A1 output selector are only
+// read: a verify changes nothing the window shows but the progress and the status bar.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/ProgramState.h"
+#include "link/ModuleLink.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "transfer/TransferScope.h"
+
+namespace transfer {
+
+struct SlotVerdict {
+    enum class Kind {
+        Match,
+        // Field names the header field; Expected and Found are its values.
+        HeaderDiffers,
+        // Address is the module address of the first byte that differs.
+        DataDiffers,
+        // A write would not reach this slot: the memory runs out in an earlier one.
+        NotWritten,
+        // The verify ended before this slot.
+        NotChecked,
+    };
+    Kind Result = Kind::NotChecked;
+    std::string Field;
+    std::int64_t Address = 0;
+    std::int64_t Expected = 0;
+    std::int64_t Found = 0;
+};
+
+// One line of the result, "A1: souhlasí" or what differs, in Czech.
+std::string VerdictText(int slot, const SlotVerdict& verdict);
+
+class ModuleVerify {
+public:
+    ModuleVerify(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
+                 linklayer::ModuleLink& link, TransferControls controls, TransferHooks hooks);
+
+    using Verdicts = std::array<SlotVerdict, core::SlotCount>;  // A1 .. B2
+
+    // Reads the four slots back and compares them. False when the verify could not run to
+    // its end (the failure was reported); Result() then tells the slots checked so far.
+    bool Verify();
+    const Verdicts& Result() const { return result_; }
+    // True when every slot a write reaches matches.
+    bool AllMatch() const;
+
+    // The menu item: Verify, then one dialog with a line per slot.
+    void MIVerifyClick(platform::Control& sender);
+
+private:
+    // False when the module did not answer in time (reported).
+    bool VerifySlot(int slot, std::int64_t d, bool& memoryFull);
+    // After a slot's framed blocks: true once the port is back to plain replies.
+    bool Settle();
+
+    platform::Application& app_;
+    platform::Dialogs& dialogs_;
+    core::ProgramState& state_;
+    linklayer::ModuleLink& link_;
+    TransferControls c_;
+    TransferHooks hooks_;
+    Verdicts result_{};
+};
+
+}  // namespace transfer

@@ -1,0 +1,186 @@
+// "Ověřit zápis" against the virtual module: what a write of the current slots sends,
+// compared with what the module holds, without touching the slots.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../link/ModuleRig.h"
+#include "transfer/ModuleVerify.h"
+#include "transfer/TransferScope.h"
+
+using linklayer::test::ModuleRig;
+namespace texts = core::texts;
+using Kind = transfer::SlotVerdict::Kind;
+
+namespace {
+
+std::vector<std::uint8_t> Ramp(std::size_t count, int start) {
+    std::vector<std::uint8_t> v(count);
+    for (std::size_t i = 0; i < count; ++i)
+        v[i] = static_cast<std::uint8_t>(1 + (start + static_cast<int>(i)) % 254);
+    return v;
+}
+
+struct ModuleVerifyEndToEnd : ::testing::Test, ModuleRig {
+    void Load(int slot, int phase, const std::vector<std::uint8_t>& bytes) {
+        const std::string path =
+            machine.Root.Path + "/s" + std::to_string(slot) + "p" + std::to_string(phase) + ".raw";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        Dialogs.OpenAnswers.push_back(path);
+        ui::SlotControls& c = Form->Slot[slot];
+        UserClick(phase == 1 ? *c.Phase1 : phase == 2 ? *c.Phase2 : *c.Phase3);
+    }
+    // Four slots of every kind, written: A1 loops with a servo track, A2 has three phases,
+    // B plays at 8 kHz; A1's output is the switch.
+    void LoadAndWrite() {
+        Connect();
+        Form->Slot[1].RdGrp->SetItemIndex(1);
+        Load(1, 1, Ramp(1000, 0));
+        Form->Slot[2].RdGrp->SetItemIndex(2);
+        Load(2, 1, Ramp(100, 7));
+        Load(2, 2, Ramp(200, 50));
+        Load(2, 3, Ramp(50, 90));
+        Form->B8kHz.SetChecked(true);
+        Load(3, 1, Ramp(600, 3));
+        Form->A1Schalt.SetChecked(true);
+        for (std::size_t i = 0; i < 4; ++i)
+            Form->State().ServoTrack[i] = static_cast<std::uint8_t>(10 * (i + 1));
+        UserClick(Form->DownLoad);
+        ASSERT_TRUE(Dialogs.Shown.empty()) << Dialogs.Shown[0].Text;
+    }
+    const transfer::ModuleVerify::Verdicts& Verdicts() { return Form->VerifyRoutines().Result(); }
+};
+
+TEST_F(ModuleVerifyEndToEnd, AfterAWriteEverySlotMatchesAndNothingChanges) {
+    LoadAndWrite();
+    ASSERT_TRUE(Form->MIVerify->Enabled());
+    const core::ProgramState before = Form->State();
+    const std::size_t sentBefore = Runner->Received().size();
+    UserClick(*Form->MIVerify);
+
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Text, "A1: souhlasí\rA2: souhlasí\rB1: souhlasí\rB2: souhlasí");
+    EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Information);
+    // Nothing was written: only reads went to the module.
+    const auto sent = Runner->Received();
+    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), 'P'),
+              0);
+    // The slots, their bytes, the servo track and the output selector stay as they were.
+    const core::ProgramState& after = Form->State();
+    for (int s = 1; s <= 4; ++s) {
+        EXPECT_EQ(after.SampleData[s], before.SampleData[s]) << s;
+        EXPECT_EQ(after.Slots[s].TotalLen, before.Slots[s].TotalLen) << s;
+        EXPECT_EQ(after.Slots[s].Phase1Len, before.Slots[s].Phase1Len) << s;
+    }
+    EXPECT_EQ(after.ServoTrack, before.ServoTrack);
+    EXPECT_TRUE(Form->A1Schalt.Checked());
+    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
+    EXPECT_TRUE(Form->MFile->Enabled() && Form->DownLoad.Enabled() && Form->AGroup.Enabled());
+    EXPECT_EQ(App.GetCursor(), platform::Cursor::Default);
+}
+
+TEST_F(ModuleVerifyEndToEnd, TheFirstDifferenceOfEachSlotIsReported) {
+    LoadAndWrite();
+    // A2 lies at 4096: its byte 150 (phase 2) is changed; B1's end marker at 8192 + 600
+    // is gone, so the module's slot runs on; B2's header lost its 8 kHz flag.
+    std::uint8_t original = 0;
+    Runner->WithModule([&](sim::Module& m) {
+        original = m.Flash()[4096 + 150];
+        m.Flash()[4096 + 150] = static_cast<std::uint8_t>(original + 1);
+        m.Flash()[8192 + 600] = 0x42;
+        m.Directory()[3].Flags = 0;
+    });
+    UserClick(*Form->MIVerify);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Error);
+    EXPECT_EQ(Verdicts()[0].Result, Kind::Match);
+    EXPECT_EQ(Verdicts()[1].Result, Kind::DataDiffers);
+    EXPECT_EQ(Verdicts()[1].Address, 4096 + 150);
+    EXPECT_EQ(Verdicts()[1].Expected, original);
+    EXPECT_EQ(Verdicts()[1].Found, original + 1);
+    EXPECT_EQ(Verdicts()[2].Result, Kind::DataDiffers);
+    EXPECT_EQ(Verdicts()[2].Address, 8192 + 600);
+    EXPECT_EQ(Verdicts()[2].Expected, 0);
+    EXPECT_EQ(Verdicts()[2].Found, 0x42);
+    EXPECT_EQ(Verdicts()[3].Result, Kind::HeaderDiffers);
+    EXPECT_EQ(Verdicts()[3].Field, "příznaky");
+    EXPECT_EQ(Verdicts()[3].Expected, 0x14);
+    EXPECT_FALSE(Form->VerifyRoutines().AllMatch());
+    const std::string& text = Dialogs.Shown[0].Text;
+    EXPECT_NE(text.find("A2: liší se na adrese 0x001096 (4246)"), std::string::npos) << text;
+}
+
+TEST_F(ModuleVerifyEndToEnd, AModuleThatEndsASlotEarlyDiffersWhereItsZeroIs) {
+    LoadAndWrite();
+    Runner->WithModule([](sim::Module& m) { m.Flash()[300] = 0; });
+    UserClick(*Form->MIVerify);
+    EXPECT_EQ(Verdicts()[0].Result, Kind::DataDiffers);
+    EXPECT_EQ(Verdicts()[0].Address, 300);
+    EXPECT_EQ(Verdicts()[0].Found, 0);
+    // The slots written after it are still checked.
+    EXPECT_EQ(Verdicts()[1].Result, Kind::Match);
+}
+
+TEST_F(ModuleVerifyEndToEnd, AReadThatNeverEndsIsStoppedAtTheSlotsLength) {
+    LoadAndWrite();
+    // Every block now claims that more follow.
+    Runner->WithModule([](sim::Module& m) {
+        sim::FaultOptions f;
+        f.DamagedReadBack = true;
+        m.SetFaults(f);
+    });
+    const std::size_t mark = Runner->Received().size();
+    UserClick(*Form->MIVerify);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_TRUE(Form->VerifyRoutines().AllMatch()) << Dialogs.Shown[0].Text;
+    // A1's 1001 bytes take four blocks; then the read is ended.
+    const auto r = Runner->Received();
+    const std::vector<std::uint8_t> a1(r.begin() + static_cast<std::ptrdiff_t>(mark), r.end());
+    const std::vector<std::uint8_t> start = {'R', 0, '*', '*', '*', '*', '!'};
+    ASSERT_GE(a1.size(), start.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(a1.begin(), a1.begin() + 7), start);
+}
+
+TEST_F(ModuleVerifyEndToEnd, ASilentModuleEndsTheVerifyWithTheTimeOutAndAHangUpSilently) {
+    LoadAndWrite();
+    Runner->WithModule([](sim::Module& m) {
+        sim::FaultOptions f;
+        f.Mute = true;
+        m.SetFaults(f);
+    });
+    UserClick(*Form->MIVerify);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Text, texts::Zeit2);
+    EXPECT_TRUE(Form->MFile->Enabled() && Form->DownLoad.Enabled());
+    EXPECT_EQ(App.GetCursor(), platform::Cursor::Default);
+
+    Dialogs.Shown.clear();
+    const long already = Runner->WithModule([](sim::Module& m) { return m.BytesReceived(); });
+    Runner->WithModule([&](sim::Module& m) {
+        sim::FaultOptions f;
+        f.HangUpAfterBytes = already + 4;
+        m.SetFaults(f);
+    });
+    UserClick(*Form->MIVerify);
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    EXPECT_EQ(Form->Status.SimpleText(), transfer::PortLostText);
+    EXPECT_TRUE(Form->MFile->Enabled() && Form->DownLoad.Enabled() && Form->AGroup.Enabled());
+    EXPECT_EQ(App.GetCursor(), platform::Cursor::Default);
+    EXPECT_FALSE(Form->State().CaptureOn);
+    EXPECT_EQ(Form->Serial1->RxEventMode(), serial::rxNormal);
+}
+
+TEST_F(ModuleVerifyEndToEnd, TheItemComesOnWithTheConnect) {
+    StartModule();
+    StartWindow();
+    EXPECT_FALSE(Form->MIVerify->Enabled());
+    EXPECT_EQ(Form->MIVerify->Caption(), "Ověřit zápis");
+    EXPECT_EQ(&Form->MFile->Item(Form->MFile->Count() - 1), Form->MIVerify);
+    UserClick(*PortItem("COM1"));
+    EXPECT_TRUE(Form->MIVerify->Enabled());
+}
+
+}  // namespace
