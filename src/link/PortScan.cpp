@@ -19,10 +19,10 @@ PortScan::PortScan(platform::Application& app, platform::Dialogs& dialogs,
       ports_(ports),
       c_(std::move(controls)),
       probe_(std::move(probe)) {
+    // The probe reads the same sysfs as the directory that numbers the ports.
     if (!probe_)
-        probe_ = [prober = serial::PortProbe()](const serial::PortEntry& entry) {
-            return prober.Probe(entry);
-        };
+        probe_ = [prober = serial::PortProbe(serial::SysCalls::Default(), ports_.SysTtyDir())](
+                     const serial::PortEntry& entry) { return prober.Probe(entry); };
 }
 
 int PortScan::PortNumberOf(const platform::MenuItem& item) {
