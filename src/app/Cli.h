@@ -1,0 +1,34 @@
+#pragma once
+// brioprog-cli: the module's functions without the window. Every subcommand drives the
+// window model on the headless application, with the real serial component and the same
+// link, transfer and file code as the window; only the dialogs and the progress are its own.
+
+#include <ostream>
+
+#include "serial/PortDirectory.h"
+
+namespace app {
+
+// Exit statuses; --help and the README list them.
+enum ExitCode : int {
+    ExitOk = 0,
+    // The module did not answer, a transfer or a file failed.
+    ExitFailure = 1,
+    // The arguments could not be parsed.
+    ExitUsage = 2,
+    // verify (or write --verify) found the module holding other bytes.
+    ExitMismatch = 3,
+};
+
+struct CliEnvironment {
+    // The ports to number; nullptr = the machine's own.
+    serial::PortDirectory* Ports = nullptr;
+    // Progress with a redrawn bar (a terminal) or plain lines.
+    bool Terminal = false;
+};
+
+// Results go to out, messages and progress to err.
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const CliEnvironment& environment = {});
+
+}  // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+// The dialog service of the command line: message boxes become lines on the error stream,
+// and the file dialogs are answered from the command's arguments, with no one to ask.
+
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "platform/Dialogs.h"
+
+namespace app {
+
+class CliDialogs : public platform::Dialogs {
+public:
+    explicit CliDialogs(std::ostream& err) : err_(err) {}
+
+    void ShowMessage(const platform::MessageBox& box) override;
+    // Nobody answers a question here: it is shown and taken as declined.
+    int Choose(const platform::MessageBox& box) override;
+    // The next open dialog gets this path; one answer each, then a cancel.
+    void AnswerNextOpen(std::string path) { openAnswer_ = std::move(path); }
+    std::optional<std::string> OpenFile(const platform::FileDialog& dialog) override;
+    // Save dialogs are answered by their title: the path set for that title, else cancel.
+    void AnswerSaveTitled(const std::string& title, std::string path) {
+        saveAnswers_[title] = std::move(path);
+    }
+    void ClearSaveAnswers() { saveAnswers_.clear(); }
+    std::optional<std::string> SaveFile(const platform::FileDialog& dialog) override;
+
+    // Boxes shown so far of the types that report a failure (error and warning).
+    int Failures() const { return failures_; }
+
+    // A box's text as one line: the program's padding blanks trimmed, line breaks as "; ".
+    static std::string Line(const std::string& text);
+
+private:
+    std::ostream& err_;
+    std::optional<std::string> openAnswer_;
+    std::map<std::string, std::string> saveAnswers_;
+    int failures_ = 0;
+};
+
+}  // namespace app

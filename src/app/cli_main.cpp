@@ -1,0 +1,13 @@
+// The command-line program entry.
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/Cli.h"
+
+int main(int argc, char** argv) {
+    app::CliEnvironment environment;
+    environment.Terminal = isatty(STDERR_FILENO) == 1;
+    return app::RunCli(argc, argv, std::cout, std::cerr, environment);
+}
