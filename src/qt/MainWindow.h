@@ -7,6 +7,7 @@
 
 #include "qt/ControlView.h"
 #include "qt/MenuBinder.h"
+#include "qt/QtAudioOutput.h"
 #include "ui/Main.h"
 
 namespace qt {
@@ -33,6 +34,10 @@ private:
     ui::TMainForm& form_;
     ControlView* view_;
     std::unique_ptr<MenuBinder> menuBinder_;
+    // "Poslech v PC" plays here; the form uses it while the window exists.
+    std::unique_ptr<QtAudioOutput> audio_;
+    // Takes sound files dropped on the slot groups.
+    QObject* dropFilter_ = nullptr;
 };
 
 }  // namespace qt

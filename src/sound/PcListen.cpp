@@ -9,16 +9,26 @@ namespace texts = core::texts;
 PcListen::PcListen(core::ProgramState& state,
                    core::OneBased<platform::MenuItem*, core::SlotCount> items, AudioOutput* output)
     : state_(state), items_(items), output_(output) {
-    // Both rates are asked for: a device takes the one or the other.
+    ShowAvailability();
+    ShowCaptions();
+}
+
+void PcListen::SetOutput(AudioOutput* output) {
+    StopAll();
+    output_ = output;
+    ShowAvailability();
+}
+
+void PcListen::ShowAvailability() {
+    // Both rates are asked for: the channels may be set to either.
     std::string why =
         output_ ? output_->Unavailable(core::Rate16k) : std::string(texts::ListenNone3);
-    if (why.empty() && output_) why = output_->Unavailable(core::Rate8k);
+    if (why.empty()) why = output_->Unavailable(core::Rate8k);
     for (platform::MenuItem* item : items_) {
         if (!item) continue;
         item->SetEnabled(why.empty());
         item->SetHint(why.empty() ? std::string(texts::ListenHint1) : why);
     }
-    ShowCaptions();
 }
 
 PcListen::~PcListen() {

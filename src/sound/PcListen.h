@@ -21,6 +21,9 @@ public:
     PcListen(const PcListen&) = delete;
     PcListen& operator=(const PcListen&) = delete;
 
+    // Another output (the window supplies the real one once it exists; nullptr = none):
+    // stops what plays and says on the items whether they can play.
+    void SetOutput(AudioOutput* output);
     // The menu item's Tag names the slot. On the playing slot: a three-phase slot goes on
     // to phase 3 (a second click stops it), any other stops.
     void ListenClick(platform::Control& sender);
@@ -32,6 +35,7 @@ public:
 private:
     void Ended();
     void ShowCaptions();
+    void ShowAvailability();
 
     core::ProgramState& state_;
     core::OneBased<platform::MenuItem*, core::SlotCount> items_;
