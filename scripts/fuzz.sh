@@ -1,9 +1,10 @@
 #!/bin/sh
 # Fuzzes the sample file code with libFuzzer (clang 14): the WAV header check and the phase
 # splice (wav_splice_fuzz), and the whole load of a sample and its servo file through the
-# file layer, on files held in memory (sample_import_fuzz).
+# file layer, on files held in memory (sample_import_fuzz); and the conversion of any sound
+# file to module bytes through libsndfile and libsoxr (sound_convert_fuzz).
 # Not part of the test command.
-# Usage: scripts/fuzz.sh [seconds per target] [target]   (default 120, both targets)
+# Usage: scripts/fuzz.sh [seconds per target] [target]   (default 120, every target)
 # Without clang's libFuzzer the targets are built with g++ as replay programs and run over
 # the seeds and any saved corpus only.
 set -eu
@@ -16,6 +17,7 @@ mkdir -p "$out"
 # The sources each target needs besides its own file.
 splice_sources="src/files/WavHeader.cpp src/files/PhaseSplice.cpp"
 import_sources="src/files/*.cpp src/core/*.cpp src/platform/*.cpp"
+sound_sources="src/sound/SoundSource.cpp src/sound/SoundConvert.cpp $import_sources"
 
 if command -v clang++-14 >/dev/null 2>&1 &&
     echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
@@ -38,7 +40,7 @@ fi
 rm -f "$out/.probe"
 
 # Seeds. wav_splice_fuzz: a valid header with a few samples, and a short RAW-looking input.
-mkdir -p "$out/corpus" "$out/corpus-import"
+mkdir -p "$out/corpus" "$out/corpus-import" "$out/corpus-sound"
 printf 'RIFF\050\000\000\000WAVEfmt \020\000\000\000\001\000\001\000\0751\000\000\0751\000\000\001\000\010\000data\004\000\000\000\000\377\200\001' \
     > "$out/corpus/seed-wav"
 printf '\012\000\024\000\036\001\001\200abc' > "$out/corpus/seed-raw"
@@ -51,6 +53,20 @@ printf '\012\000\024\000\036\001\001\200abc' > "$out/corpus/seed-raw"
 } > "$out/corpus-import/seed-wav-servo"
 printf '\062\040\000\020\000\000\000\000\000\377\200\001\002\003\004\005' \
     > "$out/corpus-import/seed-raw-twice"
+
+# sound_convert_fuzz: an options byte, then a 16-bit stereo WAV at 44.1 kHz (8 frames), and
+# a 32-bit float mono WAV at 48 kHz (4 frames) converted to 8 kHz with normalising.
+{
+    printf '\000RIFF\104\000\000\000WAVEfmt \020\000\000\000\001\000\002\000\104\254\000\000'
+    printf '\020\261\002\000\004\000\020\000data\040\000\000\000'
+    printf '\000\000\000\000\377\077\000\300\000\100\377\277\001\000\377\377'
+    printf '\000\000\000\000\377\077\000\300\000\100\377\277\001\000\377\377'
+} > "$out/corpus-sound/seed-wav16-stereo"
+{
+    printf '\003RIFF\064\000\000\000WAVEfmt \020\000\000\000\003\000\001\000\200\273\000\000'
+    printf '\000\356\002\000\004\000\040\000data\020\000\000\000'
+    printf '\000\000\000\077\000\000\000\277\000\000\000\000\000\000\200\077'
+} > "$out/corpus-sound/seed-float-mono"
 
 run() {
     name=$1
@@ -73,4 +89,10 @@ if [ -z "$only" ] || [ "$only" = sample_import_fuzz ]; then
     # shellcheck disable=SC2086
     build fuzz/SampleImportFuzz.cpp $import_sources -o "$out/sample_import_fuzz"
     run sample_import_fuzz "$out/corpus-import"
+fi
+if [ -z "$only" ] || [ "$only" = sound_convert_fuzz ]; then
+    # shellcheck disable=SC2086
+    build fuzz/SoundConvertFuzz.cpp $sound_sources -o "$out/sound_convert_fuzz" \
+        $(pkg-config --cflags --libs sndfile soxr)
+    run sound_convert_fuzz "$out/corpus-sound"
 fi

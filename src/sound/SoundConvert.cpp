@@ -17,10 +17,12 @@ namespace {
 // Frames per decode chunk are chosen so that a chunk holds about this many samples,
 // whatever the channel count.
 constexpr std::size_t ChunkSamples = 16384;
-// Full scale of the output around the centre 128, and the peak that normalising aims at:
-// one step below the clamp, so that the dither seldom reaches it.
-constexpr float Scale = 127.0F;
-constexpr float NormalizePeak = 126.0F / 127.0F;
+// Full scale of the output around the centre 128: the step of an ordinary 8-bit file, so
+// that the quantisation noise is no larger than theirs; only the extremes of a full-scale
+// signal land on the clamp. Normalising aims one step inside the clamp, so that the
+// dither seldom reaches it.
+constexpr float Scale = 128.0F;
+constexpr float NormalizePeak = 125.0F / 128.0F;
 
 // libsndfile's virtual I/O onto a SoundSource.
 sf_count_t VioLength(void* user) {
@@ -112,11 +114,25 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
     std::vector<float> mono(chunkFrames);
     std::vector<float> resampled(std::min<std::size_t>(
         static_cast<std::size_t>(std::ceil(chunkFrames * ratio)) + 256, 65536));
-    std::vector<float> output;
+    // Without normalising, each piece of output is scaled and dithered as it comes, so
+    // only the bytes are held; normalising needs the peak first, so it keeps the floats.
+    std::vector<float> floats;
+    core::ByteBuffer& bytes = result.Bytes;
+    Dither dither;
+    auto quantise = [&dither](float value, float gain) {
+        float v = value * gain * Scale + 128.0F + dither.Next();
+        if (!std::isfinite(v)) v = 128.0F;
+        return static_cast<std::uint8_t>(std::lrint(std::clamp(v, 1.0F, 254.0F)));
+    };
     // The promise is only a first guess for the buffer: a lying header must not make us
     // reserve more than a sample can hold.
-    output.reserve(static_cast<std::size_t>(std::min(promised, 16.0 * 1024 * 1024)));
+    const auto reserve = static_cast<std::size_t>(std::min(promised, 16.0 * 1024 * 1024));
+    if (options.Normalize)
+        floats.reserve(reserve);
+    else
+        bytes.reserve(reserve);
     std::int64_t promisedLength = static_cast<std::int64_t>(promised);
+    std::int64_t outputLength = 0;
 
     // Runs the resampler over `frames` mono frames (nullptr: the end, drain it) and keeps
     // its output; false once the output outgrows what fits.
@@ -127,13 +143,17 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
             if (soxr_process(resampler.get(), in, frames, &used, resampled.data(), resampled.size(),
                              &made))
                 return false;
-            output.insert(output.end(), resampled.begin(),
-                          resampled.begin() + static_cast<std::ptrdiff_t>(made));
-            const auto length = static_cast<std::int64_t>(output.size());
-            if (length > promisedLength) {
-                if (!Fits(options, length)) return false;
-                promisedLength = length;
+            outputLength += static_cast<std::int64_t>(made);
+            if (outputLength > promisedLength) {
+                if (!Fits(options, outputLength)) return false;
+                promisedLength = outputLength;
             }
+            if (options.Normalize)
+                floats.insert(floats.end(), resampled.begin(),
+                              resampled.begin() + static_cast<std::ptrdiff_t>(made));
+            else
+                for (std::size_t i = 0; i < made; ++i)
+                    bytes.push_back(quantise(resampled[i], 1.0F));
             if (in) {
                 in += used;
                 frames -= used;
@@ -171,22 +191,16 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
     }
     if (framesRead == 0) return Failed(ConvertError::Empty, result);
     if (!resample(nullptr, 0)) return Failed(ConvertError::TooLong, result);
-    if (output.empty()) return Failed(ConvertError::Empty, result);
+    if (outputLength == 0) return Failed(ConvertError::Empty, result);
 
-    float gain = 1.0F;
     if (options.Normalize) {
         float peak = 0;
-        for (float v : output)
+        for (float v : floats)
             peak = std::max(peak, std::abs(v));
-        if (peak > 1e-6F) gain = NormalizePeak / peak;
-    }
-    Dither dither;
-    result.Bytes.resize(output.size());
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        float v = output[i] * gain * Scale + 128.0F + dither.Next();
-        if (!std::isfinite(v)) v = 128.0F;
-        v = std::clamp(v, 1.0F, 254.0F);
-        result.Bytes[i] = static_cast<std::uint8_t>(std::lrint(v));
+        const float gain = peak > 1e-6F ? NormalizePeak / peak : 1.0F;
+        bytes.resize(floats.size());
+        for (std::size_t i = 0; i < floats.size(); ++i)
+            bytes[i] = quantise(floats[i], gain);
     }
     return result;
 }

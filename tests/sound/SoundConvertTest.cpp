@@ -67,8 +67,8 @@ TEST_P(ToneConversion, KeepsLengthFrequencyAndLevel) {
     const double lengthTolerance = c.LevelTolerance > 1 ? 0.01 * expectedLength : 1.0;
     EXPECT_NEAR(static_cast<double>(result.Bytes.size()), expectedLength, lengthTolerance);
     EXPECT_NEAR(ZeroCrossingFrequency(result.Bytes, c.OutRate), 1000.0, 2.0);
-    // Half scale of 127 steps, as RMS of a sine, over the middle of the sound.
-    EXPECT_NEAR(Rms(result.Bytes, result.Bytes.size() / 10), 0.5 * 127 / std::sqrt(2.0),
+    // Half of the 128 steps of full scale, as RMS of a sine, over the middle of the sound.
+    EXPECT_NEAR(Rms(result.Bytes, result.Bytes.size() / 10), 0.5 * 128 / std::sqrt(2.0),
                 c.LevelTolerance);
     ExpectNoMarkers(result.Bytes);
 }
@@ -102,7 +102,7 @@ TEST(SoundConvert, ToneAboveNyquistIsFilteredOut) {
 
     const ConvertResult kept = ConvertFile(path, {});
     ASSERT_EQ(kept.Error, ConvertError::None);
-    EXPECT_NEAR(Rms(kept.Bytes, 100), 0.5 * 127 / std::sqrt(2.0), 1.0);
+    EXPECT_NEAR(Rms(kept.Bytes, 100), 0.5 * 128 / std::sqrt(2.0), 1.0);
 }
 
 TEST(SoundConvert, SilenceIsTheCentreWithinOneStep) {
