@@ -152,8 +152,11 @@ void TEventThread::Receive() {
         // between a look at Active and the read would have ReadByte report the port as
         // closed, an error of the close's own making. Here a closed port just ends the
         // reading.
+        // The mode is asked again before every byte: once the owner has taken the last
+        // block and switched back to normal mode, the module's next reply may follow at
+        // once, and its bytes belong to OnRxData, not to a frame.
         std::uint8_t b = 0;
-        while (wanted && Serving() && !s.Closing) {
+        while (wanted && Serving() && !s.Closing && s.rxEventMode_ == rxMessage) {
             int error = 0;
             const int got = port_.ReadOne(b, error);
             if (got < 0) Report(error);

@@ -143,10 +143,7 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
         }
     }
     link_.Serial()->SetRxEventMode(serial::rxNormal);
-    if (!Settle()) {
-        core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
-        return false;
-    }
+    state_.CaptureOn = false;
 
     // The header first: with another start block the bytes come from elsewhere.
     const struct {
@@ -175,20 +172,6 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
     }
     verdict.Result = SlotVerdict::Kind::Match;
     return true;
-}
-
-bool ModuleVerify::Settle() {
-    // The port's event thread may still be in its pass of framed bytes when the last block
-    // has been handled: bytes the module sends at once would go into that pass and be lost.
-    // An identify answered in normal mode shows that the pass is over; the module answers it
-    // in any state between reads, and one that got lost is asked again.
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (link_.Identify()) {
-            state_.CaptureOn = false;
-            return true;
-        }
-    state_.CaptureOn = false;
-    return false;
 }
 
 void ModuleVerify::MIVerifyClick(platform::Control&) {

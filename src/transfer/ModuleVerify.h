@@ -59,8 +59,6 @@ public:
 private:
     // False when the module did not answer in time (reported).
     bool VerifySlot(int slot, std::int64_t d, bool& memoryFull);
-    // After a slot's framed blocks: true once the port is back to plain replies.
-    bool Settle();
 
     platform::Application& app_;
     platform::Dialogs& dialogs_;

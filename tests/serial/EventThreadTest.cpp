@@ -120,6 +120,32 @@ TEST_F(ThreadFixture, ModuleBlockArrivesAsOneFrameWithItsTrailerBytesTakenAsData
     EXPECT_FALSE(offUiThread);
 }
 
+TEST_F(ThreadFixture, AReplyRightAfterTheLastBlockReachesOnRxDataNotTheFramer) {
+    // The owner takes the last block, switches back to normal mode and sends its next
+    // command; a quick module answers before the event thread has left its pass over the
+    // framed bytes. That answer is a normal reply.
+    std::vector<ByteString> frames;
+    ByteString normal;
+    Serial->SetMessageStartChar(0xFF);
+    Serial->SetMessageEndChar(0x00);
+    Serial->SetMessageAppendCount(4);
+    Serial->OnRxData = ReadAllInto(normal);
+    Serial->OnMessage = [&](TSerial& s, const ByteString& frame) {
+        frames.push_back(frame);
+        s.SetRxEventMode(rxNormal);
+        // The answer is queued before the event thread reads on.
+        Line.Send({0x41, 0xFF, 0x42});
+        PumpUntil(App, [&] { return s.RxWaiting() == 3; });
+    };
+    Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    Open();
+    Line.Send({0xFF, 0x00, 1, 2, 3, 4});
+    ASSERT_TRUE(PumpUntil(App, [&] { return normal.size() == 3; }));
+    EXPECT_EQ(normal, (ByteString{0x41, 0xFF, 0x42}));
+    EXPECT_EQ(frames.size(), 1u);
+}
+
 TEST_F(ThreadFixture, FrameCutOffByModeSwitchAndReopenIsFinishedByTheNextMessageBytes) {
     std::vector<ByteString> frames;
     ByteString normal;
