@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,24 @@ public:
     }
     void UserClick(platform::Button& button) {
         platform::Dispatch([&] { button.Click(); });
+    }
+    // Sample bytes 1..254 in a ramp that starts at `start`.
+    static std::vector<std::uint8_t> Ramp(std::size_t count, int start) {
+        std::vector<std::uint8_t> v(count);
+        for (std::size_t i = 0; i < count; ++i)
+            v[i] = static_cast<std::uint8_t>(1 + (start + static_cast<int>(i)) % 254);
+        return v;
+    }
+    // Loads raw bytes into a phase of a slot through the slot's pop-up, as a user does.
+    void Load(int slot, int phase, const std::vector<std::uint8_t>& bytes) {
+        const std::string path =
+            machine.Root.Path + "/s" + std::to_string(slot) + "p" + std::to_string(phase) + ".raw";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        Dialogs.OpenAnswers.push_back(path);
+        ui::SlotControls& c = Form->Slot[slot];
+        UserClick(phase == 1 ? *c.Phase1 : phase == 2 ? *c.Phase2 : *c.Phase3);
     }
     // Starts module and window and connects to the module on COM1.
     void Connect(sim::RunnerOptions options = {}) {

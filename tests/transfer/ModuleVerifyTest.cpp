@@ -15,24 +15,7 @@ using Kind = transfer::SlotVerdict::Kind;
 
 namespace {
 
-std::vector<std::uint8_t> Ramp(std::size_t count, int start) {
-    std::vector<std::uint8_t> v(count);
-    for (std::size_t i = 0; i < count; ++i)
-        v[i] = static_cast<std::uint8_t>(1 + (start + static_cast<int>(i)) % 254);
-    return v;
-}
-
 struct ModuleVerifyEndToEnd : ::testing::Test, ModuleRig {
-    void Load(int slot, int phase, const std::vector<std::uint8_t>& bytes) {
-        const std::string path =
-            machine.Root.Path + "/s" + std::to_string(slot) + "p" + std::to_string(phase) + ".raw";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        Dialogs.OpenAnswers.push_back(path);
-        ui::SlotControls& c = Form->Slot[slot];
-        UserClick(phase == 1 ? *c.Phase1 : phase == 2 ? *c.Phase2 : *c.Phase3);
-    }
     // Four slots of every kind, written: A1 loops with a servo track, A2 has three phases,
     // B plays at 8 kHz; A1's output is the switch.
     void LoadAndWrite() {

@@ -15,25 +15,7 @@ namespace texts = core::texts;
 
 namespace {
 
-std::vector<std::uint8_t> Ramp(std::size_t count, int start) {
-    std::vector<std::uint8_t> v(count);
-    for (std::size_t i = 0; i < count; ++i)
-        v[i] = static_cast<std::uint8_t>(1 + (start + static_cast<int>(i)) % 254);
-    return v;
-}
-
 struct TransferEndToEnd : ::testing::Test, ModuleRig {
-    // Loads raw bytes into a phase of a slot through the slot's pop-up, as a user does.
-    void Load(int slot, int phase, const std::vector<std::uint8_t>& bytes) {
-        const std::string path =
-            machine.Root.Path + "/s" + std::to_string(slot) + "p" + std::to_string(phase) + ".raw";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        Dialogs.OpenAnswers.push_back(path);
-        ui::SlotControls& c = Form->Slot[slot];
-        UserClick(phase == 1 ? *c.Phase1 : phase == 2 ? *c.Phase2 : *c.Phase3);
-    }
     std::vector<std::uint8_t> Flash(std::size_t from, std::size_t count) {
         return Runner->WithModule([&](sim::Module& m) {
             return std::vector<std::uint8_t>(
@@ -189,16 +171,7 @@ TEST_F(TransferEndToEnd, FailuresOfAWriteAreReportedAndEndIt) {
         ModuleRig rig;
         rig.Connect();
         rig.Runner->WithModule([&](sim::Module& m) { m.SetFaults(c.faults); });
-        // identify counted as the first command
-        TransferEndToEnd* self = this;
-        (void)self;
-        const std::string path = rig.machine.Root.Path + "/a.raw";
-        const auto bytes = Ramp(700, 0);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        rig.Dialogs.OpenAnswers.push_back(path);
-        rig.UserClick(*rig.Form->Slot[1].Phase1);
+        rig.Load(1, 1, Ramp(700, 0));
         rig.UserClick(rig.Form->DownLoad);
         ASSERT_EQ(rig.Dialogs.Shown.size(), 1u) << c.what;
         EXPECT_EQ(rig.Dialogs.Shown[0].Text, c.message) << c.what;
@@ -376,13 +349,7 @@ TEST_F(TransferEndToEnd, AHangUpDuringAWriteOrAReadLeavesTheWindowUsable) {
     for (const bool write : {true, false}) {
         ModuleRig rig;
         rig.Connect();
-        const std::string path = rig.machine.Root.Path + "/a.raw";
-        const auto bytes = Ramp(3000, 0);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        rig.Dialogs.OpenAnswers.push_back(path);
-        rig.UserClick(*rig.Form->Slot[1].Phase1);
+        rig.Load(1, 1, Ramp(3000, 0));
         if (!write) {
             rig.UserClick(rig.Form->DownLoad);
             ASSERT_TRUE(rig.Dialogs.Shown.empty());
