@@ -25,16 +25,6 @@ int SlotOfTag(const platform::Control& sender) {
 
 }  // namespace
 
-ModuleRead::ModuleRead(platform::Application& app, platform::Dialogs& dialogs,
-                       core::ProgramState& state, linklayer::ModuleLink& link,
-                       TransferControls controls, TransferHooks hooks)
-    : app_(app),
-      dialogs_(dialogs),
-      state_(state),
-      link_(link),
-      c_(controls),
-      hooks_(std::move(hooks)) {}
-
 void ModuleRead::TakeLengthsFromBytes(int slot, std::int64_t blocks, bool headerThreePhase) {
     // Only what arrived is described: the bytes after it are zeros, so a slot that got no
     // block is empty, and one that stopped early has the phases found so far.

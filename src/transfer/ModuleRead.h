@@ -12,10 +12,9 @@
 
 namespace transfer {
 
-class ModuleRead {
+class ModuleRead : private TransferParts {
 public:
-    ModuleRead(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
-               linklayer::ModuleLink& link, TransferControls controls, TransferHooks hooks);
+    using TransferParts::TransferParts;
 
     // Failures are reported here; the callers go on with their next step in any case.
     void ReadSlotFromModule(int slot);
@@ -28,13 +27,6 @@ private:
     void ReadAndShow(int slot, bool servoPoints);
     // The slot's lengths from what its buffer holds after `blocks` blocks arrived.
     void TakeLengthsFromBytes(int slot, std::int64_t blocks, bool headerThreePhase);
-
-    platform::Application& app_;
-    platform::Dialogs& dialogs_;
-    core::ProgramState& state_;
-    linklayer::ModuleLink& link_;
-    TransferControls c_;
-    TransferHooks hooks_;
 };
 
 }  // namespace transfer

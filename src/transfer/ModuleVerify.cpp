@@ -47,16 +47,6 @@ std::string VerdictText(int slot, const SlotVerdict& v) {
     return line + "neověřeno";
 }
 
-ModuleVerify::ModuleVerify(platform::Application& app, platform::Dialogs& dialogs,
-                           core::ProgramState& state, linklayer::ModuleLink& link,
-                           TransferControls controls, TransferHooks hooks)
-    : app_(app),
-      dialogs_(dialogs),
-      state_(state),
-      link_(link),
-      c_(controls),
-      hooks_(std::move(hooks)) {}
-
 bool ModuleVerify::AllMatch() const {
     return std::all_of(result_.begin(), result_.end(), [](const SlotVerdict& v) {
         return v.Result == SlotVerdict::Kind::Match || v.Result == SlotVerdict::Kind::NotWritten;

@@ -39,10 +39,9 @@ struct SlotVerdict {
 // One line of the result, "A1: souhlasí" or what differs, in Czech.
 std::string VerdictText(int slot, const SlotVerdict& verdict);
 
-class ModuleVerify {
+class ModuleVerify : private TransferParts {
 public:
-    ModuleVerify(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
-                 linklayer::ModuleLink& link, TransferControls controls, TransferHooks hooks);
+    using TransferParts::TransferParts;
 
     using Verdicts = std::array<SlotVerdict, core::SlotCount>;  // A1 .. B2
 
@@ -60,12 +59,6 @@ private:
     // False when the module did not answer in time (reported).
     bool VerifySlot(int slot, std::int64_t d, bool& memoryFull);
 
-    platform::Application& app_;
-    platform::Dialogs& dialogs_;
-    core::ProgramState& state_;
-    linklayer::ModuleLink& link_;
-    TransferControls c_;
-    TransferHooks hooks_;
     Verdicts result_{};
 };
 

@@ -17,16 +17,6 @@ constexpr std::array<std::string_view, 5> WriteTexts = {"", texts::SchreibeA1, t
                                                         texts::SchreibeB1, texts::SchreibeB2};
 }
 
-ModuleWrite::ModuleWrite(platform::Application& app, platform::Dialogs& dialogs,
-                         core::ProgramState& state, linklayer::ModuleLink& link,
-                         TransferControls controls, TransferHooks hooks)
-    : app_(app),
-      dialogs_(dialogs),
-      state_(state),
-      link_(link),
-      c_(controls),
-      hooks_(std::move(hooks)) {}
-
 bool ModuleWrite::Reply() {
     if (!link_.WaitForReply(ReplyTimeoutMs)) return true;
     core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);

@@ -13,10 +13,9 @@
 
 namespace transfer {
 
-class ModuleWrite {
+class ModuleWrite : private TransferParts {
 public:
-    ModuleWrite(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
-                linklayer::ModuleLink& link, TransferControls controls, TransferHooks hooks);
+    using TransferParts::TransferParts;
 
     void DownLoadClick(platform::Control& sender);
     // True while a write runs (its waits let the window's events through).
@@ -29,12 +28,6 @@ private:
     // A wait for the module's reply; false (after Zeit2) when none came in time.
     bool Reply();
 
-    platform::Application& app_;
-    platform::Dialogs& dialogs_;
-    core::ProgramState& state_;
-    linklayer::ModuleLink& link_;
-    TransferControls c_;
-    TransferHooks hooks_;
     bool running_ = false;
 };
 

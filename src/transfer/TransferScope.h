@@ -12,6 +12,7 @@
 #include "link/ModuleLink.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 
 namespace transfer {
 
@@ -36,6 +37,29 @@ struct TransferHooks {
     std::function<void(int slot)> ServoTrackToPoints;
     // The slot pop-up's "Vymazat" for a slot.
     std::function<void(int slot)> ClearSlot;
+};
+
+// What every transfer works with: the event loop, the dialogs, the program state, the
+// link, and the controls and window routines above.
+class TransferParts {
+public:
+    // Public, so that the transfers take it over as their own constructor.
+    TransferParts(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
+                  linklayer::ModuleLink& link, TransferControls controls, TransferHooks hooks)
+        : app_(app),
+          dialogs_(dialogs),
+          state_(state),
+          link_(link),
+          c_(controls),
+          hooks_(std::move(hooks)) {}
+
+protected:
+    platform::Application& app_;
+    platform::Dialogs& dialogs_;
+    core::ProgramState& state_;
+    linklayer::ModuleLink& link_;
+    TransferControls c_;
+    TransferHooks hooks_;
 };
 
 // Shown when the port failed in the middle of a transfer (the adapter was pulled).
