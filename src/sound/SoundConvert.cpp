@@ -185,8 +185,7 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
             return Failed(ConvertError::TooLong, result);
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        if (auto* fileSource = dynamic_cast<FileSource*>(&source))
-            result.SystemError = fileSource->ReadError();
+        result.SystemError = source.ReadError();
         return Failed(ConvertError::Damaged, result);
     }
     if (framesRead == 0) return Failed(ConvertError::Empty, result);

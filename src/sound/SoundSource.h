@@ -21,6 +21,8 @@ public:
     // Reads up to n bytes at the position; 0 at the end or on a read error.
     virtual std::size_t Read(void* buffer, std::size_t n) = 0;
     virtual std::int64_t Tell() = 0;
+    // The system's error number of the last failed read, 0 when none failed.
+    virtual int ReadError() const { return 0; }
 };
 
 class MemorySource : public SoundSource {
@@ -47,8 +49,7 @@ public:
 
     // 0, the system's error number, or files::NotRegularFile.
     int Open(const std::string& path);
-    // The system's error number of the last failed read, 0 when none failed.
-    int ReadError() const { return readError_; }
+    int ReadError() const override { return readError_; }
 
     std::int64_t Length() override { return length_; }
     std::int64_t Seek(std::int64_t offset, int whence) override;

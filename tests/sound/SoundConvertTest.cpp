@@ -85,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         ToneCase{"Flac16Stereo44k", "a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 15625,
                  0.6},
         ToneCase{"OggVorbisStereo44k", "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 15625,
-                 2.5}),
+                 2.5},
+        ToneCase{"OggOpusStereo48k", "a.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 15625,
+                 2.5},
+        ToneCase{"Mp3Stereo44k", "a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100,
+                 15625, 2.5}),
     [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 // The resampler filters what the new rate cannot hold: a 5 kHz tone at 7812 Hz (Nyquist
