@@ -127,8 +127,12 @@ void MenuBinder::ShowEntries() {
         QAction* action = entry->Action;
         const QSignalBlocker blocker(action);
         action->setSeparator(item.IsSeparator());
-        action->setText(menu_.AutoHotkeys() ? WithAccelerator(item.Caption(), taken)
-                                            : Caption(item.Caption()));
+        // A separator's "-" is no text to show: Qt would draw it as a section title.
+        if (item.IsSeparator())
+            action->setText(QString());
+        else
+            action->setText(menu_.AutoHotkeys() ? WithAccelerator(item.Caption(), taken)
+                                                : Caption(item.Caption()));
         action->setEnabled(item.Enabled());
         action->setVisible(item.Visible());
         action->setCheckable(item.Checked());

@@ -86,6 +86,8 @@ TEST_F(MenuBindingTest, MenuBarShowsCaptionsShortcutsAndAccelerators) {
     EXPECT_EQ(quitAction->text(), QString::fromUtf8("&Ukončit    "));
     EXPECT_EQ(bar->ActionOf(*search)->text(), QStringLiteral("Hledat COM    "));
     EXPECT_TRUE(bar->ActionOf(com->Item(1))->isSeparator());
+    // A separator with a text is drawn as a titled section ("-" beside the line).
+    EXPECT_TRUE(bar->ActionOf(com->Item(1))->text().isEmpty());
     EXPECT_EQ(qt::MenuBinder::KeySequence(16449), QKeySequence(Qt::CTRL | Qt::Key_A));
     EXPECT_EQ(qt::MenuBinder::KeySequence(16452), QKeySequence(Qt::CTRL | Qt::Key_D));
 }
