@@ -56,7 +56,7 @@ std::string PortScan::RefusedCaption(const serial::PortEntry& entry,
 
 void PortScan::ScanPorts() {
     serial::TSerial& serial = Serial1();
-    // 1.-2. The ticked port is remembered; the old items go.
+    // The ticked port is remembered; the old items go.
     int remembered = -1;
     for (int i = c_.MCOM.Count() - 1; i >= FirstPortIndex; --i) {
         const platform::MenuItem& item = c_.MCOM.Item(i);
@@ -65,11 +65,11 @@ void PortScan::ScanPorts() {
     }
     refusedItems_ = 0;
 
-    // 3. Failed probes and the close stay silent.
+    // Failed probes and the close stay silent.
     serial.SetNotifyErrors(serial::neNone);
     serial.SetActive(false);
 
-    // 4. The ports that can be opened now, upward from 1, at most eight.
+    // The ports that can be opened now, upward from 1, at most eight.
     ports_.Refresh();
     int found = 0;
     std::vector<std::pair<serial::PortEntry, serial::ProbeResult>> refused;
@@ -99,13 +99,13 @@ void PortScan::ScanPorts() {
         item.SetHint(entry.Path);
     }
 
-    // 5. The port that was ticked is opened again (not identified again).
+    // The port that was ticked is opened again (not identified again).
     if (remembered >= 0) {
         serial.SetPort(static_cast<serial::sPorts>(remembered));
         serial.SetActive(true);
     }
 
-    // 6. From now on a port failure ends the operation in progress.
+    // From now on a port failure ends the operation in progress.
     serial.OnError = [this](serial::TSerial& sender) { link_.Serial1Error(sender); };
     serial.SetNotifyErrors(serial::neEvent);
 }

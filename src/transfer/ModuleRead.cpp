@@ -46,10 +46,10 @@ void ModuleRead::TakeLengthsFromBytes(int slot, std::int64_t blocks, bool header
 }
 
 void ModuleRead::ReadSlotFromModule(int slot) {
-    // 1.
+    // The progress group shows this read.
     app_.SetCursor(platform::Cursor::HourGlass);
     ShowProgressStart(c_);
-    // 9. Whichever way the read ends.
+    // Whichever way the read ends.
     struct ReadEnd {
         ModuleRead& r;
         ~ReadEnd() {
@@ -59,13 +59,13 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         }
     } end{*this};
 
-    // 2. A fresh zero-filled buffer of the module's memory.
+    // A fresh zero-filled buffer of the module's memory.
     core::ByteBuffer fresh(static_cast<std::size_t>(std::max(state_.MemorySize, 0)), 0);
     state_.SampleData[slot].swap(fresh);
     core::ByteBuffer().swap(fresh);
     core::SampleDesc_T& s = state_.Slots[slot];
 
-    // 3. The slot's header.
+    // The slot's header.
     state_.RxCount = 0;
     state_.CaptureOn = true;
     link_.DiscardQueued();
@@ -76,7 +76,7 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         return;
     }
 
-    // 4.
+    // The slot's settings from its header.
     const SlotHeaderReply header =
         DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength>(
             state_.RxBuffer.data(), SlotHeaderReplyLength));
@@ -97,14 +97,14 @@ void ModuleRead::ReadSlotFromModule(int slot) {
     s.TrackFromFile = false;
     const bool headerThreePhase = s.ThreePhase;
 
-    // 5. Too short to be fetched: the slot is empty here.
+    // Too short to be fetched: the slot is empty here.
     if (expected <= MaxExpectedWithoutBlocks) {
         link_.Send(CmdEndRead);
         TakeLengthsFromBytes(slot, 0, headerThreePhase);
         return;
     }
 
-    // 6. The blocks.
+    // The blocks.
     link_.Serial()->SetRxEventMode(serial::rxMessage);
     core::ByteBuffer& data = state_.SampleData[slot];
     std::int64_t n = 0;
@@ -140,12 +140,12 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         if (!BlockContinues(last)) break;
     }
 
-    // 7. One block of zeros after the data.
+    // One block of zeros after the data.
     data.resize(static_cast<std::size_t>((n + 1) * BlockDataLength));
     // The slot keeps only what it holds, not a whole memory's worth for every slot read.
     data.shrink_to_fit();
     c_.Status.SetSimpleText(std::string(texts::Daten1));
-    // 8.
+    // The phases found in the bytes.
     TakeLengthsFromBytes(slot, n, headerThreePhase);
     s.Modified = false;
 }

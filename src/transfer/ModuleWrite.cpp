@@ -24,12 +24,11 @@ bool ModuleWrite::Reply() {
 }
 
 void ModuleWrite::DownLoadClick(platform::Control&) {
-    // 1.
     TransferScope scope(app_, state_, link_, c_, hooks_);
     running_ = true;
     scope.OnEnd = [this] { running_ = false; };
-    // 2.-4.
     ShowProgressStart(c_);
+    // Every slot counts as changed until it is written.
     for (int s = 1; s <= core::SlotCount; ++s)
         state_.Slots[s].Modified = true;
     const std::int64_t total = ProgressTotal(state_.Slots, state_.MemorySize);
@@ -39,11 +38,11 @@ void ModuleWrite::DownLoadClick(platform::Control&) {
         const std::int64_t length = state_.Slots[s].TotalLen;
         const SlotEnd end = WriteSlot(s, d, total, sent);
         if (end != SlotEnd::Done) break;
-        // 15.
+        // Written: the next slot starts on a fresh page.
         state_.Slots[s].Modified = false;
         d = NextSlotAddress(d, length, state_.PageSize);
     }
-    // 16. Every ending passes here.
+    // Every ending passes here.
     c_.Status.SetSimpleText(std::string(texts::Ok1));
     if (hooks_.ShowMemoryUsage) hooks_.ShowMemoryUsage();
 }
@@ -52,11 +51,10 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
                                             std::int64_t& sent) {
     core::SampleDesc_T& s = state_.Slots[slot];
     const core::ByteBuffer& data = state_.SampleData[slot];
-    // 5.-7.
     c_.Status.SetSimpleText(std::string(WriteTexts[static_cast<std::size_t>(slot)]));
     const std::uint8_t flags = FlagsByte(s, c_.A1Schalt.Checked());
     s.StartBlock = static_cast<std::int32_t>(d / BlockDataLength);
-    // 8.
+    // The header, and the module's acknowledgement.
     state_.CaptureOn = false;
     state_.ReplyArrived = false;
     link_.Send(EncodeWriteHeader(slot, s.StartBlock, s.TotalLen, flags, false));
@@ -64,7 +62,7 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     if (!Reply()) return SlotEnd::Failed;
     state_.ReplyArrived = false;
 
-    // 9.-10.
+    // The data, with a check byte from the module after every 256 bytes.
     const std::span<const std::uint8_t> track =
         slot == core::SlotA1 ? std::span<const std::uint8_t>(state_.ServoTrack)
                              : std::span<const std::uint8_t>();
@@ -98,18 +96,17 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     if (bytes.MemoryFull && s.Used && s.Phase1Len > 0)
         core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
 
-    // 11. The separate end marker.
+    // The separate end marker.
     link_.Send(core::EndMarker);
     ++sent;
     if (!Reply()) return SlotEnd::Failed;
-    // 12.
     if (!bytes.MemoryFull) return SlotEnd::Done;
     CutShort(slot, d, k);
     return SlotEnd::MemoryFull;
 }
 
 void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k) {
-    // 13. The slot keeps the k bytes the module took, and its end marker.
+    // The slot keeps the k bytes the module took, and its end marker.
     core::SampleDesc_T& s = state_.Slots[slot];
     s.Phase1Len = static_cast<std::int32_t>(k);
     s.Phase2Len = s.Phase3Len = 0;
@@ -125,7 +122,7 @@ void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k) {
     core::ByteBuffer& data = state_.SampleData[slot];
     if (static_cast<std::int64_t>(data.size()) <= k) data.resize(static_cast<std::size_t>(k + 1));
     data[static_cast<std::size_t>(k)] = core::EndMarker;
-    // 14. The later slots are emptied before the cut slot is shown: shown first, the slots
+    // The later slots are emptied before the cut slot is shown: shown first, the slots
     // together would still look over-full and bring up a memory warning that no longer
     // holds.
     for (int later = slot + 1; later <= core::SlotCount; ++later)
