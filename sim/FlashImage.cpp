@@ -104,14 +104,8 @@ bool SaveImage(const std::string& path, const Module& module, std::string& error
     std::vector<uint8_t> bytes(module.Flash());
     bytes.insert(bytes.end(), Magic, Magic + 8);
     for (const auto& e : module.Directory()) {
-        const uint8_t d[7] = {uint8_t(e.StartBlock >> 8),
-                              uint8_t(e.StartBlock),
-                              uint8_t(e.Length >> 16),
-                              uint8_t(e.Length >> 8),
-                              uint8_t(e.Length),
-                              uint8_t(e.Flags >> 8),
-                              uint8_t(e.Flags)};
-        bytes.insert(bytes.end(), d, d + 7);
+        const auto d = e.HeaderBytes();
+        bytes.insert(bytes.end(), d.begin(), d.end());
     }
     const std::string temp = path + ".tmp." + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

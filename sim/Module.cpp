@@ -138,14 +138,8 @@ void Module::ReadHeader(uint8_t index, Output& out) {
                 std::to_string(e.StartBlock) + ", length " + std::to_string(e.Length) + ", flags " +
                 Hex(e.Flags),
             out);
-    const uint8_t reply[7] = {uint8_t(e.StartBlock >> 8),
-                              uint8_t(e.StartBlock),
-                              uint8_t(e.Length >> 16),
-                              uint8_t(e.Length >> 8),
-                              uint8_t(e.Length),
-                              uint8_t(e.Flags >> 8),
-                              uint8_t(e.Flags)};
-    Reply(reply, sizeof reply, out);
+    const auto reply = e.HeaderBytes();
+    Reply(reply.data(), reply.size(), out);
     state_ = State::ReadOpen;
     readSlot_ = index;
     readBlocks_ = 0;

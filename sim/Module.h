@@ -41,6 +41,17 @@ struct SlotEntry {
     uint32_t Length = 0;  // 24 bits on the wire
     uint16_t Flags = 0;
     bool operator==(const SlotEntry&) const = default;
+    // The seven bytes of the slot header reply, as the module sends them and as an image
+    // file keeps them: start block, 24-bit length, 16-bit flags, big-endian.
+    std::array<uint8_t, 7> HeaderBytes() const {
+        return {uint8_t(StartBlock >> 8),
+                uint8_t(StartBlock),
+                uint8_t(Length >> 16),
+                uint8_t(Length >> 8),
+                uint8_t(Length),
+                uint8_t(Flags >> 8),
+                uint8_t(Flags)};
+    }
 };
 
 // Misbehaviour on request, for tests of the program's error paths.

@@ -1,6 +1,7 @@
 #include "link/ModuleLink.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/SilentAbort.h"
 
@@ -104,14 +105,27 @@ void ModuleLink::Send(std::span<const std::uint8_t> bytes) {
         serial_->WriteByte(b);
 }
 
-std::optional<IdentifyReply> ModuleLink::Identify() {
+bool ModuleLink::CountedExchange(std::span<const std::uint8_t> command, int replyLength) {
     state_.RxCount = 0;
     state_.CaptureOn = true;
     DiscardQueued();
-    Send(CmdIdentify);
-    if (WaitForBytes(CountedReplyTimeoutMs, IdentifyReplyLength)) return std::nullopt;
+    Send(command);
+    return !WaitForBytes(CountedReplyTimeoutMs, replyLength);
+}
+
+std::optional<IdentifyReply> ModuleLink::Identify() {
+    if (!CountedExchange(std::array<std::uint8_t, 1>{CmdIdentify}, IdentifyReplyLength))
+        return std::nullopt;
     return DecodeIdentifyReply(
         std::span<const std::uint8_t, IdentifyReplyLength>(state_.RxBuffer.data(), 6));
+}
+
+std::optional<SlotHeaderReply> ModuleLink::ReadSlotHeader(int slot) {
+    if (!CountedExchange(std::array<std::uint8_t, 2>{CmdReadHeader, SlotIndex(slot)},
+                         SlotHeaderReplyLength))
+        return std::nullopt;
+    return DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength>(
+        state_.RxBuffer.data(), SlotHeaderReplyLength));
 }
 
 }  // namespace linklayer

@@ -58,10 +58,16 @@ public:
     // The identify exchange: RxCount 0, CaptureOn on (left on), queued bytes dropped, 'S',
     // and a wait for the six bytes. Empty when the module did not answer in time.
     std::optional<IdentifyReply> Identify();
+    // The read-header exchange: the same, with 'R' and the slot's index, for seven bytes.
+    // Capturing stays on; the read that follows switches it off at its end.
+    std::optional<SlotHeaderReply> ReadSlotHeader(int slot);
 
 private:
     template <typename Done>
     bool Wait(std::int32_t timeoutMs, Done done);
+    // A command answered by a counted reply: RxCount 0, capturing on, queued bytes
+    // dropped, the command, the wait. True when the reply came in time.
+    bool CountedExchange(std::span<const std::uint8_t> command, int replyLength);
 
     platform::Application& app_;
     core::ProgramState& state_;

@@ -66,20 +66,15 @@ void ModuleRead::ReadSlotFromModule(int slot) {
     core::SampleDesc_T& s = state_.Slots[slot];
 
     // The slot's header.
-    state_.RxCount = 0;
-    state_.CaptureOn = true;
-    link_.DiscardQueued();
-    link_.Send(std::array<std::uint8_t, 2>{CmdReadHeader, SlotIndex(slot)});
-    if (link_.WaitForBytes(CountedReplyTimeoutMs, SlotHeaderReplyLength)) {
+    const std::optional<SlotHeaderReply> reply = link_.ReadSlotHeader(slot);
+    if (!reply) {
         core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
         TakeLengthsFromBytes(slot, 0, s.ThreePhase);
         return;
     }
 
     // The slot's settings from its header.
-    const SlotHeaderReply header =
-        DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength>(
-            state_.RxBuffer.data(), SlotHeaderReplyLength));
+    const SlotHeaderReply& header = *reply;
     s.Used = true;
     s.StartBlock = header.StartBlock;
     s.Loop = header.Flags & flag::Loop;

@@ -96,17 +96,12 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
         sent.MemoryFull ? TruncatingFlagsByte(s) : FlagsByte(s, c_.A1Schalt.Checked());
 
     // The header, as a read asks for it.
-    state_.RxCount = 0;
-    state_.CaptureOn = true;
-    link_.DiscardQueued();
-    link_.Send(std::array<std::uint8_t, 2>{CmdReadHeader, SlotIndex(slot)});
-    if (link_.WaitForBytes(CountedReplyTimeoutMs, SlotHeaderReplyLength)) {
+    const std::optional<SlotHeaderReply> reply = link_.ReadSlotHeader(slot);
+    if (!reply) {
         core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
         return false;
     }
-    const SlotHeaderReply header =
-        DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength>(
-            state_.RxBuffer.data(), SlotHeaderReplyLength));
+    const SlotHeaderReply& header = *reply;
 
     // The module's bytes from its start block, into a scratch buffer. The read asks for no
     // more blocks than the expected bytes need and never more than the memory holds, so a
