@@ -66,6 +66,22 @@ public:
         ui::SlotControls& c = Form->Slot[slot];
         UserClick(phase == 1 ? *c.Phase1 : phase == 2 ? *c.Phase2 : *c.Phase3);
     }
+    // Slots of every kind, loaded as a user does: A1 loops, A2 has three phases (100, 200
+    // and 50 bytes), channel B plays at 8 kHz with 600 bytes in B1, A1's output is the
+    // switch, and the first four servo blocks carry 10, 20, 30, 40.
+    void LoadSlotsOfEveryKind() {
+        Form->Slot[1].RdGrp->SetItemIndex(1);
+        Load(1, 1, Ramp(1000, 0));
+        Form->Slot[2].RdGrp->SetItemIndex(2);
+        Load(2, 1, Ramp(100, 7));
+        Load(2, 2, Ramp(200, 50));
+        Load(2, 3, Ramp(50, 90));
+        Form->B8kHz.SetChecked(true);
+        Load(3, 1, Ramp(600, 3));
+        Form->A1Schalt.SetChecked(true);
+        for (std::size_t i = 0; i < 4; ++i)
+            Form->State().ServoTrack[i] = static_cast<std::uint8_t>(10 * (i + 1));
+    }
     // Starts module and window and connects to the module on COM1.
     void Connect(sim::RunnerOptions options = {}) {
         StartModule(std::move(options));

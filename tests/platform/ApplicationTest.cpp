@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Eventually.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/Timer.h"
 
@@ -11,16 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Polls until the condition holds (at most 5 s); true if it did.
-template <class Condition>
-bool Eventually(Condition condition) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::Eventually;
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "../serial/SerialTestSupport.h"
 #include "QtTestApp.h"
+#include "WindowUnderTest.h"
 #include "files/WavHeader.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/SilentAbort.h"
@@ -30,20 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    QApplication& qapp = qttest::App();
-    qt::QtApplication app;
-    platform::ScriptedDialogs dialogs;
-    // No ports: the tests never touch the machine's serial devices.
-    serial::PortDirectory noPorts{"/nonexistent/dev", "/nonexistent/sys", "/nonexistent/run"};
-    ui::TMainForm form{app, dialogs, [this] {
-                           ui::MainFormHooks hooks;
-                           hooks.Ports = &noPorts;
-                           return hooks;
-                       }()};
-    qt::MainWindow window{form, app};
-};
+class MainWindowTest : public ::testing::Test, protected qttest::WindowUnderTest {};
 
 TEST_F(MainWindowTest, SmallScreenPlacesTheWindowAtTheTopLeft) {
     // The test platform's screen (500 x 400) is smaller than the window both ways.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/Eventually.h"
 #include "QtTestApp.h"
 #include "platform/SilentAbort.h"
 #include "platform/Timer.h"
@@ -19,16 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Polls until the condition holds (at most 5 s); true if it did.
-template <class Condition>
-bool Eventually(Condition condition) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::Eventually;
 
 class QtApplicationTest : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 
 #include "../serial/SerialTestSupport.h"
 #include "QtTestApp.h"
+#include "WindowUnderTest.h"
 #include "core/MessageTexts.h"
 #include "platform/ScriptedDialogs.h"
 #include "qt/MainWindow.h"
@@ -23,7 +24,7 @@ namespace {
 
 namespace texts = core::texts;
 
-class SoundDropTest : public ::testing::Test {
+class SoundDropTest : public ::testing::Test, protected qttest::WindowUnderTest {
 protected:
     void SetUp() override {
         folder_ =
@@ -86,16 +87,6 @@ protected:
         return drop.isAccepted();
     }
 
-    QApplication& qapp = qttest::App();
-    qt::QtApplication app;
-    platform::ScriptedDialogs dialogs;
-    serial::PortDirectory noPorts{"/nonexistent/dev", "/nonexistent/sys", "/nonexistent/run"};
-    ui::TMainForm form{app, dialogs, [this] {
-                           ui::MainFormHooks hooks;
-                           hooks.Ports = &noPorts;
-                           return hooks;
-                       }()};
-    qt::MainWindow window{form, app};
     std::filesystem::path folder_;
 };
 

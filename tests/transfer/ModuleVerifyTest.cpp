@@ -20,17 +20,7 @@ struct ModuleVerifyEndToEnd : ::testing::Test, ModuleRig {
     // B plays at 8 kHz; A1's output is the switch.
     void LoadAndWrite() {
         Connect();
-        Form->Slot[1].RdGrp->SetItemIndex(1);
-        Load(1, 1, Ramp(1000, 0));
-        Form->Slot[2].RdGrp->SetItemIndex(2);
-        Load(2, 1, Ramp(100, 7));
-        Load(2, 2, Ramp(200, 50));
-        Load(2, 3, Ramp(50, 90));
-        Form->B8kHz.SetChecked(true);
-        Load(3, 1, Ramp(600, 3));
-        Form->A1Schalt.SetChecked(true);
-        for (std::size_t i = 0; i < 4; ++i)
-            Form->State().ServoTrack[i] = static_cast<std::uint8_t>(10 * (i + 1));
+        LoadSlotsOfEveryKind();
         UserClick(Form->DownLoad);
         ASSERT_TRUE(Dialogs.Shown.empty()) << Dialogs.Shown[0].Text;
     }

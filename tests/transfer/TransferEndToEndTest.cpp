@@ -42,20 +42,8 @@ struct TransferEndToEnd : ::testing::Test, ModuleRig {
 
 TEST_F(TransferEndToEnd, FourSlotsWrittenAndReadBackByteForByte) {
     Connect();
-    // A1 loops, A2 has three phases, channel B plays at 8 kHz.
-    Form->Slot[1].RdGrp->SetItemIndex(1);
-    Load(1, 1, Ramp(1000, 0));
-    Form->Slot[2].RdGrp->SetItemIndex(2);
-    Load(2, 1, Ramp(100, 7));
-    Load(2, 2, Ramp(200, 50));
-    Load(2, 3, Ramp(50, 90));
-    Form->B8kHz.SetChecked(true);
-    Load(3, 1, Ramp(600, 3));
+    LoadSlotsOfEveryKind();
     Load(4, 1, Ramp(300, 9));
-    Form->A1Schalt.SetChecked(true);
-    for (int i = 0; i < 4; ++i)
-        Form->State().ServoTrack[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(10 * (i + 1));
     ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
     const std::vector<std::uint8_t> a1Sent = [&] {
         auto v = Ramp(1000, 0);
