@@ -95,6 +95,11 @@ void Module::Dispatch(uint8_t byte, Output& out) {
             Command("identify: memory " + std::to_string(config_.MemorySize) + ", page " +
                         std::to_string(config_.PageSize),
                     out);
+            if (config_.Faults.ReplaceIdentify) {
+                const auto& reply = config_.Faults.IdentifyReply;
+                Reply(reply.data(), reply.size(), out);
+                return;
+            }
             const uint32_t m = config_.MemorySize;
             const uint16_t p = config_.PageSize;
             const uint8_t reply[6] = {uint8_t(m >> 24), uint8_t(m >> 16), uint8_t(m >> 8),
@@ -148,6 +153,14 @@ void Module::ReadHeader(uint8_t index, Output& out) {
 }
 
 void Module::NextBlock(Output& out) {
+    if (config_.Faults.FloodBlocks > 0) {
+        uint8_t frame[2 + BlockSize] = {0xFF, 0x00};
+        std::fill(frame + 2, frame + sizeof frame, uint8_t{0x5A});
+        for (int i = 0; i < config_.Faults.FloodBlocks; ++i)
+            Reply(frame, sizeof frame, out);
+        readBlocks_ += config_.Faults.FloodBlocks;
+        return;
+    }
     uint8_t frame[2 + BlockSize] = {0xFF, 0x00};
     uint8_t* data = frame + 2;
     for (int i = 0; i < BlockSize; ++i) {
@@ -195,7 +208,8 @@ void Module::DataByte(uint8_t byte, Output& out) {
     if (address < flash_.size()) flash_[address] = byte;
     ++writeCount_;
     writeSum_ = uint8_t(writeSum_ + byte);
-    if (writeCount_ % BlockSize == 0) {
+    const bool checkPoint = writeCount_ % BlockSize == 0;
+    if (checkPoint) {
         const int wrongAt = config_.Faults.WrongCheckAtBlock;
         const bool wrong = wrongAt > 0 && writeCount_ / BlockSize == uint32_t(wrongAt);
         Reply(uint8_t(wrong ? writeSum_ + 1 : writeSum_), out);
@@ -205,6 +219,10 @@ void Module::DataByte(uint8_t byte, Output& out) {
     Command("end marker " + std::string(SlotName(writeSlot_)) + ": " +
                 std::to_string(writeCount_ - 1) + " data bytes, sum " + Hex(writeSum_),
             out);
+    if (checkPoint && config_.Faults.AckDelayMs > 0) {
+        out.PauseAt = out.Bytes.size();
+        out.Pause = std::chrono::milliseconds(config_.Faults.AckDelayMs);
+    }
     Reply(writeSum_, out);
 }
 

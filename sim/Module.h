@@ -27,6 +27,8 @@
 //   the data of an ordinary write.
 
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +65,15 @@ struct FaultOptions {
     int StrayBytes = 0;            // sent before every answer
     uint8_t StrayValue = 0x55;
     long HangUpAfterBytes = 0;  // the Nth received byte is not answered and the line drops
+    // An end marker that is a 256th byte is answered with the check byte and, this much
+    // later, the end's acknowledgement (a real module needs a moment to finish the slot).
+    int AckDelayMs = 0;
+    // Sent instead of the identify reply, as it stands (any length).
+    std::vector<uint8_t> IdentifyReply;
+    bool ReplaceIdentify = false;
+    // Each request for a block of a read is answered with this many blocks, none of them
+    // the last: a module that floods the line.
+    int FloodBlocks = 0;
 };
 
 struct ModuleConfig {
@@ -76,10 +87,15 @@ struct Output {
     std::vector<uint8_t> Bytes;    // to send, in order
     std::vector<std::string> Log;  // one line per command understood
     bool HangUp = false;           // the line is to be dropped now
+    // Bytes from index PauseAt on go out Pause later than the ones before.
+    size_t PauseAt = SIZE_MAX;
+    std::chrono::microseconds Pause{0};
     void Clear() {
         Bytes.clear();
         Log.clear();
         HangUp = false;
+        PauseAt = SIZE_MAX;
+        Pause = {};
     }
 };
 

@@ -283,8 +283,10 @@ void PtyRunner::Run() {
                 Log(line);
             hangUp = out.HangUp;
             const Clock::time_point ready = now + options_.ReplyDelay;
-            for (uint8_t b : out.Bytes) {
+            for (size_t i = 0; i < out.Bytes.size(); ++i) {
+                const uint8_t b = out.Bytes[i];
                 Clock::time_point due = std::max(ready, txFree);
+                if (i == out.PauseAt) due += out.Pause;
                 if (options_.Paced) due += ByteTime;
                 txFree = due;
                 tx.push_back({b, due});

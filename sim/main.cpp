@@ -44,6 +44,11 @@ void Usage(FILE* to) {
         "  --stray-byte V        value of the stray bytes (default 0x55)\n"
         "  --hang-up-after N     hang up at the Nth received byte (once), then offer a\n"
         "                        fresh port\n"
+        "  --ack-delay MS        an end marker that is a 256th byte: its acknowledgement\n"
+        "                        MS milliseconds after the check byte\n"
+        "  --identify-reply HEX  answer the identify with these bytes (e.g. FFFFFFFF1000)\n"
+        "  --flood N             answer every block request of a read with N blocks that\n"
+        "                        never end\n"
         "Output:\n"
         "  --quiet               no log line per command (the port is still printed)\n"
         "  --help                this text\n",
@@ -88,6 +93,9 @@ int main(int argc, char** argv) {
         OptStray,
         OptStrayByte,
         OptHangUpAfter,
+        OptAckDelay,
+        OptIdentifyReply,
+        OptFlood,
         OptQuiet,
         OptHelp,
     };
@@ -106,6 +114,9 @@ int main(int argc, char** argv) {
         {"stray", required_argument, nullptr, OptStray},
         {"stray-byte", required_argument, nullptr, OptStrayByte},
         {"hang-up-after", required_argument, nullptr, OptHangUpAfter},
+        {"ack-delay", required_argument, nullptr, OptAckDelay},
+        {"identify-reply", required_argument, nullptr, OptIdentifyReply},
+        {"flood", required_argument, nullptr, OptFlood},
         {"quiet", no_argument, nullptr, OptQuiet},
         {"help", no_argument, nullptr, OptHelp},
         {nullptr, 0, nullptr, 0},
@@ -178,6 +189,30 @@ int main(int argc, char** argv) {
             case OptHangUpAfter:
                 number(1, 0x7FFFFFFF);
                 faults.HangUpAfterBytes = static_cast<long>(value);
+                break;
+            case OptAckDelay:
+                number(0, 600000);
+                faults.AckDelayMs = static_cast<int>(value);
+                break;
+            case OptIdentifyReply: {
+                const std::string hex = optarg;
+                faults.IdentifyReply.clear();
+                faults.ReplaceIdentify = true;
+                for (size_t i = 0; i < hex.size(); i += 2) {
+                    char pair[3] = {hex[i], i + 1 < hex.size() ? hex[i + 1] : '\0', '\0'};
+                    char* end = nullptr;
+                    const unsigned long b = std::strtoul(pair, &end, 16);
+                    if (hex.size() % 2 != 0 || end != pair + 2 || hex.size() > 64) {
+                        std::fprintf(stderr, "brioprog-sim: --identify-reply needs hex bytes\n");
+                        return 2;
+                    }
+                    faults.IdentifyReply.push_back(static_cast<uint8_t>(b));
+                }
+                break;
+            }
+            case OptFlood:
+                number(1, 1024);
+                faults.FloodBlocks = static_cast<int>(value);
                 break;
             case OptQuiet:
                 quiet = true;

@@ -33,9 +33,9 @@ void CliDialogs::ShowMessage(const platform::MessageBox& box) {
     err_ << "brioprog-cli: " << Line(box.Text) << '\n';
 }
 
-int CliDialogs::Choose(const platform::MessageBox& box) {
-    ShowMessage(box);
-    return -1;
+int CliDialogs::Choose(const platform::MessageBox&) {
+    // The command line does not ask: what it was told to do is the user's answer.
+    return 0;
 }
 
 std::optional<std::string> CliDialogs::OpenFile(const platform::FileDialog&) {

@@ -62,6 +62,28 @@ inline constexpr std::string_view N3 = "----";
 // replaces.
 inline constexpr std::string_view Datei2 = "Soubor není obyčejný soubor:";
 
+// What a transfer that failed leaves in the status bar, so that the last word of a failed
+// write, read or verify is never "Ok."; not items of the text menu below. The slot and the
+// cause follow the first three.
+inline constexpr std::string_view WriteFail1 = "Zápis selhal:";
+inline constexpr std::string_view ReadFail1 = "Čtení selhalo:";
+inline constexpr std::string_view VerifyFail1 = "Ověření selhalo:";
+inline constexpr std::string_view CauseTimeout1 = "časový limit vypršel";
+inline constexpr std::string_view CauseCrc1 = "chyba CRC v bloku";
+inline constexpr std::string_view CauseDamaged1 = "data vzorku poškozena";
+inline constexpr std::string_view CauseMemory1 = "nevešel se do paměti";
+inline constexpr std::string_view CauseLost1 = "spojení přerušeno";
+inline constexpr std::string_view CauseWritten1 = "zapsáno";
+// Asked before slots with changes that are only in the program are replaced; the slots
+// are named between the two parts.
+inline constexpr std::string_view ReplaceUnsaved1 = "Neuložené změny (nejsou v modulu) mají vzorky";
+inline constexpr std::string_view ReplaceUnsaved2 = "Přesto je přepsat daty z modulu?";
+inline constexpr std::string_view QuitUnsaved2 = "Přesto ukončit?";
+// A connect whose module reported sizes the wire cannot address; the sizes follow.
+inline constexpr std::string_view ModulSize1 = "Brio+ ohlásil nepoužitelné velikosti:";
+inline constexpr std::string_view ModulSize2 = "paměť";
+inline constexpr std::string_view ModulSize3 = "stránka";
+
 // The sound conversion and the listening on the PC; not items of the text menu below. A
 // number follows the channel and rate texts.
 inline constexpr std::string_view SoundFilt1 = "Zvukové soubory";

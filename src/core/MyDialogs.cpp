@@ -33,4 +33,15 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
     dialogs.ShowMessage(box);
 }
 
+bool AskYesNo(platform::Dialogs& dialogs, std::string_view question) {
+    using texts::PopupButtonsItems;
+    using texts::PopupTypesItems;
+    const platform::MessageBox box{
+        std::string(PopupTypesItems[3].second),
+        std::string(question),
+        platform::MsgDlgType::Confirmation,
+        {std::string(PopupButtonsItems[0].second), std::string(PopupButtonsItems[1].second)}};
+    return dialogs.Choose(box) == 0;
+}
+
 }  // namespace core

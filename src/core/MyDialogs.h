@@ -23,4 +23,8 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
                 const std::vector<platform::MsgDlgBtn>& buttons = {platform::MsgDlgBtn::OK},
                 std::string_view caption = {});
 
+// A question with "  Ano   " and "   Ne     " under the caption "Potvrzení"; true for Ano.
+// Escape or closing the box answers Ne.
+bool AskYesNo(platform::Dialogs& dialogs, std::string_view question);
+
 }  // namespace core

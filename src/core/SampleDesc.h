@@ -50,6 +50,12 @@ inline std::int64_t SampleBytes(const SampleDesc_T& slot) {
     return n;
 }
 
+// A slot whose sound is only here: it holds data that changed since the last write to the
+// module or read from it. Replacing it (a read, quitting) asks first.
+inline bool HoldsUnsavedChanges(const SampleDesc_T& slot) {
+    return slot.Modified && slot.Phase1Len > 0;
+}
+
 // The channel's first slot (1 or 3) of a slot.
 constexpr int ChannelFirstSlot(int slot) {
     return slot <= 2 ? 1 : 3;

@@ -118,6 +118,9 @@ void PortScan::MICOM1Click(platform::Control& sender) {
     for (int i = FirstPortIndex; i < c_.MCOM.Count(); ++i)
         c_.MCOM.Item(i).SetChecked(false);
     const int n = PortNumberOf(clicked);
+    // The module controls belong to a module that answered on the port now chosen: until
+    // this one has, nothing may be written to whatever it is.
+    SetModuleControls(false);
 
     // Closes and opens again, also the port that is open: a failed open ends the click
     // here, through the port's error handler.
@@ -136,15 +139,29 @@ void PortScan::MICOM1Click(platform::Control& sender) {
         core::ShowDialog(dialogs_, texts::Modul1, platform::MsgDlgType::Error);
         return;
     }
-    for (platform::Control* control : c_.ModuleButtons)
-        control->SetEnabled(true);
-    c_.A2Test.SetEnabled(!state_.Slots[core::SlotA1].Momentary);
-    c_.B2Test.SetEnabled(!state_.Slots[core::SlotB1].Momentary);
-    for (platform::MenuItem* item : c_.ModuleMenuItems)
-        item->SetEnabled(true);
+    if (!IdentifyReplyUsable(*reply)) {
+        const std::string text = std::string(texts::ModulSize1) + " " +
+                                 std::string(texts::ModulSize2) + " " +
+                                 std::to_string(reply->ReportedMemory) + " B, " +
+                                 std::string(texts::ModulSize3) + " " +
+                                 std::to_string(reply->PageSize) + " B";
+        c_.Status.SetSimpleText(text);
+        core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
+        return;
+    }
+    SetModuleControls(true);
     state_.MemorySize = reply->MemorySize;
     state_.PageSize = reply->PageSize;
     c_.Status.SetSimpleText(std::string(texts::Modul2));
+}
+
+void PortScan::SetModuleControls(bool enabled) {
+    for (platform::Control* control : c_.ModuleButtons)
+        control->SetEnabled(enabled);
+    c_.A2Test.SetEnabled(enabled && !state_.Slots[core::SlotA1].Momentary);
+    c_.B2Test.SetEnabled(enabled && !state_.Slots[core::SlotB1].Momentary);
+    for (platform::MenuItem* item : c_.ModuleMenuItems)
+        item->SetEnabled(enabled);
 }
 
 void PortScan::Neusuchen1Click(platform::Control&) {

@@ -48,6 +48,8 @@ public:
 
     void ScanPorts();
     void MICOM1Click(platform::Control& sender);
+    // The write, read and test controls and the module's menu items, on or off.
+    void SetModuleControls(bool enabled);
     void Neusuchen1Click(platform::Control& sender);
 
     // The hint of a port item: the device, and what the adapter says of itself.

@@ -9,7 +9,12 @@ IdentifyReply DecodeIdentifyReply(std::span<const std::uint8_t, IdentifyReplyLen
     // a reply is taken as the largest size that does, never as a negative one.
     const std::int32_t memorySize =
         memory > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<std::int32_t>(memory);
-    return {memorySize, (std::int32_t{b[4]} << 8) | b[5]};
+    return {memorySize, (std::int32_t{b[4]} << 8) | b[5], memory};
+}
+
+bool IdentifyReplyUsable(const IdentifyReply& reply) {
+    return reply.ReportedMemory >= 1 && reply.ReportedMemory <= MaxModuleMemory &&
+           reply.PageSize >= 1 && static_cast<std::uint32_t>(reply.PageSize) <= reply.ReportedMemory;
 }
 
 SlotHeaderReply DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength> b) {

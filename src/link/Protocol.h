@@ -52,9 +52,17 @@ constexpr std::uint8_t SlotIndex(int slot) {
 struct IdentifyReply {
     std::int32_t MemorySize = 0;
     std::int32_t PageSize = 0;
+    // The memory size as it came, also when it does not fit MemorySize.
+    std::uint32_t ReportedMemory = 0;
 };
-// Any six bytes are a reply: the module's figures are taken as they come.
 IdentifyReply DecodeIdentifyReply(std::span<const std::uint8_t, IdentifyReplyLength> b);
+// The most memory the wire can address: a slot's start travels as a 16-bit block number.
+inline constexpr std::uint32_t MaxModuleMemory = 65536u * BlockDataLength;
+// A reply the program can work with: a memory of 1 byte .. MaxModuleMemory and a page of 1
+// byte .. the memory. Anything else (a stray byte before the reply, a module that is not
+// one) would make every read allocate gigabytes or place slots where the wire cannot
+// reach.
+bool IdentifyReplyUsable(const IdentifyReply& reply);
 
 struct SlotHeaderReply {
     std::int32_t StartBlock = 0;

@@ -305,8 +305,15 @@ bool PosixPort::WaitWritable(int timeoutMs) {
 int PosixPort::Purge() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DrainMs);
     int queued = 0;
-    while (Ioctl(TIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < until)
+    int asked = 0;
+    while ((asked = Ioctl(TIOCOUTQ, &queued)) == 0 && queued > 0 &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Only output that is still queued is discarded. A driver that reports nothing queued
+    // may still hold what was written last: a pty hands it to the other side's input,
+    // and flushing our output there throws away what the other side has not read yet (the
+    // '!' that ends a read, written just before the close).
+    if (asked == 0 && queued == 0) return 0;
     int result;
     do
         result = sys_.TcFlush(fd_.load(), TCOFLUSH);

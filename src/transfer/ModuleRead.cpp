@@ -26,23 +26,32 @@ int SlotOfTag(const platform::Control& sender) {
 }  // namespace
 
 void ModuleRead::TakeLengthsFromBytes(int slot, std::int64_t blocks, bool headerThreePhase) {
-    // Only what arrived is described: the bytes after it are zeros, so a slot that got no
+    // Only what arrived is described, followed by one block of zeros: a slot that got no
     // block is empty, and one that stopped early has the phases found so far.
-    const core::ByteBuffer& data = state_.SampleData[slot];
-    const auto received = static_cast<std::size_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(data.size()), (blocks + 1) * BlockDataLength));
+    core::ByteBuffer& data = state_.SampleData[slot];
+    data.resize(static_cast<std::size_t>((blocks + 1) * BlockDataLength), 0);
+    // The slot keeps only what it holds, not the capacity its growth left behind.
+    data.shrink_to_fit();
     core::SampleDesc_T& s = state_.Slots[slot];
     if (blocks == 0) {
         s.Phase1Len = s.Phase2Len = s.Phase3Len = s.TotalLen = 0;
         return;
     }
-    const PhaseLengths p =
-        ScanPhases(std::span<const std::uint8_t>(data.data(), received), headerThreePhase);
+    const PhaseLengths p = ScanPhases(data, headerThreePhase);
     s.Phase1Len = p.Phase1Len;
     s.Phase2Len = p.Phase2Len;
     s.Phase3Len = p.Phase3Len;
     s.TotalLen = p.TotalLen;
     s.ThreePhase = p.ThreePhase;
+    // A phase 2 that runs to the end of the bytes counts the two separators it lacks: the
+    // buffer holds them (as zeros), so nothing reads past it.
+    if (static_cast<std::int64_t>(data.size()) < s.TotalLen)
+        data.resize(static_cast<std::size_t>(s.TotalLen), 0);
+}
+
+void ModuleRead::Fail(int slot, std::string_view message, std::string_view cause) {
+    core::ShowDialog(dialogs_, message, platform::MsgDlgType::Error);
+    NoteFailure(slot, cause);
 }
 
 void ModuleRead::ReadSlotFromModule(int slot) {
@@ -59,16 +68,17 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         }
     } end{*this};
 
-    // A fresh zero-filled buffer of the module's memory.
-    core::ByteBuffer fresh(static_cast<std::size_t>(std::max(state_.MemorySize, 0)), 0);
-    state_.SampleData[slot].swap(fresh);
-    core::ByteBuffer().swap(fresh);
+    // The old bytes go; the new ones grow with the blocks that arrive, so a header that
+    // announces more than comes costs nothing.
+    core::ByteBuffer& data = state_.SampleData[slot];
+    core::ByteBuffer().swap(data);
     core::SampleDesc_T& s = state_.Slots[slot];
+    where_ = std::string(SlotName(slot));
 
     // The slot's header.
     const std::optional<SlotHeaderReply> reply = link_.ReadSlotHeader(slot);
     if (!reply) {
-        core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+        Fail(slot, texts::Zeit2, texts::CauseTimeout1);
         TakeLengthsFromBytes(slot, 0, s.ThreePhase);
         return;
     }
@@ -99,15 +109,14 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         return;
     }
 
-    // The blocks.
+    // The blocks. No slot is longer than the module's memory: a module that keeps sending
+    // blocks that never end stops there, as one whose blocks run past its header does.
     link_.Serial()->SetRxEventMode(serial::rxMessage);
-    core::ByteBuffer& data = state_.SampleData[slot];
+    const std::int64_t maxBlocks = std::max<std::int32_t>(state_.MemorySize, 0) / BlockDataLength;
     std::int64_t n = 0;
     for (;;) {
-        // A module that announces more than its memory holds would run past the buffer:
-        // the read stops there as damaged.
-        if (static_cast<std::int64_t>(data.size()) < (n + 1) * BlockDataLength) {
-            core::ShowDialog(dialogs_, texts::Samp2, platform::MsgDlgType::Error);
+        if (n >= maxBlocks) {
+            Fail(slot, texts::Samp2, texts::CauseDamaged1);
             link_.Send(CmdEndRead);
             TakeLengthsFromBytes(slot, n, headerThreePhase);
             return;
@@ -115,19 +124,19 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         state_.ReplyArrived = false;
         link_.Send(CmdNextBlock);
         if (link_.WaitForReply(ReplyTimeoutMs)) {
-            core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+            Fail(slot, texts::Zeit2, texts::CauseTimeout1);
             TakeLengthsFromBytes(slot, n, headerThreePhase);
             return;
         }
-        std::copy(state_.RxBuffer.begin(), state_.RxBuffer.end(),
-                  data.begin() + static_cast<std::ptrdiff_t>(n * BlockDataLength));
+        data.insert(data.end(), state_.RxBuffer.begin(), state_.RxBuffer.end());
         if (slot == core::SlotA1 && n < static_cast<std::int64_t>(state_.ServoTrack.size()))
             state_.ServoTrack[static_cast<std::size_t>(n)] = state_.RxBuffer[0];
         ++n;
+        where_ = std::string(SlotName(slot)) + ", " + std::to_string(n * BlockDataLength) + " B";
         c_.Gauge.SetProgress(ReadGauge(n, expected));
         const std::uint8_t last = state_.RxBuffer[BlockDataLength - 1];
         if (ReadRunsPast(n, expected, last)) {
-            core::ShowDialog(dialogs_, texts::Samp2, platform::MsgDlgType::Error);
+            Fail(slot, texts::Samp2, texts::CauseDamaged1);
             link_.Send(CmdEndRead);
             TakeLengthsFromBytes(slot, n, headerThreePhase);
             return;
@@ -135,10 +144,6 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         if (!BlockContinues(last)) break;
     }
 
-    // One block of zeros after the data.
-    data.resize(static_cast<std::size_t>((n + 1) * BlockDataLength));
-    // The slot keeps only what it holds, not a whole memory's worth for every slot read.
-    data.shrink_to_fit();
     c_.Status.SetSimpleText(std::string(texts::Daten1));
     // The phases found in the bytes.
     TakeLengthsFromBytes(slot, n, headerThreePhase);
@@ -153,26 +158,45 @@ void ModuleRead::ReadAndShow(int slot, bool servoPoints) {
     if (servoPoints && hooks_.ServoTrackToPoints) hooks_.ServoTrackToPoints(slot);
 }
 
+bool ModuleRead::MayReplace(std::initializer_list<int> slots) {
+    std::string names;
+    for (int slot : slots)
+        if (HoldsUnsavedChanges(state_.Slots[slot]))
+            names += (names.empty() ? "" : ", ") + std::string(SlotName(slot));
+    if (names.empty()) return true;
+    return core::AskYesNo(dialogs_, std::string(texts::ReplaceUnsaved1) + " " + names + ". " +
+                                  std::string(texts::ReplaceUnsaved2));
+}
+
+void ModuleRead::BeginHandler() {
+    failures_.clear();
+    where_.clear();
+}
+
 void ModuleRead::MIUploadallClick(platform::Control&) {
-    TransferScope scope(app_, state_, link_, c_, hooks_);
+    if (!MayReplace({1, 2, 3, 4})) return;
+    BeginHandler();
+    TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
     ReadAndShow(core::SlotA1, true);
     // ShowSlotModes(1) has just set the box from A1's header.
     if (!c_.AMomentary.Checked()) ReadAndShow(core::SlotA2, true);
     ReadAndShow(core::SlotB1, false);
     if (!c_.BMomentary.Checked()) ReadAndShow(core::SlotB2, false);
-    c_.Status.SetSimpleText(std::string(texts::Ok1));
+    ShowEnd(texts::ReadFail1);
 }
 
 void ModuleRead::AUploadClick(platform::Control& sender) {
     const int first = sender.Tag() == core::SlotB1 ? core::SlotB1 : core::SlotA1;
+    if (!MayReplace({first, first + 1})) return;
+    BeginHandler();
     sender.SetEnabled(false);
     {
-        TransferScope scope(app_, state_, link_, c_, hooks_);
+        TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
         // The pressed button comes back also when the port fails on the way.
         scope.OnEnd = [&sender] { sender.SetEnabled(true); };
         ReadAndShow(first, false);
         ReadAndShow(first + 1, false);
-        c_.Status.SetSimpleText(std::string(texts::Ok1));
+        ShowEnd(texts::ReadFail1);
     }
     if (first == core::SlotA1 && hooks_.ServoTrackToPoints) {
         hooks_.ServoTrackToPoints(1);
@@ -182,9 +206,11 @@ void ModuleRead::AUploadClick(platform::Control& sender) {
 
 void ModuleRead::POUploadClick(platform::Control& sender) {
     const int slot = SlotOfTag(sender);
-    TransferScope scope(app_, state_, link_, c_, hooks_);
+    if (!MayReplace({slot})) return;
+    BeginHandler();
+    TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
     ReadAndShow(slot, slot <= core::SlotA2);
-    c_.Status.SetSimpleText(std::string(texts::Ok1));
+    ShowEnd(texts::ReadFail1);
 }
 
 }  // namespace transfer

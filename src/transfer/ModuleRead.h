@@ -4,6 +4,9 @@
 // pop-up's "Stáhnout". The bytes come in framed 256-byte blocks; the slot's phases are
 // found in them, and A1's blocks carry the servo track in their first byte.
 
+#include <initializer_list>
+#include <string_view>
+
 #include "core/ProgramState.h"
 #include "link/ModuleLink.h"
 #include "platform/Application.h"
@@ -25,8 +28,15 @@ public:
 
 private:
     void ReadAndShow(int slot, bool servoPoints);
-    // The slot's lengths from what its buffer holds after `blocks` blocks arrived.
+    // Ends the read of a slot after `blocks` blocks arrived: one block of zeros after them,
+    // and the slot's lengths from what its buffer holds.
     void TakeLengthsFromBytes(int slot, std::int64_t blocks, bool headerThreePhase);
+    // A failure of the read of a slot: its dialog, and a note for the status bar.
+    void Fail(int slot, std::string_view message, std::string_view cause);
+    // Asks before slots with changes that are nowhere else are replaced; false: the user
+    // said no.
+    bool MayReplace(std::initializer_list<int> slots);
+    void BeginHandler();
 };
 
 }  // namespace transfer

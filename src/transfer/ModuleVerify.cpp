@@ -15,7 +15,6 @@ using namespace linklayer;
 
 namespace {
 
-constexpr std::array<std::string_view, 5> SlotNames = {"", "A1", "A2", "B1", "B2"};
 constexpr std::array<std::string_view, 5> ReadTexts = {"", texts::LeseA1, texts::LeseA2,
                                                        texts::LeseB1, texts::LeseB2};
 
@@ -25,10 +24,14 @@ std::string Hex(std::int64_t value, int digits) {
     return text;
 }
 
+bool Loaded(const core::SampleDesc_T& slot) {
+    return slot.Used && slot.Phase1Len > 0;
+}
+
 }  // namespace
 
 std::string VerdictText(int slot, const SlotVerdict& v) {
-    std::string line = std::string(SlotNames[static_cast<std::size_t>(slot)]) + ": ";
+    std::string line = std::string(SlotName(slot)) + ": ";
     switch (v.Result) {
         case SlotVerdict::Kind::Match:
             return line + "souhlasí";
@@ -41,21 +44,29 @@ std::string VerdictText(int slot, const SlotVerdict& v) {
                    ", v modulu je " + Hex(v.Found, 2);
         case SlotVerdict::Kind::NotWritten:
             return line + "zápis by sem nedošel (paměť vyčerpána)";
+        case SlotVerdict::Kind::DoesNotFit:
+            return line + "vzorek se nevejde do paměti modulu (zápis by ho zkrátil)";
+        case SlotVerdict::Kind::ReadNeverEnds:
+            return line + "čtení z modulu nekončí (data vzorku poškozena)";
         case SlotVerdict::Kind::NotChecked:
             break;
     }
     return line + "neověřeno";
 }
 
+static bool Matches(const SlotVerdict& v) {
+    return v.Result == SlotVerdict::Kind::Match || v.Result == SlotVerdict::Kind::NotWritten;
+}
+
 bool ModuleVerify::AllMatch() const {
-    return std::all_of(result_.begin(), result_.end(), [](const SlotVerdict& v) {
-        return v.Result == SlotVerdict::Kind::Match || v.Result == SlotVerdict::Kind::NotWritten;
-    });
+    return std::all_of(result_.begin(), result_.end(), Matches);
 }
 
 bool ModuleVerify::Verify() {
     result_ = {};
-    TransferScope scope(app_, state_, link_, c_, hooks_);
+    failures_.clear();
+    where_.clear();
+    TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
     ShowProgressStart(c_);
     // The write's address plan: each slot on a fresh page from address 0, placed by the
     // length its header will carry.
@@ -63,13 +74,21 @@ bool ModuleVerify::Verify() {
     bool memoryFull = false;
     for (int s = 1; s <= core::SlotCount; ++s) {
         if (memoryFull) {
-            result_[static_cast<std::size_t>(s - 1)].Result = SlotVerdict::Kind::NotWritten;
+            result_[static_cast<std::size_t>(s - 1)].Result =
+                Loaded(state_.Slots[s]) ? SlotVerdict::Kind::DoesNotFit
+                                        : SlotVerdict::Kind::NotWritten;
             continue;
         }
-        if (!VerifySlot(s, d, memoryFull)) return false;
+        where_ = std::string(SlotName(s));
+        if (!VerifySlot(s, d, memoryFull)) {
+            ShowEnd(texts::VerifyFail1);
+            return false;
+        }
         d = NextSlotAddress(d, state_.Slots[s].TotalLen, state_.PageSize);
     }
-    c_.Status.SetSimpleText(std::string(texts::Ok1));
+    for (int s = 1; s <= core::SlotCount; ++s)
+        if (!Matches(result_[static_cast<std::size_t>(s - 1)])) NoteFailure(s, "nesouhlasí");
+    ShowEnd(texts::VerifyFail1);
     return true;
 }
 
@@ -99,6 +118,7 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
     const std::optional<SlotHeaderReply> reply = link_.ReadSlotHeader(slot);
     if (!reply) {
         core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+        NoteFailure(slot, texts::CauseTimeout1);
         return false;
     }
     const SlotHeaderReply& header = *reply;
@@ -111,18 +131,23 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
     link_.Serial()->SetRxEventMode(serial::rxMessage);
     const auto wanted = static_cast<std::int64_t>(expected.size());
     const std::int64_t limit = std::max<std::int32_t>(state_.MemorySize, BlockDataLength);
+    bool neverEnds = false;
     for (std::int64_t n = 0;;) {
         state_.ReplyArrived = false;
         link_.Send(CmdNextBlock);
         if (link_.WaitForReply(ReplyTimeoutMs)) {
             core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+            NoteFailure(slot, texts::CauseTimeout1);
             return false;
         }
         found.insert(found.end(), state_.RxBuffer.begin(), state_.RxBuffer.end());
         ++n;
         c_.Gauge.SetProgress(ReadGauge(n, wanted));
         if (!BlockContinues(state_.RxBuffer[BlockDataLength - 1])) break;
+        // The block that holds the slot's end marker ends the read of a sound module; one
+        // that still announces more is as damaged as a read that never ends.
         if (n * BlockDataLength >= wanted || n * BlockDataLength >= limit) {
+            neverEnds = true;
             link_.Send(CmdEndRead);
             break;
         }
@@ -155,7 +180,9 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
             return true;
         }
     }
-    verdict.Result = SlotVerdict::Kind::Match;
+    verdict.Result = neverEnds                           ? SlotVerdict::Kind::ReadNeverEnds
+                     : sent.MemoryFull && Loaded(s) ? SlotVerdict::Kind::DoesNotFit
+                                                    : SlotVerdict::Kind::Match;
     return true;
 }
 

@@ -24,8 +24,15 @@ struct SlotVerdict {
         HeaderDiffers,
         // Address is the module address of the first byte that differs.
         DataDiffers,
-        // A write would not reach this slot: the memory runs out in an earlier one.
+        // A write would not reach this slot: the memory runs out in an earlier one. A slot
+        // that holds nothing loses nothing by it.
         NotWritten,
+        // The slot holds data that a write cannot place whole: the memory runs out in it or
+        // before it.
+        DoesNotFit,
+        // The module's read of the slot does not end where its bytes do: its blocks keep
+        // announcing more.
+        ReadNeverEnds,
         // The verify ended before this slot.
         NotChecked,
     };
@@ -49,7 +56,7 @@ public:
     // its end (the failure was reported); Result() then tells the slots checked so far.
     bool Verify();
     const Verdicts& Result() const { return result_; }
-    // True when every slot a write reaches matches.
+    // True when every slot matches, or holds nothing and lies past what a write reaches.
     bool AllMatch() const;
 
     // The menu item: Verify, then one dialog with a line per slot.

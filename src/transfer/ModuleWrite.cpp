@@ -17,14 +17,17 @@ constexpr std::array<std::string_view, 5> WriteTexts = {"", texts::SchreibeA1, t
                                                         texts::SchreibeB1, texts::SchreibeB2};
 }
 
-bool ModuleWrite::Reply() {
+bool ModuleWrite::Reply(int slot) {
     if (!link_.WaitForReply(ReplyTimeoutMs)) return true;
     core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+    NoteFailure(slot, texts::CauseTimeout1);
     return false;
 }
 
 void ModuleWrite::DownLoadClick(platform::Control&) {
-    TransferScope scope(app_, state_, link_, c_, hooks_);
+    failures_.clear();
+    where_.clear();
+    TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
     running_ = true;
     scope.OnEnd = [this] { running_ = false; };
     ShowProgressStart(c_);
@@ -43,8 +46,31 @@ void ModuleWrite::DownLoadClick(platform::Control&) {
         d = NextSlotAddress(d, length, state_.PageSize);
     }
     // Every ending passes here.
-    c_.Status.SetSimpleText(std::string(texts::Ok1));
+    ShowEnd(texts::WriteFail1);
     if (hooks_.ShowMemoryUsage) hooks_.ShowMemoryUsage();
+}
+
+bool ModuleWrite::EndAcknowledged(int slot, std::int64_t dataBytes, std::uint8_t sum,
+                                  bool checkPoint) {
+    // A 0 that is the module's 256th byte of the slot, in the data or on its own, is
+    // answered twice: with the check byte, then with the end's acknowledgement. Both
+    // may come in one batch.
+    if (!Reply(slot)) return false;
+    if (!checkPoint) return true;
+    const std::uint8_t check = link_.FirstReplyByte();
+    const bool both = link_.ReplyBytes() >= 2;
+    state_.ReplyArrived = false;
+    if (check != sum) {
+        Crc(slot, dataBytes);
+        return false;
+    }
+    return both || Reply(slot);
+}
+
+void ModuleWrite::Crc(int slot, std::int64_t dataBytes) {
+    core::ShowDialog(dialogs_, texts::CRC1, platform::MsgDlgType::Error);
+    NoteFailure(slot, std::string(texts::CauseCrc1) + " " +
+                          std::to_string((dataBytes + CheckInterval - 1) / CheckInterval));
 }
 
 ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64_t total,
@@ -54,12 +80,17 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     c_.Status.SetSimpleText(std::string(WriteTexts[static_cast<std::size_t>(slot)]));
     const std::uint8_t flags = FlagsByte(s, c_.A1Schalt.Checked());
     s.StartBlock = static_cast<std::int32_t>(d / BlockDataLength);
+    auto where = [&](std::int64_t k) {
+        where_ = std::string(SlotName(slot)) + ", " + std::string(texts::CauseWritten1) + " " +
+                 std::to_string(k) + " B";
+    };
+    where(0);
     // The header, and the module's acknowledgement.
     state_.CaptureOn = false;
     state_.ReplyArrived = false;
     link_.Send(EncodeWriteHeader(slot, s.StartBlock, s.TotalLen, flags, false));
     state_.ReplyArrived = false;
-    if (!Reply()) return SlotEnd::Failed;
+    if (!Reply(slot)) return SlotEnd::Failed;
     state_.ReplyArrived = false;
 
     // The data, with a check byte from the module after every 256 bytes.
@@ -74,38 +105,50 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
         sum.Add(b);
         link_.Send(b);
         ++sent;
+        where(i + 1);
         c_.Gauge.SetProgress(WriteGauge(sent, total));
-        bool endAcknowledged = false;
+        if (b == core::EndMarker)
+            return EndAcknowledged(slot, i + 1, sum.Value(), CheckPointAfter(i + 1))
+                       ? SlotEnd::Done
+                       : SlotEnd::Failed;
         if (CheckPointAfter(i + 1)) {
-            if (!Reply()) return SlotEnd::Failed;
-            // The check byte is the first byte since the wait began. When this byte was the
-            // end marker, the module's acknowledgement may have come with it.
+            if (!Reply(slot)) return SlotEnd::Failed;
             const std::uint8_t check = link_.FirstReplyByte();
-            endAcknowledged = b == core::EndMarker && link_.ReplyBytes() >= 2;
             state_.ReplyArrived = false;
             if (check != sum.Value()) {
-                core::ShowDialog(dialogs_, texts::CRC1, platform::MsgDlgType::Error);
+                Crc(slot, i + 1);
                 return SlotEnd::Failed;
             }
         }
-        if (b != core::EndMarker) continue;
-        if (!endAcknowledged && !Reply()) return SlotEnd::Failed;
-        return SlotEnd::Done;
     }
-    // An empty slot that lies past the memory is cut without a word: it lost no data.
-    if (bytes.MemoryFull && s.Used && s.Phase1Len > 0)
+    const bool loaded = s.Used && s.Phase1Len > 0;
+    if (bytes.MemoryFull && loaded)
         core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
 
-    // The separate end marker.
+    // The separate end marker; the module counts it as one more byte of the slot.
     link_.Send(core::EndMarker);
     ++sent;
-    if (!Reply()) return SlotEnd::Failed;
+    if (!EndAcknowledged(slot, k + 1, sum.Value(), CheckPointAfter(k + 1))) return SlotEnd::Failed;
     if (!bytes.MemoryFull) return SlotEnd::Done;
-    CutShort(slot, d, k);
+    CutShort(slot, d, k, loaded);
     return SlotEnd::MemoryFull;
 }
 
-void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k) {
+void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k, bool loaded) {
+    // The slots that do not reach the module, named: this one when it lost data, and every
+    // later one that held some.
+    if (loaded) NoteFailure(slot, texts::CauseMemory1);
+    bool laterLost = false;
+    for (int later = slot + 1; later <= core::SlotCount; ++later)
+        if (state_.Slots[later].Used && state_.Slots[later].Phase1Len > 0) {
+            NoteFailure(later, texts::CauseMemory1);
+            laterLost = true;
+        }
+    // An empty slot past the memory cuts nothing of its own; the user still hears of the
+    // slots after it that are lost.
+    if (!loaded && laterLost)
+        core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
+
     // The slot keeps the k bytes the module took, and its end marker.
     core::SampleDesc_T& s = state_.Slots[slot];
     s.Phase1Len = static_cast<std::int32_t>(k);
@@ -118,15 +161,25 @@ void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k) {
     link_.Send(EncodeWriteHeader(slot, s.StartBlock, s.Phase1Len, TruncatingFlagsByte(s), true));
     state_.ReplyArrived = false;
     // A missing reply is reported; the slots still end as the module holds them.
-    Reply();
+    Reply(slot);
     core::ByteBuffer& data = state_.SampleData[slot];
     if (static_cast<std::int64_t>(data.size()) <= k) data.resize(static_cast<std::size_t>(k + 1));
     data[static_cast<std::size_t>(k)] = core::EndMarker;
     // The later slots are emptied before the cut slot is shown: shown first, the slots
     // together would still look over-full and bring up a memory warning that no longer
     // holds.
+    const bool rate8k = s.Rate8k;
+    const bool momentary = s.Momentary;
+    const bool loop = s.Loop;
     for (int later = slot + 1; later <= core::SlotCount; ++later)
         if (hooks_.ClearSlot) hooks_.ClearSlot(later);
+    // Emptying the channel's other slot puts the channel's controls to an empty slot's
+    // settings (16 kHz) and takes them into both slots; the cut slot's own settings, which
+    // the module now holds, go back to the controls before they are taken in again.
+    s.Rate8k = rate8k;
+    s.Momentary = momentary;
+    s.Loop = loop;
+    if (hooks_.ShowSlotModes) hooks_.ShowSlotModes(slot);
     if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
 }
 

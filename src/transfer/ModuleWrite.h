@@ -24,9 +24,13 @@ public:
 private:
     enum class SlotEnd { Done, MemoryFull, Failed };
     SlotEnd WriteSlot(int slot, std::int64_t d, std::int64_t total, std::int64_t& sent);
-    void CutShort(int slot, std::int64_t d, std::int64_t k);
+    void CutShort(int slot, std::int64_t d, std::int64_t k, bool loaded);
     // A wait for the module's reply; false (after Zeit2) when none came in time.
-    bool Reply();
+    bool Reply(int slot);
+    // The module's answer to the end marker sent as data byte dataBytes; at a check point
+    // the check byte comes first. False (reported) on a time-out or a wrong check byte.
+    bool EndAcknowledged(int slot, std::int64_t dataBytes, std::uint8_t sum, bool checkPoint);
+    void Crc(int slot, std::int64_t dataBytes);
 
     bool running_ = false;
 };

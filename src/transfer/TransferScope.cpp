@@ -1,17 +1,20 @@
 #include "transfer/TransferScope.h"
 
+#include <array>
+
 #include "core/MessageTexts.h"
 
 namespace transfer {
 
 TransferScope::TransferScope(platform::Application& app, core::ProgramState& state,
                              linklayer::ModuleLink& link, TransferControls& controls,
-                             TransferHooks& hooks)
+                             TransferHooks& hooks, const std::string* where)
     : app_(app),
       state_(state),
       link_(link),
       c_(controls),
       hooks_(hooks),
+      where_(where),
       exceptionsAtStart_(std::uncaught_exceptions()) {
     app_.SetCursor(platform::Cursor::HourGlass);
     if (hooks_.StopAllTests) hooks_.StopAllTests();
@@ -26,7 +29,9 @@ TransferScope::~TransferScope() {
         state_.CaptureOn = false;
         if (serial::TSerial* port = link_.Serial()) port->SetRxEventMode(serial::rxNormal);
         if (aborted) {
-            c_.Status.SetSimpleText(std::string(PortLostText));
+            std::string text(PortLostText);
+            if (where_ && !where_->empty()) text += *where_;
+            c_.Status.SetSimpleText(text);
             if (hooks_.ShowMemoryUsage) hooks_.ShowMemoryUsage();
         }
         if (OnEnd) OnEnd();
@@ -34,6 +39,27 @@ TransferScope::~TransferScope() {
     } catch (...) {
     }
     app_.SetCursor(platform::Cursor::Default);
+}
+
+std::string_view SlotName(int slot) {
+    static constexpr std::array<std::string_view, 5> names = {"?", "A1", "A2", "B1", "B2"};
+    return names[static_cast<std::size_t>(slot >= 1 && slot <= core::SlotCount ? slot : 0)];
+}
+
+void TransferParts::NoteFailure(int slot, std::string_view cause) {
+    failures_.push_back(std::string(SlotName(slot)) + " – " + std::string(cause));
+}
+
+std::string TransferParts::EndText(std::string_view failurePrefix) const {
+    if (failures_.empty()) return std::string(core::texts::Ok1);
+    std::string text(failurePrefix);
+    for (std::size_t i = 0; i < failures_.size(); ++i)
+        text += (i == 0 ? " " : "; ") + failures_[i];
+    return text;
+}
+
+void TransferParts::ShowEnd(std::string_view failurePrefix) {
+    c_.Status.SetSimpleText(EndText(failurePrefix));
 }
 
 void ShowProgressStart(TransferControls& c) {

@@ -6,7 +6,9 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ProgramState.h"
 #include "link/ModuleLink.h"
@@ -54,21 +56,38 @@ public:
           hooks_(std::move(hooks)) {}
 
 protected:
+    // What went wrong in the transfer under way, slot by slot: the status bar's last word
+    // names it instead of "Ok.".
+    void NoteFailure(int slot, std::string_view cause);
+    // Ok1 when nothing failed, else the prefix and every failure noted.
+    std::string EndText(std::string_view failurePrefix) const;
+    // The status text a transfer ends with.
+    void ShowEnd(std::string_view failurePrefix);
+
     platform::Application& app_;
     platform::Dialogs& dialogs_;
     core::ProgramState& state_;
     linklayer::ModuleLink& link_;
     TransferControls c_;
     TransferHooks hooks_;
+    std::vector<std::string> failures_;
+    // Where the transfer is, for the report of a line that drops: "B1, zapsáno 1234 B".
+    std::string where_;
 };
 
-// Shown when the port failed in the middle of a transfer (the adapter was pulled).
+// Shown when the port failed in the middle of a transfer (the adapter was pulled),
+// followed by where the transfer was.
 inline constexpr std::string_view PortLostText = "Spojení s Brio+ přerušeno!     ";
+
+// "A1", "A2", "B1", "B2".
+std::string_view SlotName(int slot);
 
 class TransferScope {
 public:
+    // where: what the transfer says of its place when the line drops (may be empty).
     TransferScope(platform::Application& app, core::ProgramState& state,
-                  linklayer::ModuleLink& link, TransferControls& controls, TransferHooks& hooks);
+                  linklayer::ModuleLink& link, TransferControls& controls, TransferHooks& hooks,
+                  const std::string* where = nullptr);
     ~TransferScope();
     TransferScope(const TransferScope&) = delete;
     TransferScope& operator=(const TransferScope&) = delete;
@@ -82,6 +101,7 @@ private:
     linklayer::ModuleLink& link_;
     TransferControls& c_;
     TransferHooks& hooks_;
+    const std::string* where_;
     int exceptionsAtStart_;
 };
 

@@ -434,14 +434,17 @@ void TMainForm::Close() {
     // Closing ends a write half-way (the stop codes would go into the middle of the data)
     // and leaves the module half-written: only when the user says so.
     if (moduleWrite_ && moduleWrite_->Running()) {
-        using core::texts::PopupButtonsItems;
-        using core::texts::PopupTypesItems;
-        const platform::MessageBox box{
-            std::string(PopupTypesItems[3].second),
-            std::string(CloseDuringWriteText),
-            MsgDlgType::Confirmation,
-            {std::string(PopupButtonsItems[0].second), std::string(PopupButtonsItems[1].second)}};
-        if (dialogs_.Choose(box) != 0) return;
+        if (!core::AskYesNo(dialogs_, CloseDuringWriteText)) return;
+    } else {
+        // Sounds that are nowhere but here go with the window: only when the user says so.
+        std::string names;
+        for (int slot = 1; slot <= core::SlotCount; ++slot)
+            if (core::HoldsUnsavedChanges(state_.Slots[slot]))
+                names += (names.empty() ? "" : ", ") + std::string(transfer::SlotName(slot));
+        if (!names.empty() &&
+            !core::AskYesNo(dialogs_, std::string(core::texts::ReplaceUnsaved1) + " " + names +
+                                          ". " + std::string(core::texts::QuitUnsaved2)))
+            return;
     }
     closed_ = true;
     FormClose();

@@ -207,7 +207,20 @@ public:
                              (request == TIOCMBIS ? "+" : "-"));
         }
         if (int e = 0; Take(OpIoctl, e)) return Failed(e);
+        if (request == TIOCOUTQ) {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (outQueue_ >= 0) {
+                *static_cast<int*>(argument) = outQueue_;
+                return 0;
+            }
+        }
         return Noted(SysCalls::Ioctl(fd, request, argument));
+    }
+    // The output queue as TIOCOUTQ reports it from now on, as an adapter that cannot send
+    // (a stalled device, flow control); -1: what the kernel says.
+    void SetOutQueue(int bytes) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        outQueue_ = bytes;
     }
     int Poll(pollfd* fds, nfds_t count, int timeoutMs) override {
         if (int e = 0; Take(OpPoll, e)) return Failed(e);
@@ -265,6 +278,7 @@ private:
         std::lock_guard<std::mutex> guard(mutex_);
         return full_;
     }
+    int outQueue_ = -1;
     template <typename Result>
     Result Noted(Result result, int error = 0) {
         if (error != 0) errno = error;

@@ -230,9 +230,12 @@ TEST_F(SerialFixture, AReportThatEndsTheOperationLeavesTheComponentWhole) {
     Line.Send({'a', '\n'});
     ASSERT_TRUE(PumpUntil(App, [&] { return received == 2; }));
 
-    // A failed flush at the close: reported, and the port is closed all the same.
+    // A failed flush at the close (of output that could not leave): reported, and the port
+    // is closed all the same.
+    Sys.SetOutQueue(5);
     Sys.Fail(ScriptedSysCalls::OpTcFlush, EINVAL);
     platform::Dispatch([&] { Serial.SetActive(false); });
+    Sys.SetOutQueue(-1);
     EXPECT_EQ(reports, 2);
     EXPECT_FALSE(Serial.Active());
     platform::Dispatch([&] { Serial.SetActive(true); });

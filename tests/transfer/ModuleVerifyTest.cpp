@@ -97,7 +97,7 @@ TEST_F(ModuleVerifyEndToEnd, AModuleThatEndsASlotEarlyDiffersWhereItsZeroIs) {
     EXPECT_EQ(Verdicts()[1].Result, Kind::Match);
 }
 
-TEST_F(ModuleVerifyEndToEnd, AReadThatNeverEndsIsStoppedAtTheSlotsLength) {
+TEST_F(ModuleVerifyEndToEnd, AReadThatNeverEndsIsStoppedAtTheSlotsLengthAndDiffers) {
     LoadAndWrite();
     // Every block now claims that more follow.
     Runner->WithModule([](sim::Module& m) {
@@ -108,7 +108,14 @@ TEST_F(ModuleVerifyEndToEnd, AReadThatNeverEndsIsStoppedAtTheSlotsLength) {
     const std::size_t mark = Runner->Received().size();
     UserClick(*Form->MIVerify);
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
-    EXPECT_TRUE(Form->VerifyRoutines().AllMatch()) << Dialogs.Shown[0].Text;
+    // A module whose reads never end does not hold what a write sent.
+    EXPECT_FALSE(Form->VerifyRoutines().AllMatch()) << Dialogs.Shown[0].Text;
+    for (const auto& v : Verdicts())
+        EXPECT_EQ(v.Result, Kind::ReadNeverEnds) << Dialogs.Shown[0].Text;
+    EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Error);
+    EXPECT_EQ(Form->Status.SimpleText(),
+              "Ověření selhalo: A1 – nesouhlasí; A2 – nesouhlasí; B1 – nesouhlasí; B2 – "
+              "nesouhlasí");
     // A1's 1001 bytes take four blocks; then the read is ended.
     const auto r = Runner->Received();
     const std::vector<std::uint8_t> a1(r.begin() + static_cast<std::ptrdiff_t>(mark), r.end());
@@ -139,7 +146,7 @@ TEST_F(ModuleVerifyEndToEnd, ASilentModuleEndsTheVerifyWithTheTimeOutAndAHangUpS
     });
     UserClick(*Form->MIVerify);
     EXPECT_TRUE(Dialogs.Shown.empty());
-    EXPECT_EQ(Form->Status.SimpleText(), transfer::PortLostText);
+    EXPECT_EQ(Form->Status.SimpleText(), std::string(transfer::PortLostText) + "A1");
     EXPECT_TRUE(Form->MFile->Enabled() && Form->DownLoad.Enabled() && Form->AGroup.Enabled());
     EXPECT_EQ(App.GetCursor(), platform::Cursor::Default);
     EXPECT_FALSE(Form->State().CaptureOn);

@@ -133,6 +133,9 @@ TEST_F(TransferEndToEnd, MemoryFullCutsTheSlotAndEmptiesTheLaterOnes) {
     UserClick(Form->DownLoad);
     // Flash1 alone: no memory warning for the moment before the later slots are emptied.
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(texts::Flash1)});
+    // The last word names every slot that did not reach the module whole.
+    EXPECT_EQ(Form->Status.SimpleText(),
+              "Zápis selhal: A2 – nevešel se do paměti; B1 – nevešel se do paměti");
     // A2 starts at 6144: its data run to address 8190, the end marker goes to 8191.
     EXPECT_EQ(Entry(2).StartBlock, 24);
     EXPECT_EQ(Entry(2).Length, 2047u);  // the truncating header's length
@@ -140,8 +143,42 @@ TEST_F(TransferEndToEnd, MemoryFullCutsTheSlotAndEmptiesTheLaterOnes) {
     EXPECT_EQ(SlotDesc(2).TotalLen, 2048);
     EXPECT_EQ(Data(2)[2047], 0);
     EXPECT_EQ(SlotDesc(3).Phase1Len, 0);  // emptied, as the module holds it
-    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
     EXPECT_TRUE(Unlocked());
+}
+
+TEST_F(TransferEndToEnd, TheCutSlotKeepsItsChannelRateAndButtonFunction) {
+    // Emptying the channel's other slot used to put the channel back to 16 kHz: the window
+    // then showed the cut slot at 16 kHz while the module held it at 8 kHz.
+    for (const bool secondSlotLoaded : {true, false}) {
+        ModuleRig rig;
+        sim::RunnerOptions options;
+        options.Config.MemorySize = 8192;
+        options.Config.PageSize = 256;
+        rig.StartModule(options);
+        rig.StartWindow();
+        rig.Form->B8kHz.SetChecked(true);
+        rig.Load(1, 1, Ramp(5000, 0));
+        rig.Load(3, 1, Ramp(5000, 0));
+        if (secondSlotLoaded) rig.Load(4, 1, Ramp(100, 0));
+        ASSERT_TRUE(rig.Dialogs.Shown.empty());
+        rig.UserClick(*rig.PortItem("COM1"));
+        rig.UserClick(rig.Form->DownLoad);
+        const sim::SlotEntry b1 =
+            rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2]; });
+        EXPECT_EQ(b1.Flags & 0x04, 0x04) << secondSlotLoaded;  // 8 kHz in the module
+        EXPECT_TRUE(rig.Form->State().Slots[3].Rate8k) << secondSlotLoaded;
+        EXPECT_TRUE(rig.Form->B8kHz.Checked()) << secondSlotLoaded;
+        EXPECT_EQ(rig.Form->State().Slots[3].Phase1Len, static_cast<std::int32_t>(b1.Length));
+        EXPECT_EQ(rig.Form->Status.SimpleText(),
+                  secondSlotLoaded ? "Zápis selhal: B1 – nevešel se do paměti; B2 – nevešel se "
+                                     "do paměti"
+                                   : "Zápis selhal: B1 – nevešel se do paměti")
+            << secondSlotLoaded;
+        // A second write changes nothing in the module's header.
+        rig.UserClick(rig.Form->DownLoad);
+        EXPECT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2]; }), b1)
+            << secondSlotLoaded;
+    }
 }
 
 TEST_F(TransferEndToEnd, FailuresOfAWriteAreReportedAndEndIt) {
@@ -149,13 +186,15 @@ TEST_F(TransferEndToEnd, FailuresOfAWriteAreReportedAndEndIt) {
         const char* what;
         sim::FaultOptions faults;
         std::string_view message;
+        std::string status;
     };
     sim::FaultOptions crc;
     crc.WrongCheckAtBlock = 2;
     sim::FaultOptions header;
     header.SilentFromCommand = 2;  // identify answered, the first write header not
     for (const Case& c :
-         {Case{"check byte", crc, texts::CRC1}, Case{"header", header, texts::Zeit2}}) {
+         {Case{"check byte", crc, texts::CRC1, "Zápis selhal: A1 – chyba CRC v bloku 2"},
+          Case{"header", header, texts::Zeit2, "Zápis selhal: A1 – časový limit vypršel"}}) {
         ModuleRig rig;
         rig.Connect();
         rig.Runner->WithModule([&](sim::Module& m) { m.SetFaults(c.faults); });
@@ -163,7 +202,7 @@ TEST_F(TransferEndToEnd, FailuresOfAWriteAreReportedAndEndIt) {
         rig.UserClick(rig.Form->DownLoad);
         ASSERT_EQ(rig.Dialogs.Shown.size(), 1u) << c.what;
         EXPECT_EQ(rig.Dialogs.Shown[0].Text, c.message) << c.what;
-        EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Ok1) << c.what;
+        EXPECT_EQ(rig.Form->Status.SimpleText(), c.status) << c.what;
         EXPECT_TRUE(rig.Form->State().Slots[1].Modified) << c.what;
         EXPECT_TRUE(rig.Form->DownLoad.Enabled()) << c.what;
     }
@@ -221,7 +260,8 @@ TEST_F(TransferEndToEnd, AModuleAnnouncingMoreThanItsMemoryIsReadOnlyIntoTheBuff
     // Then the memory warning: the slot holds the whole memory and its end marker.
     ASSERT_FALSE(Texts().empty());
     EXPECT_EQ(Texts()[0], texts::Samp2);
-    EXPECT_EQ(Data(1).size(), 4096u);
+    // The whole memory, then the block of zeros every read ends with.
+    EXPECT_EQ(Data(1).size(), 4096u + 256u);
     EXPECT_EQ(SlotDesc(1).Phase1Len, 4096);
     EXPECT_TRUE(Unlocked());
 }
@@ -353,7 +393,13 @@ TEST_F(TransferEndToEnd, AHangUpDuringAWriteOrAReadLeavesTheWindowUsable) {
             rig.UserClick(rig.Form->DownLoad);
         else
             rig.UserClick(*rig.Form->MIUploadall);
-        EXPECT_EQ(rig.Form->Status.SimpleText(), transfer::PortLostText) << write;
+        // Where the transfer was: the slot, and for a write the bytes it had sent.
+        const std::string status = rig.Form->Status.SimpleText();
+        const std::string where = std::string(transfer::PortLostText) + (write ? "A1, zapsáno " : "A1");
+        EXPECT_EQ(status.substr(0, where.size()), where) << status;
+        if (write) {
+            EXPECT_GT(std::stoi(status.substr(where.size())), 1000) << status;
+        }
         EXPECT_TRUE(rig.Dialogs.Shown.empty()) << write;
         EXPECT_TRUE(rig.Form->MFile->Enabled() && rig.Form->DownLoad.Enabled() &&
                     rig.Form->AGroup.Enabled())
@@ -365,6 +411,21 @@ TEST_F(TransferEndToEnd, AHangUpDuringAWriteOrAReadLeavesTheWindowUsable) {
         rig.UserClick(*rig.Form->Neusuchen1);
         rig.UserClick(*rig.PortItem("COM1"));
         EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Modul2) << write;
+    }
+}
+
+TEST_F(TransferEndToEnd, TheLastByteOfAReadReachesTheModuleWhenThePortClosesAtOnce) {
+    // The command line closes the port right after the '!' that ends its last read; the
+    // close used to throw away output the module had not taken yet (about every other run).
+    Connect();
+    for (int round = 0; round < 20; ++round) {
+        UserClick(*Form->Slot[4].Upload);  // an empty slot: 'R', 3, then '!' at once
+        const std::size_t sent = Runner->Received().size();
+        Form->Serial1->SetActive(false);
+        Runner->WaitForReceived(sent + 1, 300ms);
+        const auto r = Runner->Received();
+        ASSERT_EQ(r.back(), 0x21) << "round " << round;
+        Form->Serial1->SetActive(true);
     }
 }
 
