@@ -97,6 +97,74 @@ TEST_F(LinkEndToEnd, ASilentModuleIsReported) {
     EXPECT_FALSE(Form->DownLoad.Enabled());
 }
 
+TEST_F(LinkEndToEnd, SizesTheWireCannotAddressAreRefusedAndNothingIsOffered) {
+    // A module that reports 4 GiB made every read zero-fill gigabytes.
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> reply;
+        int strayFF;
+        std::string said;
+    };
+    for (const Case& c : {
+             Case{"all ones", {0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00}, 0,
+                  "paměť 4294967295 B, stránka 4096 B"},
+             Case{"a stray 0xFF first", {0x00, 0x10, 0x00, 0x00, 0x10, 0x00}, 1,
+                  "paměť 4278194176 B, stránka 16 B"},
+             Case{"no memory", {0, 0, 0, 0, 0x10, 0}, 0, "paměť 0 B, stránka 4096 B"},
+             Case{"just past 16 MiB", {0x01, 0x00, 0x00, 0x01, 0x10, 0x00}, 0,
+                  "paměť 16777217 B, stránka 4096 B"},
+             Case{"no page", {0, 0x10, 0, 0, 0, 0}, 0, "paměť 1048576 B, stránka 0 B"},
+             Case{"page past the memory", {0, 0, 0x10, 0, 0x20, 0}, 0,
+                  "paměť 4096 B, stránka 8192 B"},
+         }) {
+        ModuleRig rig;
+        sim::RunnerOptions options;
+        options.Config.Faults.ReplaceIdentify = true;
+        options.Config.Faults.IdentifyReply = c.reply;
+        options.Config.Faults.StrayBytes = c.strayFF;
+        options.Config.Faults.StrayValue = 0xFF;
+        rig.StartModule(options);
+        rig.StartWindow();
+        rig.UserClick(*rig.PortItem("COM1"));
+        const std::string text = std::string(core::texts::ModulSize1) + " " + c.said;
+        EXPECT_EQ(rig.Form->Status.SimpleText(), text) << c.what;
+        ASSERT_EQ(rig.Dialogs.Shown.size(), 1u) << c.what;
+        EXPECT_EQ(rig.Dialogs.Shown[0].Text, text) << c.what;
+        EXPECT_EQ(rig.Form->State().MemorySize, 1048576) << c.what;
+        EXPECT_FALSE(rig.Form->DownLoad.Enabled()) << c.what;
+        EXPECT_FALSE(rig.Form->MIUploadall->Enabled()) << c.what;
+        EXPECT_FALSE(rig.Form->AUpload.Enabled()) << c.what;
+    }
+    // The largest the wire can address is taken.
+    ModuleRig rig;
+    sim::RunnerOptions options;
+    options.Config.Faults.ReplaceIdentify = true;
+    options.Config.Faults.IdentifyReply = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00};
+    rig.Connect(options);
+    EXPECT_EQ(rig.Form->State().MemorySize, 16777216);
+    EXPECT_EQ(rig.Form->State().PageSize, 256);
+}
+
+TEST_F(LinkEndToEnd, AFailedIdentifyOnAnotherPortTakesTheModuleControlsAway) {
+    Connect();
+    ASSERT_TRUE(Form->DownLoad.Enabled());
+    sim::RunnerOptions mute;
+    mute.Config.Faults.Mute = true;
+    const auto module = std::move(Runner);
+    StartModule(mute);
+    UserClick(*Form->Neusuchen1);
+    UserClick(*PortItem("COM2"));
+    EXPECT_EQ(Form->Status.SimpleText(), core::texts::Modul1);
+    // Nothing may be written to a port where no module answered.
+    EXPECT_FALSE(Form->DownLoad.Enabled());
+    EXPECT_FALSE(Form->MIUploadall->Enabled());
+    EXPECT_FALSE(Form->Slot[1].Test->Enabled());
+    // Back on the module's port, everything comes back.
+    UserClick(*PortItem("COM1"));
+    EXPECT_EQ(Form->Status.SimpleText(), core::texts::Modul2);
+    EXPECT_TRUE(Form->DownLoad.Enabled());
+}
+
 TEST_F(LinkEndToEnd, ARescanKeepsTheConnectedPortTickedAndOpen) {
     Connect();
     UserClick(*Form->Neusuchen1);

@@ -218,6 +218,61 @@ TEST_F(TransferEndToEnd, AnEndMarkerAtThe256thByteGetsCheckAndReplyInOneBatch) {
     EXPECT_EQ(Entry(2).StartBlock, 16);
 }
 
+TEST_F(TransferEndToEnd, AnEndMarkerSentOnItsOwnAsThe256thByteWaitsForCheckAndReply) {
+    // A2 keeps the 255 bytes of its phase 1 when it is switched from three phases to none:
+    // its separate end marker is the module's 256th byte of the slot, answered with the
+    // check byte and then the acknowledgement, together or a little apart. Taking the check
+    // byte for the acknowledgement used to make the acknowledgement look like B1's header
+    // reply: a false "Chyba CRC!" with B1 and B2 unwritten.
+    for (const int ackDelayMs : {0, 5, 40}) {
+        ModuleRig rig;
+        sim::RunnerOptions options;
+        options.Config.Faults.AckDelayMs = ackDelayMs;
+        rig.Connect(options);
+        rig.Form->Slot[2].RdGrp->SetItemIndex(2);
+        rig.Load(2, 1, Ramp(255, 0));
+        rig.Load(2, 2, Ramp(10, 0));
+        rig.Load(2, 3, Ramp(10, 0));
+        rig.Form->Slot[2].RdGrp->SetItemIndex(0);
+        rig.Load(3, 1, Ramp(600, 0));
+        rig.Load(4, 1, Ramp(300, 0));
+        ASSERT_TRUE(rig.Dialogs.Shown.empty());
+        rig.UserClick(rig.Form->DownLoad);
+        EXPECT_TRUE(rig.Dialogs.Shown.empty())
+            << ackDelayMs << ": " << rig.Dialogs.Shown.front().Text;
+        EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Ok1) << ackDelayMs;
+        const auto entries =
+            rig.Runner->WithModule([](sim::Module& m) { return m.Directory(); });
+        EXPECT_EQ(entries[2].Length, 601u) << ackDelayMs;
+        EXPECT_EQ(entries[3].Length, 301u) << ackDelayMs;
+        for (int s = 1; s <= 4; ++s)
+            EXPECT_FALSE(rig.Form->State().Slots[s].Modified) << ackDelayMs << " slot " << s;
+    }
+}
+
+TEST_F(TransferEndToEnd, AFloodOfBlocksThatNeverEndStopsAtTheMemory) {
+    // A module that keeps sending blocks, each announcing more: the read ends at the most a
+    // slot can hold, with Samp2 and '!', and keeps no more than that.
+    sim::RunnerOptions options;
+    options.Config.MemorySize = 65536;
+    options.Config.PageSize = 256;
+    options.Config.Faults.FloodBlocks = 4;
+    Connect(options);
+    Runner->WithModule([](sim::Module& m) { m.Directory()[2] = sim::SlotEntry{0, 0xFFFFFF, 0}; });
+    UserClick(*Form->Slot[3].Upload);
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts()[0], texts::Samp2);
+    EXPECT_EQ(Form->Status.SimpleText(), "Čtení selhalo: B1 – data vzorku poškozena");
+    EXPECT_LE(Data(3).capacity(), 65536u + 256u);
+    EXPECT_LE(SlotDesc(3).TotalLen, static_cast<std::int32_t>(Data(3).size()));
+    EXPECT_TRUE(Unlocked());
+    const std::size_t count = Runner->Received().size();
+    Runner->WaitForReceived(count + 1, 300ms);
+    const auto r = Runner->Received();
+    EXPECT_EQ(r.back(), 0x21);
+    EXPECT_EQ(std::count(r.begin(), r.end(), 0x2A), 256);  // one request per block it kept
+}
+
 TEST_F(TransferEndToEnd, ReadFailuresAndShortSlots) {
     Connect();
     Load(1, 1, Ramp(100, 0));  // e ≤ 255: never fetched
@@ -263,6 +318,15 @@ TEST_F(TransferEndToEnd, AModuleAnnouncingMoreThanItsMemoryIsReadOnlyIntoTheBuff
     // The whole memory, then the block of zeros every read ends with.
     EXPECT_EQ(Data(1).size(), 4096u + 256u);
     EXPECT_EQ(SlotDesc(1).Phase1Len, 4096);
+
+    // A separator early on: phase 2 runs to the end of the bytes, and the slot's length
+    // still stays within its buffer.
+    Runner->WithModule([](sim::Module& m) { m.Flash()[10] = 0xFF; });
+    Dialogs.ChoiceAnswers.push_back(0);  // the damaged read left the slot changed
+    UserClick(*Form->Slot[1].Upload);
+    EXPECT_EQ(SlotDesc(1).Phase1Len, 10);
+    EXPECT_GT(SlotDesc(1).Phase2Len, 4000);
+    EXPECT_LE(SlotDesc(1).TotalLen, static_cast<std::int32_t>(Data(1).size()));
     EXPECT_TRUE(Unlocked());
 }
 
