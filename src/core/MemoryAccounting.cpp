@@ -15,6 +15,37 @@ std::int64_t CountedBytes(std::int64_t n, std::int32_t pageSize) {
     return n + pageSize - (n % pageSize);
 }
 
+std::int64_t NextSlotAddress(std::int64_t d, std::int64_t length, std::int32_t pageSize) {
+    // A module that reports no page size lays its slots end to end.
+    if (pageSize <= 0) return d + length;
+    return d + length + pageSize - (length % pageSize);
+}
+
+std::int64_t WrittenBytes(const SampleDesc_T& slot) {
+    if (!slot.Used || slot.Phase1Len <= 0) return 0;
+    std::int64_t n = std::int64_t{slot.Phase1Len} + 1;
+    if (slot.ThreePhase)
+        n += std::int64_t{std::max(slot.Phase2Len, 0)} + std::max(slot.Phase3Len, 0) + 2;
+    return n;
+}
+
+int FirstSlotThatDoesNotFit(const OneBased<SampleDesc_T, SlotCount>& slots, std::int32_t pageSize,
+                            std::int32_t memorySize) {
+    const std::int64_t memoryEnd = std::int64_t{memorySize} - 1;
+    std::int64_t d = 0;
+    for (int s = 1; s <= SlotCount; ++s) {
+        const std::int64_t sent = WrittenBytes(slots[s]);
+        if (sent > 0 ? d + sent > memoryEnd : d >= memoryEnd) {
+            if (sent > 0) return s;
+            for (int later = s + 1; later <= SlotCount; ++later)
+                if (WrittenBytes(slots[later]) > 0) return later;
+            return 0;
+        }
+        d = NextSlotAddress(d, slots[s].TotalLen, pageSize);
+    }
+    return 0;
+}
+
 platform::Color GaugeColorFor(int percent) {
     if (percent > 90) return platform::colors::Red;
     if (percent >= 67) return platform::colors::Yellow;

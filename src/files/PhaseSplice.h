@@ -33,6 +33,10 @@ struct SplicePlan {
 std::int64_t UseAfterLoad(const core::ProgramState& state, int slot, int phase,
                           std::int64_t length);
 
+// The memory check of a load: the slots must stay within the count above, and a write of
+// them with the phase replaced must place every slot that holds data whole, on its pages.
+bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::int64_t length);
+
 // The caller must have bounded length by the memory check, so the sizes fit into 32 bits.
 SplicePlan PlanSplice(const core::SampleDesc_T& slot, int phase, std::int64_t length);
 

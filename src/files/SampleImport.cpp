@@ -112,7 +112,7 @@ void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path) {
         dataStart = static_cast<std::int64_t>(WavHeaderSize);
     }
 
-    if (UseAfterLoad(state_, slot, phase, length) > state_.MemorySize) {
+    if (!FitsAfterLoad(state_, slot, phase, length)) {
         files_.Close(fd);
         ShowError(texts::Flash1);
         return;
@@ -135,7 +135,7 @@ void SampleImport::LoadPhaseBytes(int slot, int phase, const std::string& path,
                                   std::span<const std::uint8_t> bytes) {
     if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
     const auto length = static_cast<std::int64_t>(bytes.size());
-    if (UseAfterLoad(state_, slot, phase, length) > state_.MemorySize) {
+    if (!FitsAfterLoad(state_, slot, phase, length)) {
         ShowError(texts::Flash1);
         return;
     }

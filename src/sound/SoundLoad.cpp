@@ -76,7 +76,7 @@ void SoundLoad::LoadSound(int slot, const std::string& path) {
     ConvertOptions options;
     options.Rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
     options.Fits = [this, slot](std::int64_t length) {
-        return files::UseAfterLoad(state_, slot, 1, length) <= state_.MemorySize;
+        return files::FitsAfterLoad(state_, slot, 1, length);
     };
     const ConvertResult result = ConvertFile(path, options);
     if (result.Error != ConvertError::None) {

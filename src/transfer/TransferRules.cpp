@@ -35,12 +35,6 @@ int ReadGauge(std::int64_t blocks, std::int64_t expected) {
     return Percent((blocks + 1) * 25600, expected);
 }
 
-std::int64_t NextSlotAddress(std::int64_t d, std::int64_t length, std::int32_t pageSize) {
-    // A module that reports no page size lays its slots end to end.
-    if (pageSize <= 0) return d + length;
-    return d + length + pageSize - (length % pageSize);
-}
-
 std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std::uint8_t> track) {
     if (k % 256 != 0 || sample == core::EndMarker || sample == core::PhaseSeparator) return sample;
     const auto block = static_cast<std::size_t>(k / 256);

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "core/MemoryAccounting.h"
 #include "core/OneBased.h"
 #include "core/SampleDesc.h"
 
@@ -22,9 +23,9 @@ int WriteGauge(std::int64_t sent, std::int64_t total);
 // halves to even, at most 100.
 int ReadGauge(std::int64_t blocks, std::int64_t expected);
 
-// Where the slot after one of L bytes at address d starts: the next page boundary past
-// it, so a slot that fills its pages exactly still takes one more, and an empty slot one.
-std::int64_t NextSlotAddress(std::int64_t d, std::int64_t length, std::int32_t pageSize);
+// Where the slot after one of L bytes at address d starts (the page plan the loaders check
+// against too).
+using core::NextSlotAddress;
 
 // A servo value as A1's data carry it. 0 would end the slot and 255 cut its data, so they
 // go as 1 and 254.

@@ -226,6 +226,31 @@ TEST_F(SampleImportTest, MemoryLimitIsInclusive) {
     EXPECT_EQ(state.Slots[1].Phase2Len, 100);
 }
 
+TEST_F(SampleImportTest, ALoadThatAWriteCouldNotPlaceOnItsPagesIsRefused) {
+    // A1's 1,045,001 bytes take every page of 1 MiB: counted in bytes B1 fits beside it,
+    // but a write would have had to drop it without a word.
+    const std::string big = dir.Write("big.raw", Bytes(1045000, 9));
+    const std::string small = dir.Write("small.raw", Bytes(1000, 9));
+    Load(1, 1, big);
+    ASSERT_EQ(state.Slots[1].Phase1Len, 1045000);
+    Load(3, 1, small);
+    EXPECT_EQ(LastMessage(), texts::Flash1);
+    EXPECT_EQ(state.Slots[3].Phase1Len, 0);
+
+    // The other way round: B1 first, then an A1 that would push it out.
+    dialogs.Shown.clear();
+    state.Slots[1] = {};
+    state.Slots[1].Used = true;
+    Load(3, 1, small);
+    ASSERT_EQ(state.Slots[3].Phase1Len, 1000);
+    Load(1, 1, big);
+    EXPECT_EQ(LastMessage(), texts::Flash1);
+    EXPECT_EQ(state.Slots[1].Phase1Len, 0);
+    // What a write can place is still taken.
+    Load(1, 1, dir.Write("fits.raw", Bytes(4096 * 250, 9)));
+    EXPECT_EQ(state.Slots[1].Phase1Len, 4096 * 250);
+}
+
 TEST_F(SampleImportTest, ReadFailureMidwayKeepsTheSlotAndShowsTheErrorNumber) {
     FillA1();
     const core::ByteBuffer before = state.SampleData[1];
