@@ -153,6 +153,35 @@ TEST_F(ModuleVerifyEndToEnd, ASilentModuleEndsTheVerifyWithTheTimeOutAndAHangUpS
     EXPECT_EQ(Form->Serial1->RxEventMode(), serial::rxNormal);
 }
 
+TEST_F(ModuleVerifyEndToEnd, ALoadedSlotAWriteCannotPlaceWholeIsAMismatch) {
+    // Loaded for a larger module than the one connected: a write cuts B1 and drops B2.
+    sim::RunnerOptions options;
+    options.Config.MemorySize = 8192;
+    options.Config.PageSize = 256;
+    StartModule(options);
+    StartWindow();
+    Load(1, 1, Ramp(6000, 0));
+    Load(3, 1, Ramp(3000, 0));
+    Load(4, 1, Ramp(100, 0));
+    UserClick(*PortItem("COM1"));
+    UserClick(*Form->MIVerify);
+    EXPECT_EQ(Verdicts()[0].Result, Kind::HeaderDiffers);  // nothing written yet
+    EXPECT_EQ(Verdicts()[2].Result, Kind::HeaderDiffers);
+    EXPECT_EQ(Verdicts()[3].Result, Kind::DoesNotFit);
+    EXPECT_FALSE(Form->VerifyRoutines().AllMatch());
+
+    UserClick(Form->DownLoad);
+    Dialogs.Shown.clear();
+    UserClick(*Form->MIVerify);
+    // The module holds what the write sent, but B1 lost its end and B2 everything.
+    EXPECT_EQ(Verdicts()[0].Result, Kind::Match);
+    EXPECT_EQ(Verdicts()[1].Result, Kind::Match);
+    EXPECT_EQ(Verdicts()[2].Result, Kind::DoesNotFit);
+    EXPECT_FALSE(Form->VerifyRoutines().AllMatch());
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Error);
+}
+
 TEST_F(ModuleVerifyEndToEnd, TheItemComesOnWithTheConnect) {
     StartModule();
     StartWindow();
