@@ -1,6 +1,11 @@
 #include "app/Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -10,9 +15,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/CliDialogs.h"
 #include "app/CliProgress.h"
+#include "app/CliTexts.h"
+#include "files/FileSystem.h"
 #include "core/MessageTexts.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/SilentAbort.h"
@@ -28,7 +36,7 @@ namespace {
 constexpr std::array<const char*, 4> SlotNames = {"A1", "A2", "B1", "B2"};
 constexpr const char* ExitCodesText =
     "Návratové kódy: 0 v pořádku, 1 modul neodpověděl nebo přenos či soubor selhal, "
-    "2 chybné argumenty, 3 ověření našlo v modulu jiná data.";
+    "2 chybné argumenty, 3 ověření našlo v modulu jiná data, 130 přerušeno (Ctrl+C).";
 
 // The slot arguments that write and verify share.
 struct SlotArgs {
@@ -52,36 +60,113 @@ void AddSlotOptions(CLI::App& command, SlotArgs& args) {
                         "soubory vzorku " + name + ": fáze 1[,fáze 2,fáze 3] (WAV, RAW, PCM)")
             ->delimiter(',')
             ->expected(1, 3)
-            ->check(CLI::ExistingFile);
+            ->check(ExistingRegularFile());
         command
             .add_option("--" + lower + "-mode", args.Mode[i],
                         "mód " + name +
                             ": none (bez smyčky), loop (smyčka 1 fáze), loop3 "
                             "(smyčka 3 fází; výchozí se třemi soubory)")
-            ->check(CLI::IsMember({"none", "loop", "loop3"}));
+            ->check(OneOf({"none", "loop", "loop3"}));
     }
     command.add_flag("--a-8k", args.A8k, "kanál A 8 kHz (jinak 16 kHz)");
     command.add_flag("--b-8k", args.B8k, "kanál B 8 kHz (jinak 16 kHz)");
     command.add_flag("--a-button", args.AButton, "kanál A s funkcí tlačítka (bez A2)");
     command.add_flag("--b-button", args.BButton, "kanál B s funkcí tlačítka (bez B2)");
     command.add_option("--a1-output", args.A1Output, "výstup A1: servo nebo switch (spínač)")
-        ->check(CLI::IsMember({"servo", "switch"}));
+        ->check(OneOf({"servo", "switch"}));
     command
         .add_option("--servo", args.Servo,
                     "soubor serva pro A1 (jinak se vezme ten vedle souboru fáze 1 A1, jako v okně)")
-        ->check(CLI::ExistingFile);
+        ->check(ExistingRegularFile());
 }
+
+// The files of the command line: as the real ones, but a save never goes through a link.
+// "read --out DIR" writes fixed names into a folder that may be shared; a link planted at
+// one of them must not make it overwrite the file the link points to. The save replaces
+// the name itself (a rename), so a link planted after this look is replaced, not followed.
+class NoLinkFiles : public files::FileSystem {
+public:
+    int FindSaveTarget(const std::string& path, std::string& target, int& mode) override {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return ELOOP;
+        return files::FileSystem::FindSaveTarget(path, target, mode);
+    }
+};
+
+// Ctrl+C (and SIGTERM) while the command runs: a thread of its own waits for the signal and
+// hands it to the event loop, which ends the wait in progress as a closed window does.
+class Interrupts {
+public:
+    explicit Interrupts(platform::Application& app) : app_(app) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGUSR1);
+        // Threads started from here on (the serial event thread) inherit the mask, so the
+        // signal reaches only the waiting thread.
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+        thread_ = std::thread([this, set] {
+            int signal = 0;
+            while (sigwait(&set, &signal) == 0) {
+                if (signal == SIGUSR1) return;
+                interrupted_ = true;
+                app_.Post([this] { app_.Terminate(); });
+            }
+        });
+    }
+    ~Interrupts() {
+        pthread_kill(thread_.native_handle(), SIGUSR1);
+        thread_.join();
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    Interrupts(const Interrupts&) = delete;
+    Interrupts& operator=(const Interrupts&) = delete;
+    bool Interrupted() const { return interrupted_; }
+
+private:
+    platform::Application& app_;
+    sigset_t old_{};
+    std::atomic<bool> interrupted_{false};
+    std::thread thread_;
+};
 
 // One run of the window model without a window.
 class Session {
 public:
     Session(std::ostream& out, std::ostream& err, const CliEnvironment& environment)
         : out_(out), err_(err), environment_(environment), dialogs_(err) {
+        if (environment.HandleInterrupts) interrupts_ = std::make_unique<Interrupts>(app_);
         ui::MainFormHooks hooks;
         hooks.Ports = environment.Ports;
+        hooks.Files = &files_;
         hooks.DecimalSeparator = '.';
         form_ = std::make_unique<ui::TMainForm>(app_, dialogs_, hooks);
+        dialogs_.Hold(true);
     }
+    ~Session() {
+        // Closing ends every wait at once; the window model's teardown closes the port.
+        form_.reset();
+    }
+
+    bool Interrupted() const { return interrupts_ && interrupts_->Interrupted(); }
+    // What an interrupted write leaves in the module, in one line.
+    int ReportInterrupt(bool writing) {
+        std::string line = "brioprog-cli: přerušeno (Ctrl+C)";
+        if (writing) {
+            std::string written;
+            for (int s = 1; s <= 4; ++s)
+                if (!form_->State().Slots[s].Modified)
+                    written += (written.empty() ? "" : ", ") +
+                               std::string(SlotNames[static_cast<std::size_t>(s - 1)]);
+            line += written.empty() ? "; do modulu nebyl celý zapsán žádný slot"
+                                    : "; do modulu zapsány celé sloty " + written;
+            line += "; modul drží jen část zápisu";
+        }
+        err_ << line << '\n';
+        return ExitInterrupted;
+    }
+    void Say(const std::string& line) { err_ << "brioprog-cli: " << line << '\n'; }
 
     ui::TMainForm& Form() { return *form_; }
     CliDialogs& Dialogs() { return dialogs_; }
@@ -105,11 +190,41 @@ public:
         return 0;
     }
 
+    // The device of a port number, empty when the machine has no such port now.
+    std::string DevicePath(int number) {
+        serial::PortDirectory& ports =
+            environment_.Ports ? *environment_.Ports : serial::PortDirectory::System();
+        for (const serial::PortEntry& entry : ports.Present())
+            if (entry.Number == number) return entry.Path;
+        return {};
+    }
+
+    // Why the port could not be opened, from the error the open left behind.
+    std::string OpenFailure(const std::string& name, int error) {
+        switch (error) {
+            case EBUSY:
+                return "port " + name + " používá jiný program (fuser -v ukáže který)";
+            case EACCES:
+            case EPERM:
+                return "port " + name +
+                       ": přístup odepřen; přidejte se do skupiny dialout (sudo adduser $USER "
+                       "dialout) a přihlaste se znovu";
+            case ENOENT:
+            case ENODEV:
+            case ENXIO:
+                return "port " + name + " neexistuje";
+            default:
+                return "port " + name + " nelze otevřít: " + std::strerror(error);
+        }
+    }
+
     // The COM menu's connect on the port; true when the module answered.
     bool Connect(const std::string& port) {
         const int number = PortNumber(port);
-        if (number < 1 || number > serial::PortDirectory::MaxPorts) {
-            err_ << "brioprog-cli: port " << port << " nenalezen\n";
+        const std::string device =
+            number >= 1 && number <= serial::PortDirectory::MaxPorts ? DevicePath(number) : "";
+        if (device.empty()) {
+            Say("port " + port + " nenalezen (porty vypíše: brioprog-cli ports)");
             return false;
         }
         const std::string caption = "COM" + std::to_string(number);
@@ -123,18 +238,44 @@ public:
                 form_->PortScanRoutines().MICOM1Click(s);
             };
         }
+        const std::string name = caption + " (" + device + ")";
         platform::Dispatch([&] { item->Click(); });
-        return form_->Status.SimpleText() == texts::Modul2;
+        dialogs_.TakeHeld();
+        const std::string status = form_->Status.SimpleText();
+        if (status == texts::Modul2) return true;
+        if (!form_->Serial1->Active())
+            Say(OpenFailure(name, form_->Serial1->ErrorCode()));
+        else
+            Say(CliDialogs::Line(status) + " (port " + name + ")");
+        return false;
     }
 
     // Runs a step as the user's click would; false when it reported a failure or the port
-    // failed on the way.
+    // failed on the way. A failure is said in one line: what the status bar names (slot
+    // and cause), else `what` and the message the step showed.
     template <class Fn>
-    bool Step(Fn&& fn) {
+    bool Step(Fn&& fn, const std::string& what = {}) {
         const int failuresBefore = dialogs_.Failures();
+        const long portFailuresBefore = form_->Link().PortFailures();
         platform::Dispatch(std::forward<Fn>(fn));
-        return dialogs_.Failures() == failuresBefore &&
-               form_->Status.SimpleText() != transfer::PortLostText;
+        const std::vector<std::string> held = dialogs_.TakeHeld();
+        const std::string status = form_->Status.SimpleText();
+        const bool portLost = form_->Link().PortFailures() != portFailuresBefore;
+        if (dialogs_.Failures() == failuresBefore && !portLost) return true;
+        if (Interrupted()) return false;
+        auto starts = [&status](std::string_view prefix) {
+            return status.compare(0, prefix.size(), prefix) == 0;
+        };
+        if (starts(texts::WriteFail1) || starts(texts::ReadFail1) || starts(texts::VerifyFail1) ||
+            starts(transfer::PortLostText))
+            Say(CliDialogs::Line(status));
+        else if (portLost)
+            Say(CliDialogs::Line(std::string(transfer::PortLostText)) + (what.empty() ? "" : " (" + what + ")"));
+        else if (!held.empty())
+            Say((what.empty() ? "" : what + ": ") + held.back());
+        else
+            Say((what.empty() ? std::string("operace") : what) + " selhala");
+        return false;
     }
 
     // Slot settings and files, as a user sets them in the window.
@@ -164,7 +305,9 @@ public:
                 f.Slot[slot].RdGrp->SetItemIndex(mode == "none" ? 0 : mode == "loop" ? 1 : 2);
             for (std::size_t phase = 0; phase < files.size(); ++phase) {
                 dialogs_.AnswerNextOpen(files[phase]);
-                if (!Step([&] { f.ImportRoutines().LoadPhase(slot, static_cast<int>(phase) + 1); }))
+                if (!Step([&] { f.ImportRoutines().LoadPhase(slot, static_cast<int>(phase) + 1); },
+                          "soubor " + files[phase] + " (" + SlotNames[i] + ", fáze " +
+                              std::to_string(phase + 1) + ")"))
                     return ExitFailure;
             }
         }
@@ -173,20 +316,28 @@ public:
     }
 
     // A servo file named on its own: the whole track of A1 from it, as far as it reaches.
+    // Opened as the loaders open files (a regular file only, never waiting on a pipe), and
+    // read no further than the track.
     bool LoadServo(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
-            dialogs_.ShowMessage({"",
-                                  std::string(texts::Fehler1) + " " + std::strerror(errno),
-                                  platform::MsgDlgType::Error,
-                                  {}});
+        core::ProgramState& state = form_->State();
+        std::vector<std::uint8_t> bytes(state.ServoTrack.size());
+        int fd = -1;
+        int error = files_.OpenRead(path, fd);
+        std::size_t have = 0;
+        while (error == 0 && have < bytes.size()) {
+            std::size_t got = 0;
+            error = files_.Read(fd, bytes.data() + have, bytes.size() - have, got);
+            if (got == 0) break;
+            have += got;
+        }
+        if (fd >= 0) files_.Close(fd);
+        if (error != 0) {
+            Say("soubor serva " + path + ": " +
+                (error == files::NotRegularFile ? std::string("není obyčejný soubor")
+                                                : std::string(std::strerror(error))));
             return false;
         }
-        core::ProgramState& state = form_->State();
-        std::copy_n(bytes.begin(), std::min(bytes.size(), state.ServoTrack.size()),
-                    state.ServoTrack.begin());
+        std::copy_n(bytes.begin(), have, state.ServoTrack.begin());
         state.Slots[core::SlotA1].TrackFromFile = true;
         form_->ServoRoutines().ServoTrackToPoints(core::SlotA1);
         return true;
@@ -223,11 +374,13 @@ public:
 
     int Write() {
         const auto plan = WritePlan();
+        const transfer::ModuleWrite& write = form_->WriteRoutines();
         auto progress =
             Progress([plan](int s) { return plan[static_cast<std::size_t>(s - 1)]; },
-                     [plan](int s) { return plan[static_cast<std::size_t>(s - 1)].Bytes; });
+                     [&write](int s) { return write.SentOf(s); });
         const bool ok = Step([&] { form_->DownLoad.Click(); });
         progress->Finish();
+        if (Interrupted()) return ReportInterrupt(true);
         return ok ? ExitOk : ExitFailure;
     }
 
@@ -241,6 +394,7 @@ public:
         bool completed = false;
         const bool ok = Step([&] { completed = form_->VerifyRoutines().Verify(); });
         progress->Finish();
+        if (Interrupted()) return ReportInterrupt(false);
         if (!ok || !completed) return ExitFailure;
         const transfer::ModuleVerify& verify = form_->VerifyRoutines();
         for (int s = 1; s <= 4; ++s)
@@ -253,9 +407,19 @@ public:
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
-            err_ << "brioprog-cli: " << folder << ": " << error.message() << '\n';
+            Say("složka " + folder + ": " + std::strerror(error.value()));
             return ExitFailure;
         }
+        // The names a read may write, looked at before anything is read.
+        for (const char* slot : SlotNames)
+            for (const char* ending : {".wav", "_2.wav", "_3.wav", ".srv"}) {
+                const std::string path = folder + "/" + slot + ending;
+                struct stat link {};
+                if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                    Say(path + " je symbolický odkaz; nepřepíšu ho (smažte ho nebo zvolte jinou složku)");
+                    return ExitFailure;
+                }
+            }
         core::ProgramState& state = form_->State();
         {
             auto progress =
@@ -263,22 +427,30 @@ public:
                          [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
             const bool ok = Step([&] { form_->MIUploadall->Click(); });
             progress->Finish();
+            if (Interrupted()) return ReportInterrupt(false);
             if (!ok) return ExitFailure;
         }
         // The export of each slot, its phases named after the slot (A1's servo file goes
         // beside its phase 1 file, as A1.srv).
         for (int s = 1; s <= 4; ++s) {
             const core::SampleDesc_T& slot = state.Slots[s];
-            if (!slot.Used || slot.Phase1Len <= 0) continue;
+            // Every slot is named, so that a file of an earlier read is not taken for this one.
+            if (!slot.Used || slot.Phase1Len <= 0) {
+                out_ << SlotNames[static_cast<std::size_t>(s - 1)] << ": prázdný, nic neuloženo\n";
+                continue;
+            }
             const std::string base = folder + "/" + SlotNames[static_cast<std::size_t>(s - 1)];
             dialogs_.ClearSaveAnswers();
             dialogs_.AnswerSaveTitled(std::string(texts::Speicher2), base + ".wav");
             dialogs_.AnswerSaveTitled(std::string(texts::Speicher3), base + "_2.wav");
             dialogs_.AnswerSaveTitled(std::string(texts::SpeicherePhase31), base + "_3.wav");
-            if (!Step([&] { form_->ExportRoutines().SaveSlot(s); })) return ExitFailure;
+            if (!Step([&] { form_->ExportRoutines().SaveSlot(s); },
+                      "uložení " + std::string(SlotNames[static_cast<std::size_t>(s - 1)])))
+                return ExitFailure;
             out_ << SlotNames[static_cast<std::size_t>(s - 1)] << ": " << base << ".wav";
             if (slot.ThreePhase && slot.Phase2Len > 0) out_ << ", " << base << "_2.wav";
             if (slot.ThreePhase && slot.Phase3Len > 0) out_ << ", " << base << "_3.wav";
+            if (s == 1) out_ << ", " << base << ".srv";
             out_ << '\n';
         }
         return ExitOk;
@@ -291,17 +463,26 @@ public:
                  << " nelze přehrát (kanál s funkcí tlačítka)\n";
             return ExitFailure;
         }
-        if (!Step([&] { button.MouseDown(platform::MouseButton::Left, 0, 1, 1); }))
-            return ExitFailure;
+        const std::string what = "test " + std::string(SlotNames[static_cast<std::size_t>(slot - 1)]);
+        const long portFailuresBefore = form_->Link().PortFailures();
+        if (!Step([&] { button.MouseDown(platform::MouseButton::Left, 0, 1, 1); }, what))
+            return Interrupted() ? ReportInterrupt(false) : ExitFailure;
         bool over = false;
         const int timer =
             app_.StartTimer(static_cast<int>(seconds * 1000), [&over] { over = true; });
-        // The module's answers and the port's events go on while it plays.
-        while (!over)
-            app_.HandleMessage();
+        // The module's answers and the port's events go on while it plays; a line that
+        // drops meanwhile ends the test as a failure.
+        while (!over && !Interrupted() && form_->Link().PortFailures() == portFailuresBefore)
+            platform::Dispatch([&] { app_.HandleMessage(); });
         app_.StopTimer(timer);
-        return Step([&] { button.MouseUp(platform::MouseButton::Left, 0, 1, 1); }) ? ExitOk
-                                                                                   : ExitFailure;
+        if (Interrupted()) return ReportInterrupt(false);
+        if (form_->Link().PortFailures() != portFailuresBefore) {
+            Say(CliDialogs::Line(std::string(transfer::PortLostText)) + " (" + what + ")");
+            return ExitFailure;
+        }
+        return Step([&] { button.MouseUp(platform::MouseButton::Left, 0, 1, 1); }, what)
+                   ? ExitOk
+                   : ExitFailure;
     }
 
     void ListPorts() {
@@ -315,7 +496,7 @@ public:
                 out_ << "nelze otevřít: " << item.Caption() << '\n';
             ++listed;
         }
-        if (listed == 0) err_ << "brioprog-cli: žádný sériový port nenalezen\n";
+        if (listed == 0) Say("žádný sériový port nenalezen");
     }
 
     void Info() {
@@ -329,6 +510,8 @@ private:
     std::ostream& err_;
     const CliEnvironment& environment_;
     platform::HeadlessApplication app_;
+    std::unique_ptr<Interrupts> interrupts_;
+    NoLinkFiles files_;
     CliDialogs dialogs_;
     std::unique_ptr<ui::TMainForm> form_;
 };
@@ -340,6 +523,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App cli{
         "Brio+Prog z příkazové řádky: zápis, čtení, ověření a test zvukového modulu Brio+.",
         "brioprog-cli"};
+    UseCzechTexts(cli);
     cli.footer(ExitCodesText);
     cli.require_subcommand(1);
 
@@ -350,13 +534,16 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     };
 
     CLI::App& ports = *cli.add_subcommand("ports", "očíslované porty jako v menu COM");
+    UseCzechTexts(cli, ports);
     CLI::App& info = *cli.add_subcommand("info", "připojí se k modulu; velikost paměti a stránky");
+    UseCzechTexts(cli, info);
     addPort(info);
 
     SlotArgs writeArgs;
     bool writeVerify = false;
     CLI::App& write = *cli.add_subcommand(
         "write", "nahraje soubory do slotů a zapíše je do modulu (Nahrát do paměti Brio+)");
+    UseCzechTexts(cli, write);
     addPort(write);
     AddSlotOptions(write, writeArgs);
     write.add_flag("--verify", writeVerify, "po zápisu vše přečte zpět a porovná");
@@ -364,29 +551,33 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     std::string outFolder;
     CLI::App& read = *cli.add_subcommand(
         "read", "přečte všechny sloty a uloží je jako WAV (A1 se souborem serva)");
+    UseCzechTexts(cli, read);
     addPort(read);
     read.add_option("--out", outFolder, "složka pro soubory")->required();
 
     SlotArgs verifyArgs;
     CLI::App& verify = *cli.add_subcommand(
         "verify", "přečte modul a porovná s tím, co by zapsal write se stejnými argumenty");
+    UseCzechTexts(cli, verify);
     addPort(verify);
     AddSlotOptions(verify, verifyArgs);
 
     std::string testSlot;
     double seconds = 2;
     CLI::App& test = *cli.add_subcommand("test", "modul přehraje slot: start, čekání, stop");
+    UseCzechTexts(cli, test);
     addPort(test);
     test.add_option("slot", testSlot, "slot A1, A2, B1 nebo B2")
         ->required()
-        ->check(CLI::IsMember({"A1", "A2", "B1", "B2"}, CLI::ignore_case));
-    test.add_option("--seconds", seconds, "jak dlouho hraje (s)")->check(CLI::Range(0.0, 3600.0));
+        ->check(OneOf({"A1", "A2", "B1", "B2"}, true));
+    test.add_option("--seconds", seconds, "jak dlouho hraje (s)")->check(Between(0.0, 3600.0));
 
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = cli.exit(e, out, err);
-        return code == 0 ? ExitOk : ExitUsage;
+        if (e.get_exit_code() == 0) return cli.exit(e, out, err) == 0 ? ExitOk : ExitUsage;
+        err << "brioprog-cli: " << CzechParseError(e) << " (nápověda: brioprog-cli --help)\n";
+        return ExitUsage;
     }
 
     Session session(out, err, environment);

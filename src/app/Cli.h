@@ -18,6 +18,8 @@ enum ExitCode : int {
     ExitUsage = 2,
     // verify (or write --verify) found the module holding other bytes.
     ExitMismatch = 3,
+    // Ctrl+C or SIGTERM ended the command (128 + SIGINT, as shells count it).
+    ExitInterrupted = 130,
 };
 
 struct CliEnvironment {
@@ -25,6 +27,9 @@ struct CliEnvironment {
     serial::PortDirectory* Ports = nullptr;
     // Progress with a redrawn bar (a terminal) or plain lines.
     bool Terminal = false;
+    // Ctrl+C and SIGTERM end the command with a report of what the module now holds. Only
+    // for the program itself: it blocks those signals in the calling thread.
+    bool HandleInterrupts = false;
 };
 
 // Results go to out, messages and progress to err.

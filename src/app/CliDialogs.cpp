@@ -28,8 +28,13 @@ std::string CliDialogs::Line(const std::string& text) {
 }
 
 void CliDialogs::ShowMessage(const platform::MessageBox& box) {
-    if (box.Type == platform::MsgDlgType::Error || box.Type == platform::MsgDlgType::Warning)
-        ++failures_;
+    const bool failure =
+        box.Type == platform::MsgDlgType::Error || box.Type == platform::MsgDlgType::Warning;
+    if (failure) ++failures_;
+    if (failure && hold_) {
+        held_.push_back(Line(box.Text));
+        return;
+    }
     err_ << "brioprog-cli: " << Line(box.Text) << '\n';
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Dialogs.h"
 
@@ -15,7 +17,8 @@ public:
     explicit CliDialogs(std::ostream& err) : err_(err) {}
 
     void ShowMessage(const platform::MessageBox& box) override;
-    // Nobody answers a question here: it is shown and taken as declined.
+    // Nobody is asked here: what the command was told to do is the answer (the first
+    // button), and nothing is shown.
     int Choose(const platform::MessageBox& box) override;
     // The next open dialog gets this path; one answer each, then a cancel.
     void AnswerNextOpen(std::string path) { openAnswer_ = std::move(path); }
@@ -29,6 +32,10 @@ public:
 
     // Boxes shown so far of the types that report a failure (error and warning).
     int Failures() const { return failures_; }
+    // While held, failure boxes are kept instead of printed: a step that fails prints one
+    // line of its own, and the kept ones only when it has nothing better to say.
+    void Hold(bool hold) { hold_ = hold; }
+    std::vector<std::string> TakeHeld() { return std::exchange(held_, {}); }
 
     // A box's text as one line: the program's padding blanks trimmed, line breaks as "; ".
     static std::string Line(const std::string& text);
@@ -38,6 +45,8 @@ private:
     std::optional<std::string> openAnswer_;
     std::map<std::string, std::string> saveAnswers_;
     int failures_ = 0;
+    bool hold_ = false;
+    std::vector<std::string> held_;
 };
 
 }  // namespace app

@@ -84,13 +84,18 @@ void CliProgress::Draw(bool final) {
     const std::string rate =
         bytes >= 0 && seconds > 0 ? Size(static_cast<double>(bytes) / seconds) + "/s" : "";
     const std::string name = SlotNames[static_cast<std::size_t>(slot_ - 1)];
+    // A slot that ended short (a failure) says so, and its bar shows how far it got.
+    const bool shortEnd = final && current_.Bytes >= 0 && bytes < current_.Bytes;
     if (!terminal_) {
-        err_ << name << ": " << Size(static_cast<double>(bytes)) << ", " << rate << '\n';
+        err_ << name << ": " << Size(static_cast<double>(bytes)) << ", " << rate
+             << (shortEnd ? ", nedokončeno" : "") << '\n';
         return;
     }
     int fraction = 0;
-    if (final)
+    if (final && !shortEnd)
         fraction = BarWidth;
+    else if (final)
+        fraction = current_.Bytes > 0 ? static_cast<int>(BarWidth * bytes / current_.Bytes) : 0;
     else if (current_.Bytes > 0 && bytes >= 0)
         fraction = static_cast<int>(BarWidth * bytes / current_.Bytes);
     else if (!current_.WholeWrite)
@@ -99,7 +104,7 @@ void CliProgress::Draw(bool final) {
     err_ << '\r' << name << " [" << std::string(static_cast<std::size_t>(fraction), '#')
          << std::string(static_cast<std::size_t>(BarWidth - fraction), '.') << "] "
          << (bytes >= 0 ? Size(static_cast<double>(bytes)) : std::string("?")) << "  " << rate
-         << "\033[K";
+         << (shortEnd ? "  nedokončeno" : "") << "\033[K";
     if (final) err_ << '\n';
     err_.flush();
 }

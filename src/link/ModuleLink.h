@@ -43,6 +43,8 @@ public:
     bool WaitForBytes(std::int32_t timeoutMs, std::int32_t count);
     bool WaitForReply(std::int32_t timeoutMs);
     void Timer1Timer(platform::Control& sender);
+    // Port failures reported so far: one more after an operation means the line dropped.
+    long PortFailures() const { return portFailures_; }
 
     // Normal mode: the first byte received since ReplyArrived was last cleared, and how
     // many came since then. A check byte and the acknowledgement that follows it can

@@ -27,6 +27,7 @@ bool ModuleWrite::Reply(int slot) {
 void ModuleWrite::DownLoadClick(platform::Control&) {
     failures_.clear();
     where_.clear();
+    sentOfSlot_ = {};
     TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
     running_ = true;
     scope.OnEnd = [this] { running_ = false; };
@@ -81,6 +82,7 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     const std::uint8_t flags = FlagsByte(s, c_.A1Schalt.Checked());
     s.StartBlock = static_cast<std::int32_t>(d / BlockDataLength);
     auto where = [&](std::int64_t k) {
+        sentOfSlot_[static_cast<std::size_t>(slot)] = k;
         where_ = std::string(SlotName(slot)) + ", " + std::string(texts::CauseWritten1) + " " +
                  std::to_string(k) + " B";
     };
@@ -128,6 +130,7 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     // The separate end marker; the module counts it as one more byte of the slot.
     link_.Send(core::EndMarker);
     ++sent;
+    where(k + 1);
     if (!EndAcknowledged(slot, k + 1, sum.Value(), CheckPointAfter(k + 1))) return SlotEnd::Failed;
     if (!bytes.MemoryFull) return SlotEnd::Done;
     CutShort(slot, d, k, loaded);

@@ -5,6 +5,9 @@
 // in their first byte. When the memory runs out, the slot is cut short and the later
 // slots are emptied, so the window shows what the module holds.
 
+#include <array>
+#include <cstdint>
+
 #include "core/ProgramState.h"
 #include "link/ModuleLink.h"
 #include "platform/Application.h"
@@ -20,6 +23,8 @@ public:
     void DownLoadClick(platform::Control& sender);
     // True while a write runs (its waits let the window's events through).
     bool Running() const { return running_; }
+    // Bytes of a slot (1..4) the last write sent after its header, the end marker included.
+    std::int64_t SentOf(int slot) const { return sentOfSlot_[static_cast<std::size_t>(slot)]; }
 
 private:
     enum class SlotEnd { Done, MemoryFull, Failed };
@@ -33,6 +38,7 @@ private:
     void Crc(int slot, std::int64_t dataBytes);
 
     bool running_ = false;
+    std::array<std::int64_t, core::SlotCount + 1> sentOfSlot_{};
 };
 
 }  // namespace transfer

@@ -241,12 +241,13 @@ void TMainForm::BuildSubsystems() {
         if (pcListen_) pcListen_->StopAll();
         if (hooks_.StopAllTests) hooks_.StopAllTests();
     };
+    files::FileSystem& fileSystem = hooks_.Files ? *hooks_.Files : files::SystemFiles();
     sampleImport_ = std::make_unique<files::SampleImport>(
-        state_, dialogs_, files::SystemFiles(),
+        state_, dialogs_, fileSystem,
         files::ImportHooks{stopAllTests, [this](int slot) { ApplySlotSettings(slot); },
                            [this](int slot) { servoCurve_->ServoTrackToPoints(slot); }});
     sampleExport_ = std::make_unique<files::SampleExport>(
-        state_, dialogs_, files::SystemFiles(), Status,
+        state_, dialogs_, fileSystem, Status,
         files::ExportHooks{stopAllTests, [this] { ShowSlotCaptions(); }});
     // Hooks a caller supplied take precedence (tests that watch the calls).
     if (!hooks_.DrawSlotWave)
@@ -304,7 +305,7 @@ void TMainForm::BuildSubsystems() {
         slotGroups[slot] = Slot[slot].Group;
         listenItems[slot] = Slot[slot].Listen;
     }
-    soundLoad_ = std::make_unique<sound::SoundLoad>(state_, dialogs_, files::SystemFiles(),
+    soundLoad_ = std::make_unique<sound::SoundLoad>(state_, dialogs_, fileSystem,
                                                     *sampleImport_, slotGroups, stopAllTests);
     pcListen_ = std::make_unique<sound::PcListen>(state_, listenItems, hooks_.PcAudio);
 }

@@ -73,6 +73,8 @@ enum SlotPopupIndex {
 // port scan, the waveform view, the servo curve, the transfers). Each is optional: unset,
 // the form does only its own part of the step.
 struct MainFormHooks {
+    // The files the loaders and the export use; nullptr: the real ones.
+    files::FileSystem* Files = nullptr;
     std::function<void(int slot)> DrawSlotWave;
     std::function<void()> UpdateServoControls;
     std::function<void()> A1SetToZeroClick;
