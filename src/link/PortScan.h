@@ -44,7 +44,7 @@ public:
 
     PortScan(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
              ModuleLink& link, serial::PortDirectory& ports, PortScanControls controls,
-             ProbeFunction probe = {});
+             ProbeFunction probe = {}, serial::SysCalls& sys = serial::SysCalls::Default());
 
     void ScanPorts();
     void MICOM1Click(platform::Control& sender);
