@@ -1,5 +1,7 @@
 #include "serial/TEventThread.h"
 
+#include <array>
+
 #include "serial/TSerial.h"
 
 namespace serial {
@@ -138,36 +140,40 @@ void TEventThread::HandleEvents(unsigned events) {
 
 void TEventThread::Receive() {
     TSerial& s = Serial;
+    if (s.rxEventMode_ == rxMessage && ReceiveBatches()) return;
     const PosixPort::RxMark before = port_.MarkReceive();
-    if (s.rxEventMode_ == rxNormal) {
-        // The handler takes the bytes; what it leaves stays queued for the next event.
-        HandOver([&s] {
-            if (s.OnRxData) s.OnRxData(s);
-        });
-    } else {
-        // Whether OnMessage is set is asked on the UI thread, which owns the handler.
-        bool wanted = false;
-        HandOver([&s, &wanted] { wanted = static_cast<bool>(s.OnMessage); });
-        // The bytes are taken from this thread's own port, not through ReadByte: a close
-        // between a look at Active and the read would have ReadByte report the port as
-        // closed, an error of the close's own making. Here a closed port just ends the
-        // reading.
-        // The mode is asked again before every byte: once the owner has taken the last
-        // block and switched back to normal mode, the module's next reply may follow at
-        // once, and its bytes belong to OnRxData, not to a frame.
-        std::uint8_t b = 0;
-        while (wanted && Serving() && !s.Closing && s.rxEventMode_ == rxMessage) {
-            int error = 0;
-            const int got = port_.ReadOne(b, error);
-            if (got < 0) Report(error);
-            if (got != 1) break;
-            if (s.framer_.Step(b, s.messageStartChar_, s.messageEndChar_, s.messageAppendCount_))
-                HandOver([&s] {
-                    if (s.OnMessage) s.OnMessage(s, s.framer_.FrameText);
-                });
+    // Normal mode: the handler takes the bytes; what it leaves stays queued for the next
+    // event.
+    HandOver([&s] {
+        if (s.OnRxData) s.OnRxData(s);
+    });
+    if (Serving()) port_.AfterReceive(before);
+}
+
+bool TEventThread::ReceiveBatches() {
+    TSerial& s = Serial;
+    // A USB adapter delivers bytes in packets: one read takes what has come, and one
+    // hand-over gives it to the UI thread, which frames it there (TSerial::TakeReceived).
+    // The bytes are read from this thread's own port, not through ReadByte: a close
+    // between a look at Active and the read would have ReadByte report the port as
+    // closed, an error of the close's own making. Here a closed port just ends the reading.
+    std::array<std::uint8_t, BatchBytes> batch;
+    while (Serving() && !s.Closing && s.rxEventMode_ == rxMessage) {
+        int error = 0;
+        const int got = port_.ReadSome(batch.data(), static_cast<int>(batch.size()), error);
+        if (got < 0) {
+            Report(error);
+            return true;
+        }
+        if (got > 0) HandOver([&s, &batch, got] { s.TakeReceived(batch.data(), got); });
+        // A read that did not fill the batch emptied the driver's queue.
+        if (got < static_cast<int>(batch.size())) {
+            if (Serving()) port_.ReceivedAll();
+            return true;
         }
     }
-    if (Serving()) port_.AfterReceive(before);
+    // Switched to normal mode with bytes perhaps still queued: they are normal mode's.
+    return !Serving() || s.Closing;
 }
 
 }  // namespace serial

@@ -54,6 +54,12 @@ private:
     bool Serving() const;
     void HandleEvents(unsigned events);
     void Receive();
+    // Message mode: reads and hands over batches until the driver's queue is empty (true)
+    // or the mode has changed to normal (false: the rest is normal mode's).
+    bool ReceiveBatches();
+
+    // At most this many bytes per read and hand-over: a USB packet fits many times over.
+    static constexpr int BatchBytes = 4096;
 
     PosixPort& port_;
     std::thread thread_;

@@ -175,6 +175,10 @@ void TSerial::Close() {
     SetSignal(1, false);
     SetSignal(0, false);
     active_ = false;
+    {
+        std::lock_guard<std::mutex> guard(rxTakenMutex_);
+        rxTaken_.clear();
+    }
     Closing = true;
     portLayer_->SetEventMask(0);
     Closing = false;
@@ -278,6 +282,14 @@ std::int32_t TSerial::ReadByte(std::uint8_t& b) {
         return 0;
     }
     int error = 0;
+    {
+        std::lock_guard<std::mutex> guard(rxTakenMutex_);
+        if (!rxTaken_.empty()) {
+            b = rxTaken_.front();
+            rxTaken_.pop_front();
+            return 1;
+        }
+    }
     const int result = portLayer_->ReadOne(b, error);
     if (result < 0) {
         OnUiThread([this, error] { ReportSystemError(error); });
@@ -404,7 +416,37 @@ std::int32_t TSerial::RxWaiting() {
     if (!active_) return 0;
     int rx = 0, tx = 0;
     if (const int error = portLayer_->QueueCounts(rx, tx)) ReportSystemError(error);
-    return rx;
+    std::lock_guard<std::mutex> guard(rxTakenMutex_);
+    return rx + static_cast<std::int32_t>(rxTaken_.size());
+}
+
+void TSerial::TakeReceived(const std::uint8_t* bytes, int count) {
+    // A batch read before a close and handed over while the close waits for the thread
+    // belongs to the port that was closed: discarded with its queue.
+    if (!active_) return;
+    {
+        std::lock_guard<std::mutex> guard(rxTakenMutex_);
+        rxTaken_.insert(rxTaken_.end(), bytes, bytes + count);
+    }
+    // OnMessage may switch the mode, close the port or end by an exception (which ends
+    // the batch here and leaves the rest queued).
+    while (active_ && rxEventMode_ == rxMessage && OnMessage) {
+        std::uint8_t b = 0;
+        {
+            std::lock_guard<std::mutex> guard(rxTakenMutex_);
+            if (rxTaken_.empty()) break;
+            b = rxTaken_.front();
+            rxTaken_.pop_front();
+        }
+        if (framer_.Step(b, messageStartChar_, messageEndChar_, messageAppendCount_))
+            OnMessage(*this, framer_.FrameText);
+    }
+    bool left = false;
+    {
+        std::lock_guard<std::mutex> guard(rxTakenMutex_);
+        left = !rxTaken_.empty();
+    }
+    if (left && active_ && rxEventMode_ == rxNormal && OnRxData) OnRxData(*this);
 }
 
 std::int32_t TSerial::TxWaiting() {
