@@ -30,6 +30,7 @@ std::string CliDialogs::Line(const std::string& text) {
 void CliDialogs::ShowMessage(const platform::MessageBox& box) {
     if (box.Type == platform::MsgDlgType::Error || box.Type == platform::MsgDlgType::Warning)
         ++failures_;
+    if (quiet_) return;
     err_ << "brioprog-cli: " << Line(box.Text) << '\n';
 }
 

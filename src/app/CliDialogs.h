@@ -27,6 +27,10 @@ public:
     void ClearSaveAnswers() { saveAnswers_.clear(); }
     std::optional<std::string> SaveFile(const platform::FileDialog& dialog) override;
 
+    // While quiet, boxes are counted but not printed: the search for the module asks
+    // ports that are not the module's, and their silence is no failure of the command.
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+
     // Boxes shown so far of the types that report a failure (error and warning).
     int Failures() const { return failures_; }
 
@@ -38,6 +42,7 @@ private:
     std::optional<std::string> openAnswer_;
     std::map<std::string, std::string> saveAnswers_;
     int failures_ = 0;
+    bool quiet_ = false;
 };
 
 }  // namespace app
