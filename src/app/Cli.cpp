@@ -129,15 +129,17 @@ void PrintPortsJson(const std::vector<PortReport>& reports, std::ostream& out) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const PortReport& r : reports) {
         nlohmann::ordered_json port;
-        port["port"] = r.Port.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(r.Port);
+        auto text = [](const std::string& s) {
+            return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s);
+        };
+        port["port"] = text(r.Port);
         port["number"] = r.Number;
         port["path"] = r.Path;
         port["kind"] = r.Kind;
         port["usable"] = r.Refused.empty();
-        port["reason"] = r.Refused.empty() ? nlohmann::ordered_json() : r.Refused;
-        auto text = [](const std::string& s) {
-            return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s);
-        };
+        // The refused item's caption is "ttyUSB0: reason".
+        const auto colon = r.Refused.find(": ");
+        port["reason"] = text(colon == std::string::npos ? r.Refused : r.Refused.substr(colon + 2));
         const serial::UsbDescription usb = r.Usb.value_or(serial::UsbDescription{});
         port["by_id"] = text(usb.ById);
         port["product"] = text(usb.Product);
