@@ -1,5 +1,6 @@
 #include "serial/TEventThread.h"
 
+#include <algorithm>
 #include <array>
 
 #include "serial/TSerial.h"
@@ -140,7 +141,16 @@ void TEventThread::HandleEvents(unsigned events) {
 
 void TEventThread::Receive() {
     TSerial& s = Serial;
-    if (s.rxEventMode_ == rxMessage && ReceiveBatches()) return;
+    if (s.rxEventMode_ == rxMessage) {
+        const Batches taken = ReceiveBatches();
+        if (taken == Batches::Drained) return;
+        if (taken == Batches::Full) {
+            // Nobody frames what was taken (no OnMessage): the rest stays in the driver,
+            // watched by its count like bytes a handler leaves.
+            if (Serving()) port_.AfterReceive(port_.MarkReceive());
+            return;
+        }
+    }
     const PosixPort::RxMark before = port_.MarkReceive();
     // Normal mode: the handler takes the bytes; what it leaves stays queued for the next
     // event.
@@ -150,7 +160,7 @@ void TEventThread::Receive() {
     if (Serving()) port_.AfterReceive(before);
 }
 
-bool TEventThread::ReceiveBatches() {
+TEventThread::Batches TEventThread::ReceiveBatches() {
     TSerial& s = Serial;
     // A USB adapter delivers bytes in packets: one read takes what has come, and one
     // hand-over gives it to the UI thread, which frames it there (TSerial::TakeReceived).
@@ -159,21 +169,38 @@ bool TEventThread::ReceiveBatches() {
     // closed, an error of the close's own making. Here a closed port just ends the reading.
     std::array<std::uint8_t, BatchBytes> batch;
     while (Serving() && !s.Closing && s.rxEventMode_ == rxMessage) {
+        int room = s.RxTakenRoom();
+        if (room <= 0) {
+            // What the line sends is not ours to hold without bound: the owner gets the
+            // held bytes once more (OnMessage may have been set since), then reading stops.
+            HandOver([&s] { s.TakeReceived(nullptr, 0); });
+            room = s.RxTakenRoom();
+            if (room <= 0) return Batches::Full;
+        }
+        const int want = std::min(room, BatchBytes);
         int error = 0;
-        const int got = port_.ReadSome(batch.data(), static_cast<int>(batch.size()), error);
+        const int got = port_.ReadSome(batch.data(), want, error);
         if (got < 0) {
             Report(error);
-            return true;
+            return Batches::Drained;
         }
         if (got > 0) HandOver([&s, &batch, got] { s.TakeReceived(batch.data(), got); });
-        // A read that did not fill the batch emptied the driver's queue.
-        if (got < static_cast<int>(batch.size())) {
+        // A read that took less than it asked for emptied the driver's queue. Inside a
+        // frame the rest is on its way at the line's rate: waiting for a part of it, rather
+        // than waking for every byte of a line that delivers bytes singly (an on-board
+        // UART), takes them in batches too. A close or a write wakes the wait early.
+        if (got < want) {
+            const int lingerMs = got > 0 ? s.FrameRestMs() : 0;
+            if (lingerMs > 0 && Serving() && !s.Closing) {
+                port_.IdleWait(lingerMs);
+                continue;
+            }
             if (Serving()) port_.ReceivedAll();
-            return true;
+            return Batches::Drained;
         }
     }
     // Switched to normal mode with bytes perhaps still queued: they are normal mode's.
-    return !Serving() || s.Closing;
+    return Serving() && !s.Closing ? Batches::NormalMode : Batches::Drained;
 }
 
 }  // namespace serial

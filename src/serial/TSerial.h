@@ -149,6 +149,15 @@ private:
     // rest of the batch; what is left waits in rxTaken_, and OnRxData hears of it in
     // normal mode.
     void TakeReceived(const std::uint8_t* bytes, int count);
+    // How many more bytes rxTaken_ may hold.
+    int RxTakenRoom();
+    // Event thread, after its hand-over of a batch: whole milliseconds the rest of the
+    // frame under way takes on the line, at most MaxLingerMs; 0 outside a frame or when
+    // less than a millisecond is left, which is then waited for byte by byte.
+    int FrameRestMs() const;
+    static constexpr int MaxLingerMs = 4;
+    // Bound of rxTaken_: bytes beyond it stay in the driver, whose queue has a bound too.
+    static constexpr int MaxTakenBytes = 16384;
     void Reopen();
     void Open();
     void Close();
@@ -213,6 +222,11 @@ private:
     // To the owner they are still queued: ReadByte takes them first, RxWaiting counts
     // them. A close discards them with the driver's queue.
     std::mutex rxTakenMutex_;
+    // Line time of one byte with the settings of the last open (start, data, parity and
+    // stop bits), for the event thread.
+    std::atomic<int> rxByteMicros_{1042};
+    // Bytes the frame under way still needs, as the last batch left it (0: none under way).
+    std::atomic<int> frameRestBytes_{0};
     std::deque<std::uint8_t> rxTaken_;
 
     std::unique_ptr<TEventThread> EventThread;

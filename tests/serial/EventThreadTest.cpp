@@ -356,6 +356,33 @@ TEST_F(ThreadFixture, MessageModeWithoutHandlerLeavesTheBytesQueuedWithoutSpinni
     EXPECT_EQ(frames[0], (ByteString{0xFF, 1, 2, 3}));
 }
 
+TEST_F(ThreadFixture, MessageModeWithoutHandlerHoldsABoundedAmountAndLeavesTheRestInTheLine) {
+    // A line that never stops sending while nobody frames: the component takes a bounded
+    // amount, the rest stays in the terminal until its buffers are full.
+    Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    Open();
+    const std::vector<std::uint8_t> chunk(4096, 0x55);
+    std::size_t sent = 0;
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (sent < (1u << 20) && std::chrono::steady_clock::now() < until) {
+        const ssize_t n = ::write(Line.Master, chunk.data(), chunk.size());
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else
+            PumpFor(2ms);
+    }
+    PumpFor(100ms);
+    EXPECT_LT(sent, 1u << 20);
+    // What the component holds plus the terminal's own read queue.
+    EXPECT_LE(Serial->RxWaiting(), 16384 + 4096);
+    EXPECT_GT(Serial->RxWaiting(), 0);
+    const double cpu = CpuSeconds();
+    PumpFor(300ms);
+    EXPECT_LT(CpuSeconds() - cpu, 0.15);
+    EXPECT_TRUE(Errors.empty());
+}
+
 TEST_F(ThreadFixture, WrittenBytesEndInATransmitEmptyEvent) {
     int empty = 0;
     Serial->OnTxEmpty = [&](TSerial&) { ++empty; };
