@@ -268,6 +268,15 @@ void PtyRunner::Run() {
         if (ReplaceLine() && master_ != old) watch(master_, EPOLLIN | EPOLLET);
     };
 
+    // Packets are counted from the start of the run.
+    const Clock::time_point packetEpoch = Clock::now();
+    auto delivered = [&](Clock::time_point onLine) {
+        if (!options_.Paced || options_.PacketTime.count() <= 0) return onLine;
+        const auto packet = std::chrono::duration_cast<Clock::duration>(options_.PacketTime);
+        const auto since = onLine - packetEpoch;
+        return packetEpoch + ((since + packet - Clock::duration(1)) / packet) * packet;
+    };
+
     bool precise = true;
     for (;;) {
         Clock::time_point now = Clock::now();
@@ -289,7 +298,7 @@ void PtyRunner::Run() {
                 if (i == out.PauseAt) due += out.Pause;
                 if (options_.Paced) due += ByteTime;
                 txFree = due;
-                tx.push_back({b, due});
+                tx.push_back({b, delivered(due)});
             }
         }
         if (hangUp) {

@@ -26,6 +26,10 @@ struct RunnerOptions {
     ModuleConfig Config;
     // Both directions at 57600 baud, 8N1: one byte every 10 bit times.
     bool Paced = false;
+    // With Paced: the bytes sent reach the port in packets, what the line carried in each
+    // interval at its end, as a USB adapter hands them to the host (1 ms for an FTDI chip
+    // in low-latency mode). Zero: byte by byte.
+    std::chrono::microseconds PacketTime{0};
     std::chrono::microseconds ReplyDelay{0};
     // Where the link goes; empty: DefaultRuntimeFolder() at Start.
     std::string Folder;

@@ -34,6 +34,8 @@ void Usage(FILE* to) {
         "  --name NAME           name of the published port (default: first free moduleN)\n"
         "  --folder DIR          publish in DIR instead of the runtime folder\n"
         "  --paced               send and take bytes at the real line rate (57600 baud)\n"
+        "  --paced-packets       as --paced, but the bytes reach the port in packets every\n"
+        "                        1 ms, as a USB adapter in low-latency mode delivers them\n"
         "  --reply-delay MS      wait MS milliseconds before every answer\n"
         "Faults:\n"
         "  --mute                never answer\n"
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
         OptName,
         OptFolder,
         OptPaced,
+        OptPacedPackets,
         OptReplyDelay,
         OptMute,
         OptSilentFrom,
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
         {"name", required_argument, nullptr, OptName},
         {"folder", required_argument, nullptr, OptFolder},
         {"paced", no_argument, nullptr, OptPaced},
+        {"paced-packets", no_argument, nullptr, OptPacedPackets},
         {"reply-delay", required_argument, nullptr, OptReplyDelay},
         {"mute", no_argument, nullptr, OptMute},
         {"silent-from", required_argument, nullptr, OptSilentFrom},
@@ -159,6 +163,10 @@ int main(int argc, char** argv) {
                 break;
             case OptPaced:
                 options.Paced = true;
+                break;
+            case OptPacedPackets:
+                options.Paced = true;
+                options.PacketTime = std::chrono::milliseconds(1);
                 break;
             case OptReplyDelay:
                 number(0, 600000);

@@ -1,5 +1,6 @@
 #include "app/Cli.h"
 
+#include <strings.h>
 #include <CLI/CLI.hpp>
 #include <pthread.h>
 #include <signal.h>
@@ -14,7 +15,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "app/CliDialogs.h"
@@ -131,6 +134,84 @@ private:
     std::thread thread_;
 };
 
+// --port as a user writes it: the COM number, "COM" and the number as `ports` prints it,
+// or a path to a tty (a link, such as /dev/serial/by-id/..., is followed), listed or not.
+// 0 when it names no port.
+int ResolvePortNumber(const std::string& text, serial::PortDirectory& ports) {
+    std::string_view number = text;
+    if (number.size() > 3 && ::strncasecmp(text.c_str(), "COM", 3) == 0) number.remove_prefix(3);
+    int n = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+    if (!number.empty() && ec == std::errc() && end == number.data() + number.size())
+        return n >= 1 && n <= serial::PortDirectory::MaxPorts ? n : 0;
+    if (text.empty()) return 0;
+    return ports.NumberFor(text);
+}
+
+// What `ports` tells of one port, for the text and the JSON listing.
+struct PortReport {
+    std::string Port;  // "COM1", empty for an adapter that cannot be used
+    int Number = 0;
+    std::string Path;
+    std::string Kind;
+    std::string Hint;
+    std::string Refused;  // why it cannot be used, empty when it can
+    std::optional<serial::UsbDescription> Usb;
+};
+
+std::string KindName(serial::PortKind kind) {
+    switch (kind) {
+        case serial::PortKind::Usb:
+            return "usb";
+        case serial::PortKind::Virtual:
+            return "virtual";
+        case serial::PortKind::Other:
+            break;
+    }
+    return "other";
+}
+
+void PrintPortsText(const std::vector<PortReport>& reports, std::ostream& out) {
+    for (const PortReport& r : reports) {
+        if (r.Refused.empty())
+            out << r.Port << "  " << r.Hint << '\n';
+        else
+            out << "nelze otevřít: " << r.Refused << '\n';
+        if (!r.Usb) continue;
+        if (!r.Usb->ById.empty()) out << "    stálá cesta: " << r.Usb->ById << '\n';
+        if (!r.Usb->SerialNumber.empty())
+            out << "    sériové číslo: " << r.Usb->SerialNumber << '\n';
+    }
+}
+
+void PrintPortsJson(const std::vector<PortReport>& reports, std::ostream& out) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const PortReport& r : reports) {
+        nlohmann::ordered_json port;
+        auto text = [](const std::string& s) {
+            return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s);
+        };
+        port["port"] = text(r.Port);
+        port["number"] = r.Number;
+        port["path"] = r.Path;
+        port["kind"] = r.Kind;
+        port["usable"] = r.Refused.empty();
+        // The refused item's caption is "ttyUSB0: reason".
+        const auto colon = r.Refused.find(": ");
+        port["reason"] = text(colon == std::string::npos ? r.Refused : r.Refused.substr(colon + 2));
+        const serial::UsbDescription usb = r.Usb.value_or(serial::UsbDescription{});
+        port["by_id"] = text(usb.ById);
+        port["product"] = text(usb.Product);
+        port["manufacturer"] = text(usb.Manufacturer);
+        port["vendor_product"] = text(usb.VendorProduct);
+        port["serial"] = text(usb.SerialNumber);
+        list.push_back(std::move(port));
+    }
+    // What sysfs says of an adapter is the adapter's to say: bytes that are not UTF-8
+    // become U+FFFD rather than breaking the output.
+    out << list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
 // One run of the window model without a window.
 class Session {
 public:
@@ -171,33 +252,12 @@ public:
     ui::TMainForm& Form() { return *form_; }
     CliDialogs& Dialogs() { return dialogs_; }
 
-    // The port's number from "N" or a device path; 0 when there is none such.
-    int PortNumber(const std::string& port) {
-        int n = 0;
-        const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), n);
-        if (ec == std::errc() && end == port.data() + port.size()) return n;
-        serial::PortDirectory& ports =
-            environment_.Ports ? *environment_.Ports : serial::PortDirectory::System();
-        std::error_code error;
-        const auto wanted = std::filesystem::weakly_canonical(port, error);
-        for (const serial::PortEntry& entry : ports.Present()) {
-            if (entry.Path == port) return entry.Number;
-            std::error_code entryError;
-            if (!error && std::filesystem::weakly_canonical(entry.Path, entryError) == wanted &&
-                !entryError)
-                return entry.Number;
-        }
-        return 0;
+    serial::PortDirectory& Ports() {
+        return environment_.Ports ? *environment_.Ports : serial::PortDirectory::System();
     }
 
-    // The device of a port number, empty when the machine has no such port now.
-    std::string DevicePath(int number) {
-        serial::PortDirectory& ports =
-            environment_.Ports ? *environment_.Ports : serial::PortDirectory::System();
-        for (const serial::PortEntry& entry : ports.Present())
-            if (entry.Number == number) return entry.Path;
-        return {};
-    }
+    // The port's number from --port; 0 when it names none.
+    int PortNumber(const std::string& port) { return ResolvePortNumber(port, Ports()); }
 
     // Why the port could not be opened, from the error the open left behind.
     std::string OpenFailure(const std::string& name, int error) {
@@ -222,7 +282,7 @@ public:
     bool Connect(const std::string& port) {
         const int number = PortNumber(port);
         const std::string device =
-            number >= 1 && number <= serial::PortDirectory::MaxPorts ? DevicePath(number) : "";
+            number >= 1 && number <= serial::PortDirectory::MaxPorts ? Ports().PathFor(number) : "";
         if (device.empty()) {
             Say("port " + port + " nenalezen (porty vypíše: brioprog-cli ports)");
             return false;
@@ -485,18 +545,83 @@ public:
                    : ExitFailure;
     }
 
-    void ListPorts() {
+    // The ports as the COM menu lists them after the start-up scan, numbered by the same
+    // directory at the same moment.
+    std::vector<PortReport> PortReports() {
         ui::TMainForm& f = *form_;
-        int listed = 0;
+        std::vector<PortReport> reports;
         for (int i = linklayer::PortScan::FirstPortIndex; i < f.MCOM->Count(); ++i) {
             const platform::MenuItem& item = f.MCOM->Item(i);
-            if (item.Enabled())
-                out_ << item.Caption() << "  " << item.Hint() << '\n';
-            else
-                out_ << "nelze otevřít: " << item.Caption() << '\n';
-            ++listed;
+            PortReport report;
+            const serial::PortEntry* entry = nullptr;
+            if (item.Enabled()) {
+                report.Port = item.Caption();
+                entry = Ports().Find(PortNumber(item.Caption()));
+            } else {
+                // A refused adapter's item names it; its hint is its path.
+                report.Refused = item.Caption();
+                for (const serial::PortEntry& e : Ports().Present())
+                    if (e.Path == item.Hint()) entry = Ports().Find(e.Number);
+            }
+            report.Hint = item.Hint();
+            if (entry != nullptr) {
+                report.Number = entry->Number;
+                report.Path = entry->Path;
+                report.Kind = KindName(entry->Kind);
+                report.Usb = entry->Usb;
+            }
+            reports.push_back(std::move(report));
         }
-        if (listed == 0) Say("žádný sériový port nenalezen");
+        return reports;
+    }
+
+    void ListPorts(bool json) {
+        const std::vector<PortReport> reports = PortReports();
+        if (json)
+            PrintPortsJson(reports, out_);
+        else
+            PrintPortsText(reports, out_);
+        if (reports.empty()) Say("žádný sériový port nenalezen");
+    }
+
+    // Without --port: the identify on every port the COM menu lists; the one module that
+    // answers stays connected. None: exit 1; several: they are listed, exit 2, since the
+    // user has to say which.
+    int ConnectToTheOnlyModule() {
+        ui::TMainForm& f = *form_;
+        std::vector<std::string> ports;
+        for (int i = linklayer::PortScan::FirstPortIndex; i < f.MCOM->Count(); ++i)
+            if (f.MCOM->Item(i).Enabled()) ports.push_back(f.MCOM->Item(i).Caption());
+        std::vector<std::pair<std::string, std::string>> answered;
+        dialogs_.SetQuiet(true);
+        for (const std::string& caption : ports) {
+            platform::MenuItem* item = MenuItem(caption);
+            if (item == nullptr) continue;
+            platform::Dispatch([&] { item->Click(); });
+            if (f.Status.SimpleText() == texts::Modul2)
+                answered.emplace_back(caption, item->Hint());
+        }
+        dialogs_.SetQuiet(false);
+        if (answered.empty()) {
+            err_ << "brioprog-cli: na žádném portu neodpověděl modul Brio+ (port lze zadat "
+                    "volbou --port)\n";
+            return ExitFailure;
+        }
+        if (answered.size() > 1) {
+            err_ << "brioprog-cli: odpovědělo více modulů, vyberte jeden volbou --port:\n";
+            for (const auto& [caption, hint] : answered)
+                err_ << "  " << caption << "  " << hint << '\n';
+            return ExitUsage;
+        }
+        // The last port asked may have been another one: connect to the module's again.
+        if (!Connect(answered.front().first)) return ExitFailure;
+        return ExitOk;
+    }
+
+    platform::MenuItem* MenuItem(const std::string& caption) {
+        for (int i = linklayer::PortScan::FirstPortIndex; i < form_->MCOM->Count(); ++i)
+            if (form_->MCOM->Item(i).Caption() == caption) return &form_->MCOM->Item(i);
+        return nullptr;
     }
 
     void Info() {
@@ -529,12 +654,16 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     std::string port;
     auto addPort = [&port](CLI::App& command) {
-        command.add_option("--port", port, "port: číslo jako v menu COM, nebo cesta k zařízení")
-            ->required();
+        command.add_option("--port", port,
+                           "port: číslo nebo COM a číslo jako v menu COM, nebo cesta k zařízení "
+                           "(i odkaz, např. /dev/serial/by-id/...); bez něj se použije jediný "
+                           "modul, který odpoví");
     };
 
+    bool portsJson = false;
     CLI::App& ports = *cli.add_subcommand("ports", "očíslované porty jako v menu COM");
     UseCzechTexts(cli, ports);
+    ports.add_flag("--json", portsJson, "výpis ve formátu JSON pro skripty");
     CLI::App& info = *cli.add_subcommand("info", "připojí se k modulu; velikost paměti a stránky");
     UseCzechTexts(cli, info);
     addPort(info);
@@ -582,10 +711,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     Session session(out, err, environment);
     if (ports.parsed()) {
-        session.ListPorts();
+        session.ListPorts(portsJson);
         return ExitOk;
     }
-    if (!session.Connect(port)) return ExitFailure;
+    if (port.empty()) {
+        if (const int code = session.ConnectToTheOnlyModule()) return code;
+    } else if (!session.Connect(port)) {
+        return ExitFailure;
+    }
     if (info.parsed()) {
         session.Info();
         return ExitOk;

@@ -31,6 +31,7 @@ void CliDialogs::ShowMessage(const platform::MessageBox& box) {
     const bool failure =
         box.Type == platform::MsgDlgType::Error || box.Type == platform::MsgDlgType::Warning;
     if (failure) ++failures_;
+    if (quiet_) return;
     if (failure && hold_) {
         held_.push_back(Line(box.Text));
         return;

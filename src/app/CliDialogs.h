@@ -30,6 +30,10 @@ public:
     void ClearSaveAnswers() { saveAnswers_.clear(); }
     std::optional<std::string> SaveFile(const platform::FileDialog& dialog) override;
 
+    // While quiet, boxes are counted but not printed: the search for the module asks
+    // ports that are not the module's, and their silence is no failure of the command.
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+
     // Boxes shown so far of the types that report a failure (error and warning).
     int Failures() const { return failures_; }
     // While held, failure boxes are kept instead of printed: a step that fails prints one
@@ -47,6 +51,7 @@ private:
     int failures_ = 0;
     bool hold_ = false;
     std::vector<std::string> held_;
+    bool quiet_ = false;
 };
 
 }  // namespace app

@@ -11,7 +11,7 @@ namespace texts = core::texts;
 
 PortScan::PortScan(platform::Application& app, platform::Dialogs& dialogs,
                    core::ProgramState& state, ModuleLink& link, serial::PortDirectory& ports,
-                   PortScanControls controls, ProbeFunction probe)
+                   PortScanControls controls, ProbeFunction probe, serial::SysCalls& sys)
     : app_(app),
       dialogs_(dialogs),
       state_(state),
@@ -19,9 +19,10 @@ PortScan::PortScan(platform::Application& app, platform::Dialogs& dialogs,
       ports_(ports),
       c_(std::move(controls)),
       probe_(std::move(probe)) {
-    // The probe reads the same sysfs as the directory that numbers the ports.
+    // The probe reads the same sysfs as the directory that numbers the ports, and looks at
+    // the nodes through the same system calls as the serial component.
     if (!probe_)
-        probe_ = [prober = serial::PortProbe(serial::SysCalls::Default(), ports_.SysTtyDir())](
+        probe_ = [prober = serial::PortProbe(sys, ports_.SysTtyDir())](
                      const serial::PortEntry& entry) { return prober.Probe(entry); };
 }
 

@@ -2,9 +2,9 @@
 // The COM menu: finding the ports that can be opened (ScanPorts), connecting to the module
 // on the one the user picks (MICOM1Click), and scanning again (Neusuchen1Click).
 //
-// A scan never disturbs another program's device: it asks the port probe, which opens
-// nothing that another process holds and sets no line setting. Only the port the user
-// picks is opened for real (line settings, DTR and RTS).
+// A scan opens no device: it asks the port probe, which decides from sysfs, the device
+// node and /proc, since opening a tty raises DTR and RTS and closing it drops them. Only
+// the port the user picks is opened (line settings, DTR and RTS).
 
 #include <functional>
 #include <string>
@@ -44,7 +44,7 @@ public:
 
     PortScan(platform::Application& app, platform::Dialogs& dialogs, core::ProgramState& state,
              ModuleLink& link, serial::PortDirectory& ports, PortScanControls controls,
-             ProbeFunction probe = {});
+             ProbeFunction probe = {}, serial::SysCalls& sys = serial::SysCalls::Default());
 
     void ScanPorts();
     void MICOM1Click(platform::Control& sender);

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "qt/MenuItemAccessible.h"
 #include "qt/ModelCall.h"
 
 namespace qt {
@@ -36,6 +37,7 @@ QString WithAccelerator(const std::string& text, QSet<QChar>& taken) {
 MenuBinder::MenuBinder(platform::MenuItem& menu, QWidget* target, BindContext& context,
                        bool isMenuBar)
     : menu_(menu), target_(target), context_(context), isMenuBar_(isMenuBar) {
+    MenuItemAccessible::Install();
     subscription_ = menu.Subscribe([this](platform::Control&) { Sync(); });
     if (auto* qmenu = qobject_cast<QMenu*>(target))
         QObject::connect(qmenu, &QMenu::aboutToHide, this,
@@ -101,6 +103,8 @@ std::unique_ptr<MenuBinder::Entry> MenuBinder::MakeEntry(platform::MenuItem& ite
                          [this, itemPtr = &item] { Trigger(itemPtr); });
     }
     entry->Action->setObjectName(QString::fromStdString(item.Name()));
+    // Before anything can ask for the action's accessible interface: it is made once.
+    entry->Action->setProperty(MenuItemAccessible::DescriptionProperty, QString());
     QObject::connect(entry->Action, &QAction::hovered, this, [this, itemPtr = &item] {
         CallModel([&] { context_.App.SetHint(itemPtr->Hint()); });
     });
@@ -139,6 +143,8 @@ void MenuBinder::ShowEntries() {
         action->setChecked(item.Checked());
         action->setShortcut(KeySequence(item.ShortCut()));
         action->setToolTip(QString::fromStdString(item.Hint()));
+        action->setProperty(MenuItemAccessible::DescriptionProperty,
+                            QString::fromStdString(item.Hint()));
     }
 }
 

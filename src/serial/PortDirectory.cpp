@@ -14,24 +14,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Device names of one family ("ttyUSB" + digits) in the folder, in numeric order.
-std::vector<std::string> Family(const std::string& dir, const std::string& prefix) {
-    std::vector<std::pair<long, std::string>> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        if (digits.size() > 9) continue;
-        found.emplace_back(std::stol(digits), entry.path().string());
+// A tty name split for ordering: "ttyUSB10" is family "ttyUSB", number 10. Names without
+// trailing digits get number -1.
+struct TtyName {
+    std::string Family;
+    long Number = -1;
+    std::string Name;
+};
+
+TtyName SplitName(const std::string& name) {
+    std::size_t digits = name.size();
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
+        --digits;
+    TtyName split{name.substr(0, digits), -1, name};
+    if (digits < name.size() && name.size() - digits <= 9)
+        split.Number = std::stol(name.substr(digits));
+    return split;
+}
+
+// Where a family goes within its group: the common names first, in the order users know
+// them, then any other family by name.
+int FamilyRank(const std::string& family, std::initializer_list<const char*> known) {
+    int rank = 0;
+    for (const char* k : known) {
+        if (family == k) return rank;
+        ++rank;
     }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> paths;
-    for (auto& f : found)
-        paths.push_back(std::move(f.second));
-    return paths;
+    return rank;
+}
+
+bool IsRfcomm(const TtyName& name) {
+    return name.Family == "rfcomm" && name.Number >= 0;
 }
 
 std::string ReadLine(const fs::path& file) {
@@ -105,16 +118,17 @@ std::vector<std::string> PortDirectory::VirtualPorts() const {
     return paths;
 }
 
-void PortDirectory::Add(const std::string& path, PortKind kind, std::optional<UsbDescription> usb) {
+PortEntry* PortDirectory::Add(const std::string& path, PortKind kind,
+                              std::optional<UsbDescription> usb) {
     for (auto& entry : entries_) {
         if (entry.Path == path) {
             entry.Present = true;
             entry.Kind = kind;
             entry.Usb = std::move(usb);
-            return;
+            return &entry;
         }
     }
-    if (static_cast<int>(entries_.size()) >= MaxPorts) return;
+    if (static_cast<int>(entries_.size()) >= MaxPorts) return nullptr;
     PortEntry entry;
     entry.Number = static_cast<int>(entries_.size()) + 1;
     entry.Path = path;
@@ -122,19 +136,92 @@ void PortDirectory::Add(const std::string& path, PortKind kind, std::optional<Us
     entry.Usb = std::move(usb);
     entry.Present = true;
     entries_.push_back(std::move(entry));
+    return &entries_.back();
+}
+
+std::vector<std::pair<std::string, std::string>> PortDirectory::ByIdLinks() const {
+    std::vector<std::pair<std::string, std::string>> links;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(devDir_) / "serial" / "by-id", ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::canonical(entry.path(), linkError);
+        if (!linkError) links.emplace_back(target.string(), entry.path().string());
+    }
+    std::sort(links.begin(), links.end());
+    return links;
 }
 
 void PortDirectory::Refresh() {
     for (auto& entry : entries_)
         entry.Present = false;
-    for (const char* prefix : {"ttyUSB", "ttyACM"})
-        for (const auto& path : Family(devDir_, prefix))
-            Add(path, PortKind::Usb, DescribeUsb(fs::path(path).filename().string()));
+    // Every tty the kernel has; those with hardware behind them are ports. Nothing is
+    // opened: sysfs and the device node's existence decide.
+    std::vector<TtyName> usb;
+    std::vector<TtyName> other;
+    std::error_code ec;
+    for (const auto& tty : fs::directory_iterator(sysTtyDir_, ec)) {
+        const TtyName name = SplitName(tty.path().filename().string());
+        std::error_code statError;
+        const bool hardware = fs::exists(tty.path() / "device", statError);
+        if (!hardware && !IsRfcomm(name)) continue;
+        if (!fs::exists(fs::path(devDir_) / name.Name, statError)) continue;
+        // A serial-core line whose UART type is 0 has no UART behind it (the kernel makes
+        // ttyS0..ttyS31 whether or not the board has them).
+        std::ifstream typeFile(tty.path() / "type");
+        int type = -1;
+        if ((typeFile >> type) && type == 0) continue;
+        const bool isUsb = name.Family == "ttyUSB" || name.Family == "ttyACM" ||
+                           DescribeUsb(name.Name).has_value();
+        (isUsb ? usb : other).push_back(name);
+    }
+    auto order = [](std::initializer_list<const char*> known) {
+        return [known](const TtyName& a, const TtyName& b) {
+            const int ra = FamilyRank(a.Family, known);
+            const int rb = FamilyRank(b.Family, known);
+            if (ra != rb) return ra < rb;
+            if (a.Family != b.Family) return a.Family < b.Family;
+            if (a.Number != b.Number) return a.Number < b.Number;
+            return a.Name < b.Name;
+        };
+    };
+    std::sort(usb.begin(), usb.end(), order({"ttyUSB", "ttyACM"}));
+    std::sort(other.begin(), other.end(), order({"ttyS", "ttyAMA", "rfcomm"}));
+
+    const auto byId = ByIdLinks();
+    for (const TtyName& name : usb) {
+        const std::string path = (fs::path(devDir_) / name.Name).string();
+        std::optional<UsbDescription> description = DescribeUsb(name.Name);
+        std::error_code pathError;
+        const std::string device = fs::canonical(path, pathError).string();
+        for (const auto& [target, link] : byId) {
+            if (pathError || target != device) continue;
+            if (!description) description.emplace();
+            description->ById = link;
+            break;
+        }
+        Add(path, PortKind::Usb, std::move(description));
+    }
     for (const auto& path : VirtualPorts())
         Add(path, PortKind::Virtual, std::nullopt);
-    for (const char* prefix : {"ttyS", "ttyAMA", "rfcomm"})
-        for (const auto& path : Family(devDir_, prefix))
-            Add(path, PortKind::Other, std::nullopt);
+    for (const TtyName& name : other)
+        Add((fs::path(devDir_) / name.Name).string(), PortKind::Other, std::nullopt);
+}
+
+int PortDirectory::NumberFor(const std::string& path) {
+    std::error_code ec;
+    const fs::path wanted = fs::canonical(path, ec);
+    if (ec) return 0;
+    for (const auto& entry : entries_) {
+        if (entry.Path == path) return entry.Number;
+        std::error_code entryError;
+        if (fs::canonical(entry.Path, entryError) == wanted && !entryError) return entry.Number;
+    }
+    const std::string absolute = fs::absolute(path, ec).string();
+    PortEntry* entry = Add(ec ? path : absolute, PortKind::Other, std::nullopt);
+    if (entry == nullptr) return 0;
+    // Named, not found by a scan: it keeps its number but stays out of the menu.
+    entry->Present = false;
+    return entry->Number;
 }
 
 std::vector<PortEntry> PortDirectory::Present() const {

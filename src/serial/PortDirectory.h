@@ -1,8 +1,12 @@
 #pragma once
-// Port numbers 1..256 for the tty devices of this machine. USB adapters come first, then
-// the virtual module's ports, then on-board and Bluetooth ports. A number, once given,
-// names the same device for the whole run; devices that appear later get the next free
-// numbers. Used on the UI thread only.
+// Port numbers 1..256 for the serial ports of this machine. The ports are the ttys of the
+// sysfs tty class that have a `device` link (a driver with hardware behind it, whatever it
+// calls its devices: ttyUSB, ttyACM, ttyCH343USB, ttyXRUSB, ttyGS, ...), bound rfcomm
+// lines, and the virtual module's links. USB adapters come first, then the virtual
+// module's ports, then on-board, Bluetooth and other ports. A number, once given, names the
+// same device for the whole run; devices that appear later get the next free numbers. A
+// device path that the scan does not list (a pty, a link of the user's) gets a number too
+// when a caller names it (NumberFor). Used on the UI thread only.
 
 #include <optional>
 #include <string>
@@ -16,6 +20,9 @@ struct UsbDescription {
     std::string Manufacturer;
     std::string VendorProduct;  // "0403:6001"
     std::string SerialNumber;
+    // The adapter's link in /dev/serial/by-id, which stays the same across replugs and
+    // reboots; empty when udev made none.
+    std::string ById;
 };
 
 enum class PortKind { Usb, Virtual, Other };
@@ -45,6 +52,11 @@ public:
     static PortDirectory& System();
 
     void Refresh();
+    // The number of a device path (any path to a tty: a link is followed): the entry that
+    // names the same device, or a new number for it, kept for the run like the others but
+    // not listed by Present unless the scan finds it. 0 when the path leads to nothing or
+    // every number is taken.
+    int NumberFor(const std::string& path);
     // Entries seen by the last Refresh, by number.
     std::vector<PortEntry> Present() const;
     // The device of a number, also when it has vanished since; empty when the number was
@@ -55,8 +67,11 @@ public:
     const std::string& SysTtyDir() const { return sysTtyDir_; }
 
 private:
-    void Add(const std::string& path, PortKind kind, std::optional<UsbDescription> usb);
+    // nullptr when every number is taken.
+    PortEntry* Add(const std::string& path, PortKind kind, std::optional<UsbDescription> usb);
     std::optional<UsbDescription> DescribeUsb(const std::string& name) const;
+    // The /dev/serial/by-id links, by the device they lead to.
+    std::vector<std::pair<std::string, std::string>> ByIdLinks() const;
     std::vector<std::string> VirtualPorts() const;
 
     std::string devDir_;

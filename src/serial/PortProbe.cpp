@@ -2,15 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <termios.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 
 namespace serial {
@@ -32,8 +34,72 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 }  // namespace
 
-PortProbe::PortProbe(SysCalls& sys, std::string sysTtyDir, std::string procDir)
-    : sys_(sys), sysTtyDir_(std::move(sysTtyDir)), procDir_(std::move(procDir)) {}
+Credentials Credentials::OfProcess() {
+    Credentials who;
+    who.Uid = ::geteuid();
+    who.Gid = ::getegid();
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        who.Groups.resize(static_cast<std::size_t>(count));
+        const int got = ::getgroups(count, who.Groups.data());
+        who.Groups.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    return who;
+}
+
+bool ModeAllowsReadWrite(const struct stat& node, const Credentials& who) {
+    if (who.Uid == 0) return true;
+    if (node.st_uid == who.Uid) return (node.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
+    const bool member = node.st_gid == who.Gid || std::find(who.Groups.begin(), who.Groups.end(),
+                                                            node.st_gid) != who.Groups.end();
+    if (member) return (node.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    return (node.st_mode & (S_IROTH | S_IWOTH)) == (S_IROTH | S_IWOTH);
+}
+
+PortProbe::PortProbe(SysCalls& sys, std::string sysTtyDir, std::string procDir,
+                     std::optional<Credentials> who)
+    : sys_(sys),
+      sysTtyDir_(std::move(sysTtyDir)),
+      procDir_(std::move(procDir)),
+      who_(who ? std::move(*who) : Credentials::OfProcess()),
+      ownCredentials_(!who) {}
+
+pid_t PortProbe::FindLockHolder(dev_t fileSystem, ino_t inode) const {
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 00:05:87 0 EOF": the holder's pid, then
+    // the file system's major and minor number in hex and the inode in decimal. Lines with
+    // "->" are waiters, not holders.
+    std::ifstream locks(procDir_ + "/locks");
+    std::string line;
+    const pid_t self = ::getpid();
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, pidText, where;
+        if (!(fields >> number >> kind)) continue;
+        if (kind == "->") continue;
+        if (!(fields >> advisory >> access >> pidText >> where)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long node = 0;
+        if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
+        if (major != ::major(fileSystem) || minor != ::minor(fileSystem) ||
+            node != static_cast<unsigned long long>(inode))
+            continue;
+        long pid = 0;
+        try {
+            pid = std::stol(pidText);
+        } catch (...) {
+            continue;
+        }
+        if (pid == self) continue;
+        return pid > 0 ? static_cast<pid_t>(pid) : -1;
+    }
+    return 0;
+}
+
+bool PortProbe::MayReadWrite(const std::string& path, const struct stat& node) const {
+    if (ModeAllowsReadWrite(node, who_)) return true;
+    // An ACL (udev's seat access, say) may grant what the mode does not; the kernel knows.
+    return ownCredentials_ && sys_.FAccessAt(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
 
 pid_t PortProbe::FindHolder(dev_t device) const {
     const pid_t self = ::getpid();
@@ -79,7 +145,7 @@ bool PortProbe::HasNoUart(const std::string& path) const {
 ProbeResult PortProbe::Probe(const PortEntry& entry) const {
     ProbeResult result;
     struct stat info {};
-    if (::stat(entry.Path.c_str(), &info) != 0) {
+    if (sys_.Stat(entry.Path.c_str(), &info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) return result;
         result.State = ProbeState::Refused;
@@ -103,36 +169,15 @@ ProbeResult PortProbe::Probe(const PortEntry& entry) const {
             return result;
         }
     }
-
-    int fd;
-    do
-        fd = sys_.Open(entry.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int error = errno != 0 ? errno : EIO;
-        if (error == ENOENT || error == ENODEV || error == ENXIO) return result;
-        result.State = ProbeState::Refused;
-        result.Error = error;
+    if (const pid_t locker = FindLockHolder(info.st_dev, info.st_ino)) {
+        result.State = ProbeState::HeldByOther;
+        result.Error = EBUSY;
+        result.Holder = locker > 0 ? locker : 0;
         return result;
     }
-    int error = 0;
-    termios settings{};
-    int status;
-    do
-        status = sys_.TcGetAttr(fd, &settings);
-    while (status < 0 && errno == EINTR);
-    if (status < 0) error = ENOTTY;
-    if (error == 0) {
-        do
-            status = sys_.Flock(fd, LOCK_EX | LOCK_NB);
-        while (status < 0 && errno == EINTR);
-        if (status < 0) error = (errno == EWOULDBLOCK || errno == 0) ? EBUSY : errno;
-    }
-    // The close also lets go of the lock.
-    sys_.Close(fd);
-    if (error != 0) {
+    if (!MayReadWrite(entry.Path, info)) {
         result.State = ProbeState::Refused;
-        result.Error = error;
+        result.Error = EACCES;
         return result;
     }
     result.State = ProbeState::Openable;

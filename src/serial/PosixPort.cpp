@@ -247,16 +247,18 @@ int PosixPort::QueueCounts(int& rx, int& tx) {
 }
 
 int PosixPort::ReadOne(std::uint8_t& byte, int& error) {
+    return ReadSome(&byte, 1, error);
+}
+
+int PosixPort::ReadSome(std::uint8_t* bytes, int count, int& error) {
     const int fd = fd_.load();
-    std::uint8_t b;
     ssize_t n;
     do
-        n = sys_.Read(fd, &b, 1);
+        n = sys_.Read(fd, bytes, static_cast<size_t>(count));
     while (n < 0 && errno == EINTR);
-    if (n == 1) {
-        bytesTaken_.fetch_add(1);
-        byte = b;
-        return 1;
+    if (n > 0) {
+        bytesTaken_.fetch_add(static_cast<std::uint64_t>(n));
+        return static_cast<int>(n);
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (n < 0) {
@@ -492,6 +494,10 @@ std::int64_t PosixPort::ArrivedSince(const RxMark& mark, RxMark& next) {
     const std::uint64_t taken = bytesTaken_.load();
     return static_cast<std::int64_t>(queued) + static_cast<std::int64_t>(taken - mark.Taken) -
            mark.Queued;
+}
+
+void PosixPort::ReceivedAll() {
+    rxParked_ = false;
 }
 
 void PosixPort::AfterReceive(const RxMark& before) {

@@ -44,6 +44,8 @@ public:
     // 1 = a byte was taken, 0 = nothing queued; -1 = failure with `error` set. A tty that
     // has hung up reads as EIO.
     int ReadOne(std::uint8_t& byte, int& error);
+    // As ReadOne, for up to `count` bytes in one read: how many were taken.
+    int ReadSome(std::uint8_t* bytes, int count, int& error);
     // 1 = written, 0 = the driver's queue is full; -1 = failure with `error` set.
     int WriteOne(std::uint8_t byte, int& error);
     // True when a byte can be written now or within timeoutMs.
@@ -88,6 +90,8 @@ public:
     // came in the meantime are a new event and are offered at once. The queue count alone
     // cannot tell these apart: a handler may take as many bytes as arrive meanwhile.
     void AfterReceive(const RxMark& before);
+    // Event thread: the receive queue was read empty, so the next byte is a new event.
+    void ReceivedAll();
     // Event thread, port closed: waits up to timeoutMs or until woken.
     void IdleWait(int timeoutMs);
 

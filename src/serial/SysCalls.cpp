@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,13 @@ int SysCalls::TcSetAttr(int fd, const termios* settings) {
 }
 int SysCalls::TcFlush(int fd, int queues) {
     return ::tcflush(fd, queues);
+}
+
+int SysCalls::Stat(const char* path, struct stat* info) {
+    return ::stat(path, info);
+}
+int SysCalls::FAccessAt(int dirFd, const char* path, int mode, int flags) {
+    return ::faccessat(dirFd, path, mode, flags);
 }
 
 SysCalls& SysCalls::Default() {

@@ -9,6 +9,7 @@
 
 // Declared, not included: the termios2 unit cannot include <termios.h>.
 struct termios;
+struct stat;
 
 namespace serial {
 
@@ -26,6 +27,9 @@ public:
     virtual int TcGetAttr(int fd, termios* settings);
     virtual int TcSetAttr(int fd, const termios* settings);
     virtual int TcFlush(int fd, int queues);
+    // The port scan's look at a device node, which opens nothing.
+    virtual int Stat(const char* path, struct stat* info);
+    virtual int FAccessAt(int dirFd, const char* path, int mode, int flags);
 
     // The real kernel; lives for the whole run.
     static SysCalls& Default();

@@ -1,5 +1,8 @@
 #include "serial/TEventThread.h"
 
+#include <algorithm>
+#include <array>
+
 #include "serial/TSerial.h"
 
 namespace serial {
@@ -138,36 +141,66 @@ void TEventThread::HandleEvents(unsigned events) {
 
 void TEventThread::Receive() {
     TSerial& s = Serial;
-    const PosixPort::RxMark before = port_.MarkReceive();
-    if (s.rxEventMode_ == rxNormal) {
-        // The handler takes the bytes; what it leaves stays queued for the next event.
-        HandOver([&s] {
-            if (s.OnRxData) s.OnRxData(s);
-        });
-    } else {
-        // Whether OnMessage is set is asked on the UI thread, which owns the handler.
-        bool wanted = false;
-        HandOver([&s, &wanted] { wanted = static_cast<bool>(s.OnMessage); });
-        // The bytes are taken from this thread's own port, not through ReadByte: a close
-        // between a look at Active and the read would have ReadByte report the port as
-        // closed, an error of the close's own making. Here a closed port just ends the
-        // reading.
-        // The mode is asked again before every byte: once the owner has taken the last
-        // block and switched back to normal mode, the module's next reply may follow at
-        // once, and its bytes belong to OnRxData, not to a frame.
-        std::uint8_t b = 0;
-        while (wanted && Serving() && !s.Closing && s.rxEventMode_ == rxMessage) {
-            int error = 0;
-            const int got = port_.ReadOne(b, error);
-            if (got < 0) Report(error);
-            if (got != 1) break;
-            if (s.framer_.Step(b, s.messageStartChar_, s.messageEndChar_, s.messageAppendCount_))
-                HandOver([&s] {
-                    if (s.OnMessage) s.OnMessage(s, s.framer_.FrameText);
-                });
+    if (s.rxEventMode_ == rxMessage) {
+        const Batches taken = ReceiveBatches();
+        if (taken == Batches::Drained) return;
+        if (taken == Batches::Full) {
+            // Nobody frames what was taken (no OnMessage): the rest stays in the driver,
+            // watched by its count like bytes a handler leaves.
+            if (Serving()) port_.AfterReceive(port_.MarkReceive());
+            return;
         }
     }
+    const PosixPort::RxMark before = port_.MarkReceive();
+    // Normal mode: the handler takes the bytes; what it leaves stays queued for the next
+    // event.
+    HandOver([&s] {
+        if (s.OnRxData) s.OnRxData(s);
+    });
     if (Serving()) port_.AfterReceive(before);
+}
+
+TEventThread::Batches TEventThread::ReceiveBatches() {
+    TSerial& s = Serial;
+    // A USB adapter delivers bytes in packets: one read takes what has come, and one
+    // hand-over gives it to the UI thread, which frames it there (TSerial::TakeReceived).
+    // The bytes are read from this thread's own port, not through ReadByte: a close
+    // between a look at Active and the read would have ReadByte report the port as
+    // closed, an error of the close's own making. Here a closed port just ends the reading.
+    std::array<std::uint8_t, BatchBytes> batch;
+    while (Serving() && !s.Closing && s.rxEventMode_ == rxMessage) {
+        int room = s.RxTakenRoom();
+        if (room <= 0) {
+            // What the line sends is not ours to hold without bound: the owner gets the
+            // held bytes once more (OnMessage may have been set since), then reading stops.
+            HandOver([&s] { s.TakeReceived(nullptr, 0); });
+            room = s.RxTakenRoom();
+            if (room <= 0) return Batches::Full;
+        }
+        const int want = std::min(room, BatchBytes);
+        int error = 0;
+        const int got = port_.ReadSome(batch.data(), want, error);
+        if (got < 0) {
+            Report(error);
+            return Batches::Drained;
+        }
+        if (got > 0) HandOver([&s, &batch, got] { s.TakeReceived(batch.data(), got); });
+        // A read that took less than it asked for emptied the driver's queue. Inside a
+        // frame the rest is on its way at the line's rate: waiting for a part of it, rather
+        // than waking for every byte of a line that delivers bytes singly (an on-board
+        // UART), takes them in batches too. A close or a write wakes the wait early.
+        if (got < want) {
+            const int lingerMs = got > 0 ? s.FrameRestMs() : 0;
+            if (lingerMs > 0 && Serving() && !s.Closing) {
+                port_.IdleWait(lingerMs);
+                continue;
+            }
+            if (Serving()) port_.ReceivedAll();
+            return Batches::Drained;
+        }
+    }
+    // Switched to normal mode with bytes perhaps still queued: they are normal mode's.
+    return Serving() && !s.Closing ? Batches::NormalMode : Batches::Drained;
 }
 
 }  // namespace serial

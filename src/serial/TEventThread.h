@@ -54,6 +54,14 @@ private:
     bool Serving() const;
     void HandleEvents(unsigned events);
     void Receive();
+    // Message mode: reads and hands over batches until the driver's queue is empty, the
+    // mode has changed to normal (the rest is normal mode's), or the bytes taken and not
+    // yet had by anybody have reached their bound.
+    enum class Batches { Drained, NormalMode, Full };
+    Batches ReceiveBatches();
+
+    // At most this many bytes per read and hand-over: a USB packet fits many times over.
+    static constexpr int BatchBytes = 4096;
 
     PosixPort& port_;
     std::thread thread_;

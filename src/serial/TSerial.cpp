@@ -175,6 +175,10 @@ void TSerial::Close() {
     SetSignal(1, false);
     SetSignal(0, false);
     active_ = false;
+    {
+        std::lock_guard<std::mutex> guard(rxTakenMutex_);
+        rxTaken_.clear();
+    }
     Closing = true;
     portLayer_->SetEventMask(0);
     Closing = false;
@@ -242,6 +246,8 @@ int TSerial::ApplyPortSettings() {
     s.XoffChar = 0x13;
     s.ErrorChar = 0x3F;
     portSettings_ = s;
+    const int bits = 1 + s.ByteSize + (parity_ != paNone ? 1 : 0) + (stopBits_ == st1bit ? 1 : 2);
+    rxByteMicros_ = static_cast<int>(1000000LL * bits / std::max<std::int32_t>(baudrate_, 1));
     // Reads that return at once are part of the raw settings (VMIN 0, VTIME 0); the write
     // time-out is Timeout, applied by WriteByte itself.
     return active_ ? portLayer_->ApplySettings(s) : 0;
@@ -278,6 +284,14 @@ std::int32_t TSerial::ReadByte(std::uint8_t& b) {
         return 0;
     }
     int error = 0;
+    {
+        std::lock_guard<std::mutex> guard(rxTakenMutex_);
+        if (!rxTaken_.empty()) {
+            b = rxTaken_.front();
+            rxTaken_.pop_front();
+            return 1;
+        }
+    }
     const int result = portLayer_->ReadOne(b, error);
     if (result < 0) {
         OnUiThread([this, error] { ReportSystemError(error); });
@@ -404,7 +418,53 @@ std::int32_t TSerial::RxWaiting() {
     if (!active_) return 0;
     int rx = 0, tx = 0;
     if (const int error = portLayer_->QueueCounts(rx, tx)) ReportSystemError(error);
-    return rx;
+    std::lock_guard<std::mutex> guard(rxTakenMutex_);
+    return rx + static_cast<std::int32_t>(rxTaken_.size());
+}
+
+int TSerial::FrameRestMs() const {
+    const long long micros = static_cast<long long>(frameRestBytes_) * rxByteMicros_;
+    return static_cast<int>(std::min<long long>(micros / 1000, MaxLingerMs));
+}
+
+int TSerial::RxTakenRoom() {
+    std::lock_guard<std::mutex> guard(rxTakenMutex_);
+    return MaxTakenBytes - static_cast<int>(rxTaken_.size());
+}
+
+void TSerial::TakeReceived(const std::uint8_t* bytes, int count) {
+    // A batch read before a close and handed over while the close waits for the thread
+    // belongs to the port that was closed: discarded with its queue.
+    if (!active_) return;
+    {
+        std::lock_guard<std::mutex> guard(rxTakenMutex_);
+        if (count > 0) rxTaken_.insert(rxTaken_.end(), bytes, bytes + count);
+    }
+    // OnMessage may switch the mode, close the port or end by an exception (which ends
+    // the batch here and leaves the rest queued).
+    while (active_ && rxEventMode_ == rxMessage && OnMessage) {
+        std::uint8_t b = 0;
+        {
+            std::lock_guard<std::mutex> guard(rxTakenMutex_);
+            if (rxTaken_.empty()) break;
+            b = rxTaken_.front();
+            rxTaken_.pop_front();
+        }
+        if (framer_.Step(b, messageStartChar_, messageEndChar_, messageAppendCount_))
+            OnMessage(*this, framer_.FrameText);
+    }
+    // What is left of the frame under way, for the event thread's wait for it. Before the
+    // end character it is a guess: the module's blocks end it at once, the trailer follows.
+    int rest = 0;
+    if (framer_.FrameState == MessageFramer::InTrailer) rest = framer_.AppendLeft;
+    if (framer_.FrameState == MessageFramer::InFrame) rest = 1 + messageAppendCount_;
+    frameRestBytes_ = rest;
+    bool left = false;
+    {
+        std::lock_guard<std::mutex> guard(rxTakenMutex_);
+        left = !rxTaken_.empty();
+    }
+    if (left && active_ && rxEventMode_ == rxNormal && OnRxData) OnRxData(*this);
 }
 
 std::int32_t TSerial::TxWaiting() {

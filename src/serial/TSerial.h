@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ public:
     // The device the port number names, empty when none.
     std::string DevicePath() const;
 
-    // Framing state; the event thread owns it while the port serves.
+    // Framing state; the UI thread runs it, in the event thread's hand-over of a batch.
     const MessageFramer& Framing() const { return framer_; }
 
     // Closes that gave up waiting for the event thread to leave its turn and left the
@@ -142,6 +143,21 @@ public:
 private:
     friend class TEventThread;
 
+    // UI thread, in the event thread's hand-over: a batch of bytes received in message
+    // mode. They are framed while the mode stays rxMessage and OnMessage is set, asked
+    // before every byte, so that a switch to normal mode (by OnMessage) applies to the
+    // rest of the batch; what is left waits in rxTaken_, and OnRxData hears of it in
+    // normal mode.
+    void TakeReceived(const std::uint8_t* bytes, int count);
+    // How many more bytes rxTaken_ may hold.
+    int RxTakenRoom();
+    // Event thread, after its hand-over of a batch: whole milliseconds the rest of the
+    // frame under way takes on the line, at most MaxLingerMs; 0 outside a frame or when
+    // less than a millisecond is left, which is then waited for byte by byte.
+    int FrameRestMs() const;
+    static constexpr int MaxLingerMs = 4;
+    // Bound of rxTaken_: bytes beyond it stay in the driver, whose queue has a bound too.
+    static constexpr int MaxTakenBytes = 16384;
     void Reopen();
     void Open();
     void Close();
@@ -202,6 +218,16 @@ private:
     std::atomic<bool> DsrOn{false};
     std::atomic<bool> RlsdOn{false};
     MessageFramer framer_;
+    // Bytes the event thread took from the driver that nobody has had yet, oldest first.
+    // To the owner they are still queued: ReadByte takes them first, RxWaiting counts
+    // them. A close discards them with the driver's queue.
+    std::mutex rxTakenMutex_;
+    // Line time of one byte with the settings of the last open (start, data, parity and
+    // stop bits), for the event thread.
+    std::atomic<int> rxByteMicros_{1042};
+    // Bytes the frame under way still needs, as the last batch left it (0: none under way).
+    std::atomic<int> frameRestBytes_{0};
+    std::deque<std::uint8_t> rxTaken_;
 
     std::unique_ptr<TEventThread> EventThread;
     struct RetiredPort {

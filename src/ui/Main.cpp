@@ -272,7 +272,7 @@ void TMainForm::BuildSubsystems() {
         linklayer::PortScanControls{*MCOM, Status, std::move(moduleButtons),
                                     *Slot[core::SlotA2].Test, *Slot[core::SlotB2].Test,
                                     std::move(moduleItems)},
-        hooks_.Probe);
+        hooks_.Probe, hooks_.Sys ? *hooks_.Sys : serial::SysCalls::Default());
 
     transfer::TransferControls transferControls{Status,     ProgGroup, Gauge,   AMomentary,
                                                 BMomentary, A1Servo,   A1Schalt};
@@ -399,7 +399,8 @@ void TMainForm::FormCreate() {
 
 void TMainForm::CreateSerial() {
     Serial1 = std::make_unique<serial::TSerial>(
-        app_, dialogs_, hooks_.Ports ? *hooks_.Ports : serial::PortDirectory::System());
+        app_, dialogs_, hooks_.Ports ? *hooks_.Ports : serial::PortDirectory::System(),
+        hooks_.Sys ? *hooks_.Sys : serial::SysCalls::Default());
     state_.CaptureOn = false;
     // The module's line and framing; the framing values never change afterwards.
     Serial1->SetPort(1);

@@ -89,6 +89,8 @@ struct MainFormHooks {
     char DecimalSeparator = 0;
     // The ports the serial component numbers; nullptr = the machine's own.
     serial::PortDirectory* Ports = nullptr;
+    // The system calls of the serial component; nullptr = the kernel's.
+    serial::SysCalls* Sys = nullptr;
     // How the port scan asks whether a port can be opened; unset = the real probe.
     linklayer::ProbeFunction Probe;
     // The PC's sound output for "Poslech v PC"; nullptr = none, the items say so.

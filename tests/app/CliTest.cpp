@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "../serial/SerialTestSupport.h"
@@ -20,6 +22,17 @@ struct Cli : ::testing::Test {
         std::string error;
         ASSERT_TRUE(runner->Start(error)) << error;
         machine.Directory.Refresh();
+    }
+    // Another module, published in `folder` (the scan's folder or one it never looks at).
+    sim::PtyRunner& StartAnother(const std::string& folder, const std::string& name) {
+        sim::RunnerOptions options;
+        options.Folder = folder;
+        options.Name = name;
+        others.push_back(std::make_unique<sim::PtyRunner>(std::move(options)));
+        std::string error;
+        EXPECT_TRUE(others.back()->Start(error)) << error;
+        machine.Directory.Refresh();
+        return *others.back();
     }
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), "brioprog-cli");
@@ -63,6 +76,7 @@ struct Cli : ::testing::Test {
 
     serial::test::FakeMachine machine;
     std::unique_ptr<sim::PtyRunner> runner;
+    std::vector<std::unique_ptr<sim::PtyRunner>> others;
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -139,10 +153,103 @@ TEST_F(Cli, ASilentModuleAndAMissingPortFail) {
     EXPECT_NE(err.str().find("nenalezen"), std::string::npos);
 }
 
+TEST_F(Cli, WithoutPortTheOneModuleThatAnswersIsUsed) {
+    // A silent tty beside it: asked too, and its silence is nobody's failure.
+    serial::test::Pty silent;
+    machine.Tty("ttyS0", silent.SlavePath);
+    StartModule();
+    ASSERT_EQ(Run({"info"}), app::ExitOk) << err.str();
+    EXPECT_EQ(out.str(), "Paměť: 1048576 B\nStránka: 4096 B\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Cli, WithoutPortNoModuleFailsAndSeveralAskTheUserToChoose) {
+    EXPECT_EQ(Run({"info"}), app::ExitFailure);
+    EXPECT_NE(err.str().find("neodpověděl modul Brio+"), std::string::npos) << err.str();
+    StartModule();
+    sim::PtyRunner& second = StartAnother(machine.Root.Path + "/run", "brio2");
+    EXPECT_EQ(Run({"info"}), app::ExitUsage);
+    EXPECT_NE(err.str().find("odpovědělo více modulů"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("COM1  " + runner->LinkPath()), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("COM2  " + second.LinkPath()), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(Cli, PortTakesComNumbersAndAnyPathToATtyListedOrNot) {
+    StartModule();
+    // A module the scan never sees (a pty of socat, say), and a link of the user's to it.
+    sim::PtyRunner& hidden = StartAnother(machine.Root.Path + "/elsewhere", "hidden");
+    const std::string link = machine.Root.Path + "/my-module";
+    std::filesystem::create_symlink(hidden.SlavePath(), link);
+    for (const std::string& port : {std::string("COM1"), std::string("com1"), runner->SlavePath(),
+                                    hidden.SlavePath(), link, hidden.LinkPath()}) {
+        EXPECT_EQ(Run({"info", "--port", port}), app::ExitOk) << port << ": " << err.str();
+        EXPECT_EQ(out.str(), "Paměť: 1048576 B\nStránka: 4096 B\n") << port;
+    }
+    // What reached which module: three identifies each.
+    const auto identifies = [](const std::vector<std::uint8_t>& bytes) {
+        return std::count(bytes.begin(), bytes.end(), 'S');
+    };
+    EXPECT_EQ(identifies(runner->Received()), 3);
+    EXPECT_EQ(identifies(hidden.Received()), 3);
+    for (const char* port : {"COM0", "COM257", "COMx"}) {
+        EXPECT_EQ(Run({"info", "--port", port}), app::ExitFailure) << port;
+        EXPECT_NE(err.str().find("nenalezen"), std::string::npos) << err.str();
+    }
+}
+
+TEST_F(Cli, PortsTellEachAdaptersStablePathAndIdsAlsoAsJson) {
+    serial::test::Pty adapter;
+    machine.Tty("ttyUSB0", adapter.SlavePath);
+    const std::string usb = machine.Root.Path + "/sys/devices/usb1/1-1";
+    std::filesystem::create_directories(usb);
+    for (auto [file, text] : {std::pair{"idVendor", "0403"},
+                              {"idProduct", "6001"},
+                              {"product", "FT232R USB UART"},
+                              {"manufacturer", "FTDI"},
+                              {"serial", "A50285BI"}})
+        std::ofstream(usb + "/" + file) << text << "\n";
+    std::filesystem::remove(machine.Root.Path + "/sys/ttyUSB0/device");
+    std::filesystem::create_symlink(usb, machine.Root.Path + "/sys/ttyUSB0/device");
+    const std::string byId = machine.Root.Path + "/dev/serial/by-id";
+    std::filesystem::create_directories(byId);
+    std::filesystem::create_symlink("../../ttyUSB0", byId + "/usb-FTDI_FT232R_A50285BI-if00-port0");
+    StartModule();
+
+    ASSERT_EQ(Run({"ports"}), app::ExitOk) << err.str();
+    EXPECT_EQ(out.str(), "COM1  " + machine.Root.Path +
+                             "/dev/ttyUSB0 – FT232R USB UART (0403:6001)\n"
+                             "    stálá cesta: " +
+                             byId +
+                             "/usb-FTDI_FT232R_A50285BI-if00-port0\n"
+                             "    sériové číslo: A50285BI\n"
+                             "COM2  " +
+                             runner->LinkPath() + " – virtuální modul\n");
+
+    ASSERT_EQ(Run({"ports", "--json"}), app::ExitOk) << err.str();
+    const auto ports = nlohmann::json::parse(out.str());
+    ASSERT_EQ(ports.size(), 2u) << out.str();
+    EXPECT_EQ(ports[0]["port"], "COM1");
+    EXPECT_EQ(ports[0]["number"], 1);
+    EXPECT_EQ(ports[0]["path"], machine.Root.Path + "/dev/ttyUSB0");
+    EXPECT_EQ(ports[0]["kind"], "usb");
+    EXPECT_EQ(ports[0]["usable"], true);
+    EXPECT_EQ(ports[0]["by_id"], byId + "/usb-FTDI_FT232R_A50285BI-if00-port0");
+    EXPECT_EQ(ports[0]["product"], "FT232R USB UART");
+    EXPECT_EQ(ports[0]["vendor_product"], "0403:6001");
+    EXPECT_EQ(ports[0]["serial"], "A50285BI");
+    EXPECT_EQ(ports[1]["port"], "COM2");
+    EXPECT_EQ(ports[1]["kind"], "virtual");
+    EXPECT_TRUE(ports[1]["by_id"].is_null());
+    // The stable path reaches the adapter (a silent one here) as its number does.
+    EXPECT_EQ(Run({"info", "--port", byId + "/usb-FTDI_FT232R_A50285BI-if00-port0"}),
+              app::ExitFailure);
+    EXPECT_EQ(adapter.Receive(1), std::vector<std::uint8_t>{'S'});
+}
+
 TEST_F(Cli, BadArgumentsGiveTheUsageAndStatus2) {
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"info"},
         {"frobnicate"},
         {"write", "--port", "1", "--a1-mode", "sometimes"},
         {"test", "--port", "1", "C3"},

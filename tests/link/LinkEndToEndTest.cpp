@@ -55,7 +55,7 @@ TEST_F(LinkEndToEnd, TheScanListsTheModuleButNotADeviceAnotherProgramHolds) {
     Holder holder(other.SlavePath);
     ASSERT_TRUE(holder.Holding);
     // The held terminal poses as a USB adapter, found before the module's port.
-    std::filesystem::create_symlink(other.SlavePath, machine.Root.Path + "/dev/ttyUSB0");
+    machine.Tty("ttyUSB0", other.SlavePath);
     StartModule();
     StartWindow();
     ASSERT_EQ(Form->MCOM->Count(), 4);

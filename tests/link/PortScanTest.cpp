@@ -130,8 +130,8 @@ TEST_F(ScanFixture, AtMostEightPortsTheLowestNumbers) {
 
 TEST_F(ScanFixture, ARefusedUsbAdapterIsNamedWithItsReasonBelowThePorts) {
     Publish(1);
-    std::ofstream(machine.Root.Path + "/dev/ttyUSB0").put('x');
-    std::ofstream(machine.Root.Path + "/dev/ttyUSB1").put('x');
+    machine.Tty("ttyUSB0");
+    machine.Tty("ttyUSB1");
     machine.Directory.Refresh();  // the adapters get numbers 2 and 3
     verdicts[2] = {ProbeState::Refused, EACCES, 0};
     verdicts[3] = {ProbeState::HeldByOther, EBUSY, 99};
@@ -221,6 +221,36 @@ TEST_F(ScanFixture, ARescanKeepsTheConnectedPortTickedAndOpen) {
     // Not identified again, and the module controls stay enabled.
     EXPECT_EQ(module.Identifies(), 1);
     EXPECT_TRUE(form->DownLoad.Enabled());
+}
+
+// The real probe, with every system call of the serial component and the probe going
+// through one seam: neither the start-up scan nor a rescan opens a device; the port the
+// user picks is the only one opened.
+TEST(ScanSeam, TheScanOpensNoDeviceOnlyThePickedPortIsOpened) {
+    serial::test::FakeMachine machine;
+    serial::test::Pty adapter, onboard, module;
+    machine.Tty("ttyUSB0", adapter.SlavePath);
+    machine.Tty("ttyS0", onboard.SlavePath);
+    ASSERT_EQ(machine.Publish("brio", module.SlavePath), 2);
+    serial::test::ScriptedSysCalls sys;
+    HeadlessApplication app;
+    ScriptedDialogs dialogs;
+    ui::MainFormHooks hooks;
+    hooks.Ports = &machine.Directory;
+    hooks.Sys = &sys;
+    auto form = std::make_unique<ui::TMainForm>(app, dialogs, hooks);
+    platform::Dispatch([&] { form->Neusuchen1->Click(); });
+    ASSERT_EQ(form->MCOM->Count(), 5);
+    EXPECT_EQ(form->MCOM->Item(2).Caption(), "COM1");
+    EXPECT_EQ(form->MCOM->Item(3).Caption(), "COM2");
+    EXPECT_EQ(form->MCOM->Item(4).Caption(), "COM3");
+    EXPECT_EQ(sys.Opens(), 0);
+
+    Responder answering(module, {0x00, 0x10, 0x00, 0x00, 0x10, 0x00});
+    platform::Dispatch([&] { form->MCOM->Item(3).Click(); });
+    EXPECT_EQ(form->Status.SimpleText(), core::texts::Modul2);
+    EXPECT_EQ(sys.Opens(), 1);
+    form.reset();
 }
 
 TEST_F(ScanFixture, NoOpenablePortLeavesOnlyTheSearchItemAndTheSeparator) {

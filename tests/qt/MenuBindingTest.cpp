@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -90,6 +92,38 @@ TEST_F(MenuBindingTest, MenuBarShowsCaptionsShortcutsAndAccelerators) {
     EXPECT_TRUE(bar->ActionOf(com->Item(1))->text().isEmpty());
     EXPECT_EQ(qt::MenuBinder::KeySequence(16449), QKeySequence(Qt::CTRL | Qt::Key_A));
     EXPECT_EQ(qt::MenuBinder::KeySequence(16452), QKeySequence(Qt::CTRL | Qt::Key_D));
+}
+
+TEST_F(MenuBindingTest, AnItemsHintIsAlsoItsAccessibleDescription) {
+    MenuItem& port = com->Add("MICOM1", "COM1");
+    port.SetHint("/dev/ttyUSB0 – FT232R USB UART (0403:6001)");
+    QAction* action = bar->ActionOf(port);
+    ASSERT_NE(action, nullptr);
+    // The item as the COM menu offers it to a screen reader.
+    QAccessibleInterface* comMenu =
+        QAccessible::queryAccessibleInterface(bar->ActionOf(*com)->menu());
+    ASSERT_NE(comMenu, nullptr);
+    QAccessibleInterface* item = nullptr;
+    for (int i = 0; i < comMenu->childCount(); ++i)
+        if (comMenu->child(i)->object() == action) item = comMenu->child(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::MenuItem);
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("COM1"));
+    EXPECT_EQ(item->text(QAccessible::Description),
+              QString::fromUtf8("/dev/ttyUSB0 – FT232R USB UART (0403:6001)"));
+    EXPECT_EQ(item->parent(), comMenu);
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(bar->ActionOf(*quit))->text(QAccessible::Accelerator),
+        QKeySequence(Qt::CTRL | Qt::Key_Q).toString());
+    // A new hint (a rescan found the adapter described otherwise) is the new description.
+    port.SetHint("/dev/ttyUSB0");
+    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("/dev/ttyUSB0"));
+    // Pressed by an assistive tool, the item runs its handler as a click does.
+    port.OnClick = [this](Control& s) { clicks.push_back(s.Name()); };
+    ASSERT_NE(item->actionInterface(), nullptr);
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(10);
+    EXPECT_EQ(clicks, std::vector<std::string>{"MICOM1"});
 }
 
 TEST_F(MenuBindingTest, MenuItemClickRunsItsHandlerOnceAndFollowsEnablingAndTicks) {

@@ -146,6 +146,49 @@ TEST_F(ThreadFixture, AReplyRightAfterTheLastBlockReachesOnRxDataNotTheFramer) {
     EXPECT_EQ(frames.size(), 1u);
 }
 
+TEST_F(ThreadFixture, BytesThatCameTogetherAreReadAtOnceAndAModeSwitchAppliesToTheRest) {
+    // Two module blocks and a reply in one burst: the thread reads what is there in one
+    // call, not byte by byte; the owner switches to normal mode after the first block, and
+    // the rest of the batch (the second block and the reply) is normal mode's at once,
+    // without waiting for more bytes to come.
+    std::atomic<int> reads{0};
+    Sys.OnRead = [&reads] {
+        ++reads;
+        return 0;
+    };
+    std::vector<ByteString> frames;
+    ByteString normal;
+    int readsAtFirstFrame = -1;
+    Serial->SetMessageStartChar(0xFF);
+    Serial->SetMessageEndChar(0x00);
+    Serial->SetMessageAppendCount(256);
+    Serial->OnRxData = ReadAllInto(normal);
+    Serial->OnMessage = [&](TSerial& s, const ByteString& frame) {
+        frames.push_back(frame);
+        readsAtFirstFrame = reads;
+        s.SetRxEventMode(rxNormal);
+    };
+    Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    Open();
+    ByteString block{0xFF, 0x00};
+    for (int i = 0; i < 256; ++i)
+        block.push_back(static_cast<std::uint8_t>(i));
+    ByteString burst = block;
+    burst.insert(burst.end(), block.begin(), block.end());
+    burst.insert(burst.end(), {0x41, 0x42, 0x43});
+    Line.Send(std::vector<std::uint8_t>(burst.begin(), burst.end()));
+    ASSERT_TRUE(PumpUntil(App, [&] { return normal.size() == 258 + 3; })) << normal.size();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], block);
+    EXPECT_EQ(ByteString(normal.begin(), normal.begin() + 258), block);
+    EXPECT_EQ(ByteString(normal.end() - 3, normal.end()), (ByteString{0x41, 0x42, 0x43}));
+    // However the terminal cut the burst, far fewer reads than bytes.
+    EXPECT_GE(readsAtFirstFrame, 1);
+    EXPECT_LT(readsAtFirstFrame, 20);
+    EXPECT_TRUE(Errors.empty());
+}
+
 TEST_F(ThreadFixture, FrameCutOffByModeSwitchAndReopenIsFinishedByTheNextMessageBytes) {
     std::vector<ByteString> frames;
     ByteString normal;
@@ -311,6 +354,33 @@ TEST_F(ThreadFixture, MessageModeWithoutHandlerLeavesTheBytesQueuedWithoutSpinni
     Line.Send({9});
     ASSERT_TRUE(PumpUntil(App, [&] { return !frames.empty(); }));
     EXPECT_EQ(frames[0], (ByteString{0xFF, 1, 2, 3}));
+}
+
+TEST_F(ThreadFixture, MessageModeWithoutHandlerHoldsABoundedAmountAndLeavesTheRestInTheLine) {
+    // A line that never stops sending while nobody frames: the component takes a bounded
+    // amount, the rest stays in the terminal until its buffers are full.
+    Serial->SetRxEventMode(rxMessage);
+    Closer closer{Serial};
+    Open();
+    const std::vector<std::uint8_t> chunk(4096, 0x55);
+    std::size_t sent = 0;
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (sent < (1u << 20) && std::chrono::steady_clock::now() < until) {
+        const ssize_t n = ::write(Line.Master, chunk.data(), chunk.size());
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else
+            PumpFor(2ms);
+    }
+    PumpFor(100ms);
+    EXPECT_LT(sent, 1u << 20);
+    // What the component holds plus the terminal's own read queue.
+    EXPECT_LE(Serial->RxWaiting(), 16384 + 4096);
+    EXPECT_GT(Serial->RxWaiting(), 0);
+    const double cpu = CpuSeconds();
+    PumpFor(300ms);
+    EXPECT_LT(CpuSeconds() - cpu, 0.15);
+    EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(ThreadFixture, WrittenBytesEndInATransmitEmptyEvent) {

@@ -16,9 +16,21 @@ namespace fs = std::filesystem;
 
 class DirectoryFixture : public ::testing::Test {
 protected:
-    void Device(const std::string& name) { std::ofstream(Machine.Root.Path + "/dev/" + name); }
+    void Device(const std::string& name) { Machine.Tty(name); }
     void Link(const std::string& name, const std::string& target) {
         fs::create_symlink(target, Machine.Root.Path + "/run/" + name);
+    }
+    // A USB device in the fake sysfs with the tty below its interface.
+    void UsbDevice(const std::string& tty, const std::string& port,
+                   std::vector<std::pair<const char*, const char*>> files) {
+        const std::string usb = Machine.Root.Path + "/sys/devices/usb1/" + port;
+        fs::create_directories(usb + "/" + port + ":1.0/" + tty);
+        for (auto [file, text] : files)
+            std::ofstream(usb + "/" + file) << text << "\n";
+        fs::create_directories(Machine.Root.Path + "/sys/" + tty);
+        fs::create_symlink(usb + "/" + port + ":1.0/" + tty,
+                           Machine.Root.Path + "/sys/" + tty + "/device");
+        std::ofstream(Machine.Root.Path + "/dev/" + tty);
     }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
@@ -29,20 +41,35 @@ protected:
     FakeMachine Machine;
 };
 
-TEST_F(DirectoryFixture, UsbFirstThenVirtualPortsThenTheRestInNumericOrder) {
-    for (const char* name : {"ttyS10", "ttyS2", "ttyUSB10", "ttyUSB2", "ttyACM0", "rfcomm0",
-                             "ttyAMA0", "tty1", "ttyUSBx", "console"})
+TEST_F(DirectoryFixture, EveryHardwareTtyWhateverItsNameUsbFirstThenVirtualThenTheRest) {
+    for (const char* name :
+         {"ttyS10", "ttyS2", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyAMA0", "ttyGS0"})
         Device(name);
+    // Adapters whose makers' drivers name their devices otherwise.
+    UsbDevice("ttyXRUSB0", "1-2", {{"idVendor", "04e2"}, {"idProduct", "1410"}});
+    UsbDevice("ttyCH343USB0", "1-3", {{"idVendor", "1a86"}, {"idProduct", "55d3"}});
+    // Ttys without hardware stay out: consoles, ptys, a line without a UART, a sysfs
+    // entry without a node in /dev. A bound Bluetooth line has no device link but counts.
+    Machine.Tty("tty1", "", false);
+    Machine.Tty("console", "", false);
+    Machine.Tty("rfcomm0", "", false);
+    Device("ttyS3");
+    std::ofstream(Machine.Root.Path + "/sys/ttyS3/type") << "0\n";
+    std::ofstream(Machine.Root.Path + "/sys/ttyS2/type") << "4\n";
+    fs::create_directories(Machine.Root.Path + "/sys/ttyUSB5/device");
     Link("b-module", "/dev/null");
     Link("a-module", "/dev/null");
     Link("not-a-device", "/etc/hostname");
     Machine.Directory.Refresh();
-    EXPECT_EQ(Names(),
-              (std::vector<std::string>{"ttyUSB2", "ttyUSB10", "ttyACM0", "a-module", "b-module",
-                                        "ttyS2", "ttyS10", "ttyAMA0", "rfcomm0"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ttyUSB2", "ttyUSB10", "ttyACM0", "ttyCH343USB0",
+                                                 "ttyXRUSB0", "a-module", "b-module", "ttyS2",
+                                                 "ttyS10", "ttyAMA0", "rfcomm0", "ttyGS0"}));
     EXPECT_EQ(Machine.Directory.PathFor(1), Machine.Root.Path + "/dev/ttyUSB2");
-    EXPECT_EQ(Machine.Directory.Find(4)->Kind, PortKind::Virtual);
-    EXPECT_EQ(Machine.Directory.PathFor(10), "");
+    EXPECT_EQ(Machine.Directory.Find(4)->Kind, PortKind::Usb);
+    EXPECT_EQ(Machine.Directory.Find(5)->Usb->VendorProduct, "04e2:1410");
+    EXPECT_EQ(Machine.Directory.Find(6)->Kind, PortKind::Virtual);
+    EXPECT_EQ(Machine.Directory.Find(12)->Kind, PortKind::Other);
+    EXPECT_EQ(Machine.Directory.PathFor(13), "");
     EXPECT_EQ(Machine.Directory.PathFor(0), "");
 }
 
@@ -54,6 +81,7 @@ TEST_F(DirectoryFixture, ANumberNamesTheSameDeviceForTheWholeRun) {
     // A new adapter is plugged in before the old one, and the old one is pulled.
     Device("ttyUSB0");
     fs::remove(Machine.Root.Path + "/dev/ttyUSB1");
+    fs::remove_all(Machine.Root.Path + "/sys/ttyUSB1");
     Machine.Directory.Refresh();
     EXPECT_EQ(Machine.Directory.PathFor(1), Machine.Root.Path + "/dev/ttyUSB1");
     EXPECT_FALSE(Machine.Directory.Find(1)->Present);
@@ -66,19 +94,17 @@ TEST_F(DirectoryFixture, ANumberNamesTheSameDeviceForTheWholeRun) {
     EXPECT_TRUE(Machine.Directory.Find(1)->Present);
 }
 
-TEST_F(DirectoryFixture, UsbAdaptersAreDescribedFromSysfs) {
-    Device("ttyUSB0");
+TEST_F(DirectoryFixture, UsbAdaptersAreDescribedFromSysfsWithTheirStableLink) {
+    UsbDevice("ttyUSB0", "1-1",
+              {{"idVendor", "0403"},
+               {"idProduct", "6001"},
+               {"product", "FT232R USB UART"},
+               {"manufacturer", "FTDI"},
+               {"serial", "A50285BI"}});
     Device("ttyACM0");
-    const std::string usb = Machine.Root.Path + "/sys/devices/usb1/1-1";
-    fs::create_directories(usb + "/1-1:1.0/ttyUSB0");
-    for (auto [file, text] : {std::pair{"idVendor", "0403\n"},
-                              {"idProduct", "6001\n"},
-                              {"product", "FT232R USB UART\n"},
-                              {"manufacturer", "FTDI\n"},
-                              {"serial", "A50285BI\n"}})
-        std::ofstream(usb + "/" + file) << text;
-    fs::create_directories(Machine.Root.Path + "/sys/ttyUSB0");
-    fs::create_symlink(usb + "/1-1:1.0/ttyUSB0", Machine.Root.Path + "/sys/ttyUSB0/device");
+    const std::string byId = Machine.Root.Path + "/dev/serial/by-id";
+    fs::create_directories(byId);
+    fs::create_symlink("../../ttyUSB0", byId + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     Machine.Directory.Refresh();
     const PortEntry* entry = Machine.Directory.Find(1);
     ASSERT_NE(entry, nullptr);
@@ -87,9 +113,33 @@ TEST_F(DirectoryFixture, UsbAdaptersAreDescribedFromSysfs) {
     EXPECT_EQ(entry->Usb->Manufacturer, "FTDI");
     EXPECT_EQ(entry->Usb->VendorProduct, "0403:6001");
     EXPECT_EQ(entry->Usb->SerialNumber, "A50285BI");
-    // No sysfs entry: a USB port all the same, without a description.
+    EXPECT_EQ(entry->Usb->ById, byId + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    // No USB device above it in sysfs: a USB port all the same, without a description.
     EXPECT_EQ(Machine.Directory.Find(2)->Kind, PortKind::Usb);
     EXPECT_FALSE(Machine.Directory.Find(2)->Usb.has_value());
+}
+
+TEST_F(DirectoryFixture, ANamedPathGetsTheNumberOfItsDeviceOrANewOneOutsideTheList) {
+    Pty pty;
+    Machine.Tty("ttyUSB0", pty.SlavePath);
+    Machine.Directory.Refresh();
+    // The device the scan numbered, by its node, a link to it or the device itself.
+    const std::string alias = Machine.Root.Path + "/my-adapter";
+    fs::create_symlink(Machine.Root.Path + "/dev/ttyUSB0", alias);
+    EXPECT_EQ(Machine.Directory.NumberFor(Machine.Root.Path + "/dev/ttyUSB0"), 1);
+    EXPECT_EQ(Machine.Directory.NumberFor(alias), 1);
+    EXPECT_EQ(Machine.Directory.NumberFor(pty.SlavePath), 1);
+    // A pty the scan does not list: a number of its own, for the run, not in the list.
+    Pty other;
+    const std::string otherLink = Machine.Root.Path + "/socat-link";
+    fs::create_symlink(other.SlavePath, otherLink);
+    EXPECT_EQ(Machine.Directory.NumberFor(other.SlavePath), 2);
+    EXPECT_EQ(Machine.Directory.NumberFor(otherLink), 2);
+    EXPECT_EQ(Machine.Directory.PathFor(2), other.SlavePath);
+    EXPECT_EQ(Names(), std::vector<std::string>{"ttyUSB0"});
+    Machine.Directory.Refresh();
+    EXPECT_EQ(Names(), std::vector<std::string>{"ttyUSB0"});
+    EXPECT_EQ(Machine.Directory.NumberFor(Machine.Root.Path + "/nothing-here"), 0);
 }
 
 TEST_F(DirectoryFixture, VirtualFolderThatOthersCanWriteIsIgnored) {

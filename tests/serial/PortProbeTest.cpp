@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "SerialTestSupport.h"
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 // A process other than ours that holds a device open until it is let go.
 class Holder {
 public:
-    explicit Holder(const std::string& path) {
+    explicit Holder(const std::string& path, bool lock = false) {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
         Pid = ::fork();
@@ -28,7 +30,7 @@ public:
             ::close(ready[0]);
             ::close(release[1]);
             const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-            const char ok = fd >= 0 ? 1 : 0;
+            const char ok = fd >= 0 && (!lock || ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 1 : 0;
             [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
             char c;
             n = ::read(release[0], &c, 1);
@@ -60,9 +62,9 @@ bool SameSettings(const termios& a, const termios& b) {
 
 class ProbeFixture : public ::testing::Test {
 protected:
-    // Names a pty in the fake /dev and returns its entry.
+    // Names a pty as a hardware tty of the fake machine and returns its entry.
     PortEntry Device(const std::string& name, const std::string& target) {
-        fs::create_symlink(target, Machine.Root.Path + "/dev/" + name);
+        Machine.Tty(name, target);
         return Entry(Machine.Root.Path + "/dev/" + name);
     }
     PortEntry Entry(const std::string& path) {
@@ -76,13 +78,11 @@ protected:
         fs::create_directories(Machine.Root.Path + "/sys/" + name);
         std::ofstream(Machine.Root.Path + "/sys/" + name + "/type") << type << "\n";
     }
-    // Nothing that changes a line: no settings, no modem lines, no exclusive mark.
-    void ExpectLineUntouched() {
+    // Nothing that reaches a line: no open at all, so no settings, no modem lines.
+    void ExpectNothingOpened() {
+        EXPECT_EQ(Sys.Opens(), 0);
         EXPECT_EQ(Sys.SetAttrs(), 0u);
-        for (unsigned long request : Sys.Ioctls())
-            EXPECT_TRUE(request != TIOCMBIS && request != TIOCMBIC && request != TIOCMSET &&
-                        request != TIOCEXCL && request != TIOCNXCL)
-                << std::hex << request;
+        EXPECT_TRUE(Sys.Ioctls().empty());
     }
 
     FakeMachine Machine;
@@ -90,7 +90,7 @@ protected:
     PortProbe Probe{Sys, Machine.Directory.SysTtyDir()};
 };
 
-TEST_F(ProbeFixture, FreePortIsOpenableAndKeepsItsLineSettingsAndLock) {
+TEST_F(ProbeFixture, FreePortIsOpenableWithoutBeingOpened) {
     Pty pty;
     termios before{};
     ASSERT_EQ(::tcgetattr(pty.Master, &before), 0);
@@ -102,17 +102,15 @@ TEST_F(ProbeFixture, FreePortIsOpenableAndKeepsItsLineSettingsAndLock) {
     const ProbeResult result = Probe.Probe(Device("ttyUSB0", pty.SlavePath));
     EXPECT_EQ(result.State, ProbeState::Openable);
     EXPECT_EQ(result.Error, 0);
-    EXPECT_EQ(Sys.Opens(), 1);
-    ExpectLineUntouched();
+    ExpectNothingOpened();
     termios after{};
     ASSERT_EQ(::tcgetattr(pty.Master, &after), 0);
     EXPECT_TRUE(SameSettings(before, after));
-    // The probe's lock went with its descriptor: the port can be taken at once.
     PosixPort port(Sys);
     EXPECT_EQ(port.Open(pty.SlavePath), 0);
 }
 
-TEST_F(ProbeFixture, PortHeldByAnotherProcessIsBusyAndNeverOpened) {
+TEST_F(ProbeFixture, PortHeldByAnotherProcessIsBusy) {
     Pty pty;
     Holder holder(pty.SlavePath);
     ASSERT_TRUE(holder.Holding);
@@ -121,85 +119,157 @@ TEST_F(ProbeFixture, PortHeldByAnotherProcessIsBusyAndNeverOpened) {
     EXPECT_EQ(result.State, ProbeState::HeldByOther);
     EXPECT_EQ(result.Holder, holder.Pid);
     EXPECT_EQ(ProbeReasonText(result), "používá jiný program");
-    EXPECT_EQ(Sys.Opens(), 0);
-    ExpectLineUntouched();
 
     // The virtual module holds its ports' other side by design: there the lock decides.
     fs::create_symlink(pty.SlavePath, Machine.Root.Path + "/run/module");
     const PortEntry published = Entry(Machine.Root.Path + "/run/module");
     ASSERT_EQ(published.Kind, PortKind::Virtual);
     EXPECT_EQ(Probe.Probe(published).State, ProbeState::Openable);
-    EXPECT_EQ(Sys.Opens(), 1);
-    ExpectLineUntouched();
+    ExpectNothingOpened();
 }
 
-TEST_F(ProbeFixture, PortLockedByAnotherOpenIsRefusedAsBusy) {
+TEST_F(ProbeFixture, PortLockedByAnotherProcessIsBusyAlsoForTheVirtualModule) {
     Pty pty;
-    // Our own process is left out of the holder search, so only the lock can tell.
-    const int other = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    const ProbeResult result = Probe.Probe(Device("ttyACM0", pty.SlavePath));
-    EXPECT_EQ(result.State, ProbeState::Refused);
-    EXPECT_EQ(result.Error, EBUSY);
-    EXPECT_EQ(ProbeReasonText(result), "používá jiný program");
-    ::close(other);
-    EXPECT_EQ(Probe.Probe(Entry(Machine.Root.Path + "/dev/ttyACM0")).State, ProbeState::Openable);
+    fs::create_symlink(pty.SlavePath, Machine.Root.Path + "/run/module");
+    const PortEntry published = Entry(Machine.Root.Path + "/run/module");
+    {
+        Holder locker(pty.SlavePath, true);
+        ASSERT_TRUE(locker.Holding);
+        const ProbeResult result = Probe.Probe(published);
+        EXPECT_EQ(result.State, ProbeState::HeldByOther);
+        EXPECT_EQ(result.Holder, locker.Pid);
+    }
+    // Our own lock (the port we hold ourselves) is nobody else's.
+    const int own = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(own, 0);
+    ASSERT_EQ(::flock(own, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(Probe.Probe(published).State, ProbeState::Openable);
+    ::close(own);
+    ExpectNothingOpened();
+}
+
+TEST_F(ProbeFixture, LockHoldersAreReadFromTheKernelsLockTable) {
+    Pty pty;
+    struct stat node {};
+    ASSERT_EQ(::stat(pty.SlavePath.c_str(), &node), 0);
+    char where[64];
+    std::snprintf(where, sizeof where, "%02x:%02x:%llu", ::major(node.st_dev), ::minor(node.st_dev),
+                  static_cast<unsigned long long>(node.st_ino));
+    char elsewhere[64];
+    std::snprintf(elsewhere, sizeof elsewhere, "%02x:%02x:%llu", ::major(node.st_dev) + 1,
+                  ::minor(node.st_dev), static_cast<unsigned long long>(node.st_ino));
+    const std::string proc = Machine.Root.Path + "/proc";
+    fs::create_directories(proc);
+    const PortProbe fake(Sys, Machine.Directory.SysTtyDir(), proc);
+    struct Case {
+        std::string Locks;
+        pid_t Holder;
+    };
+    const std::string self = std::to_string(::getpid());
+    for (const Case& c : std::vector<Case>{
+             {"1: FLOCK  ADVISORY  WRITE 4242 " + std::string(where) + " 0 EOF\n", 4242},
+             {"1: POSIX  ADVISORY  WRITE 77 " + std::string(elsewhere) +
+                  " 0 EOF\n"
+                  "2: POSIX  ADVISORY  WRITE 78 " +
+                  std::string(where) + " 0 EOF\n",
+              78},
+             // A waiter is no holder; our own lock is not another's.
+             {"1: -> FLOCK  ADVISORY  WRITE 99 " + std::string(where) + " 0 EOF\n", 0},
+             {"1: FLOCK  ADVISORY  WRITE " + self + " " + where + " 0 EOF\n", 0},
+             {"1: OFDLCK ADVISORY  WRITE -1 " + std::string(where) + " 0 EOF\n", -1},
+             {"garbage\n1: FLOCK\n", 0},
+         }) {
+        std::ofstream(proc + "/locks") << c.Locks;
+        EXPECT_EQ(fake.FindLockHolder(node.st_dev, node.st_ino), c.Holder) << c.Locks;
+    }
+}
+
+TEST(ProbeAccess, TheModeDecidesByOwnerThenGroupThenOthers) {
+    struct Case {
+        uid_t Owner;
+        gid_t Group;
+        mode_t Mode;
+        Credentials Who;
+        bool Allowed;
+    };
+    const Credentials user{1000, 1000, {24, 20}};
+    for (const Case& c : std::vector<Case>{
+             {0, 20, 0660, user, true},                // dialout member
+             {0, 20, 0640, user, false},               // group may only read
+             {0, 5, 0620, user, false},                // tty group, not a member
+             {0, 5, 0666, user, true},                 // everybody
+             {1000, 20, 0060, user, false},            // the owner's bits decide for the owner
+             {1000, 0, 0600, user, true},              // own device
+             {0, 1000, 0660, {1000, 1000, {}}, true},  // primary group
+             {0, 20, 0600, {0, 0, {}}, true},          // root
+         }) {
+        struct stat node {};
+        node.st_uid = c.Owner;
+        node.st_gid = c.Group;
+        node.st_mode = S_IFCHR | c.Mode;
+        EXPECT_EQ(ModeAllowsReadWrite(node, c.Who), c.Allowed)
+            << c.Owner << ":" << c.Group << " " << std::oct << c.Mode;
+    }
+}
+
+TEST_F(ProbeFixture, ADeviceOurUserMayNotOpenIsRefusedWithTheReason) {
+    Pty pty;
+    ASSERT_EQ(::chown(pty.SlavePath.c_str(), 0, 20), 0);
+    ASSERT_EQ(::chmod(pty.SlavePath.c_str(), 0660), 0);
+    const PortEntry entry = Device("ttyUSB0", pty.SlavePath);
+    const PortProbe outsider(Sys, Machine.Directory.SysTtyDir(), "/proc",
+                             Credentials{1000, 1000, {}});
+    const ProbeResult refused = outsider.Probe(entry);
+    EXPECT_EQ(refused.State, ProbeState::Refused);
+    EXPECT_EQ(refused.Error, EACCES);
+    EXPECT_EQ(ProbeReasonText(refused), "přístup odepřen (skupina dialout)");
+    const PortProbe member(Sys, Machine.Directory.SysTtyDir(), "/proc",
+                           Credentials{1000, 1000, {20}});
+    EXPECT_EQ(member.Probe(entry).State, ProbeState::Openable);
+    ExpectNothingOpened();
 }
 
 TEST_F(ProbeFixture, OnBoardLineWithoutUartIsSkippedWithoutOpening) {
     Pty none, uart, unknown;
     SysfsType("ttyS0", "0");
     SysfsType("ttyS1", "4");
-    const PortEntry noUart = Device("ttyS0", none.SlavePath);
+    PortEntry noUart;
+    noUart.Path = Machine.Root.Path + "/dev/ttyS0";
+    fs::create_symlink(none.SlavePath, noUart.Path);
     EXPECT_EQ(Probe.Probe(noUart).State, ProbeState::NoUart);
-    EXPECT_EQ(Sys.Opens(), 0);
-    // A UART, or no word from sysfs: the open decides.
+    // A UART, or no word from sysfs: present.
     EXPECT_EQ(Probe.Probe(Device("ttyS1", uart.SlavePath)).State, ProbeState::Openable);
     EXPECT_EQ(Probe.Probe(Device("ttyS2", unknown.SlavePath)).State, ProbeState::Openable);
-    EXPECT_EQ(Sys.Opens(), 2);
+    ExpectNothingOpened();
 }
 
 TEST_F(ProbeFixture, MissingDevicesAndOtherFilesAreNotOpened) {
     PortEntry gone;
     gone.Path = Machine.Root.Path + "/dev/ttyUSB7";
     EXPECT_EQ(Probe.Probe(gone).State, ProbeState::Absent);
-    std::ofstream(Machine.Root.Path + "/dev/ttyUSB3") << "plain file\n";
+    Machine.Tty("ttyUSB3");
     const ProbeResult file = Probe.Probe(Entry(Machine.Root.Path + "/dev/ttyUSB3"));
     EXPECT_EQ(file.State, ProbeState::Refused);
     EXPECT_EQ(file.Error, ENOTTY);
-    EXPECT_EQ(Sys.Opens(), 0);
-    ExpectLineUntouched();
+    ExpectNothingOpened();
 }
 
-struct OpenFailure {
-    int Error;
-    ProbeState State;
-    const char* Reason;
-};
-
-class ProbeOpenFailure : public ProbeFixture, public ::testing::WithParamInterface<OpenFailure> {};
-
-TEST_P(ProbeOpenFailure, TellsWhyInCzech) {
-    Pty pty;
-    const PortEntry entry = Device("ttyUSB0", pty.SlavePath);
-    Sys.Fail(ScriptedSysCalls::OpOpen, EINTR);
-    Sys.Fail(ScriptedSysCalls::OpOpen, GetParam().Error);
-    const ProbeResult result = Probe.Probe(entry);
-    EXPECT_EQ(result.State, GetParam().State);
-    if (result.State == ProbeState::Refused) {
-        EXPECT_EQ(result.Error, GetParam().Error);
-    }
-    EXPECT_EQ(ProbeReasonText(result), GetParam().Reason);
+TEST(ProbeReason, TellsWhyInCzech) {
+    struct Case {
+        ProbeResult Result;
+        const char* Reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{ProbeState::Refused, EACCES, 0}, "přístup odepřen (skupina dialout)"},
+             {{ProbeState::Refused, EBUSY, 0}, "používá jiný program"},
+             {{ProbeState::HeldByOther, EBUSY, 12}, "používá jiný program"},
+             {{ProbeState::Refused, ENOTTY, 0}, "není sériový port"},
+             {{ProbeState::Refused, EIO, 0}, "nelze otevřít (chyba 5)"},
+             {{ProbeState::Absent, 0, 0}, ""},
+             {{ProbeState::Openable, 0, 0}, ""},
+         })
+        EXPECT_EQ(ProbeReasonText(c.Result), c.Reason) << static_cast<int>(c.Result.State);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Errors, ProbeOpenFailure,
-    ::testing::Values(OpenFailure{EACCES, ProbeState::Refused, "přístup odepřen (skupina dialout)"},
-                      OpenFailure{EBUSY, ProbeState::Refused, "používá jiný program"},
-                      OpenFailure{EIO, ProbeState::Refused, "nelze otevřít (chyba 5)"},
-                      OpenFailure{ENXIO, ProbeState::Absent, ""},
-                      OpenFailure{ENODEV, ProbeState::Absent, ""}));
 
 }  // namespace
 }  // namespace serial::test

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -104,6 +105,17 @@ public:
         for (const auto& entry : Directory.Present())
             if (entry.Path == Root.Path + "/run/" + name) return entry.Number;
         return 0;
+    }
+    // A tty the kernel has: its sysfs class entry with a `device` link (a hardware port)
+    // or without one (a console, a pty), and its node in /dev, a link to `target` (a pty,
+    // so that it can be opened) or, without a target, a plain file.
+    void Tty(const std::string& name, const std::string& target = "", bool hardware = true) {
+        std::filesystem::create_directories(Root.Path + "/sys/" + name);
+        if (hardware) std::filesystem::create_directories(Root.Path + "/sys/" + name + "/device");
+        if (target.empty())
+            std::ofstream(Root.Path + "/dev/" + name);
+        else
+            std::filesystem::create_symlink(target, Root.Path + "/dev/" + name);
     }
     TempDir Root;
     PortDirectory Directory{Root.Path + "/dev", Root.Path + "/sys", Root.Path + "/run"};

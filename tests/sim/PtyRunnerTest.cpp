@@ -279,5 +279,47 @@ TEST_F(PtyRunnerTest, PacedBlockTakesItsLineTimeAndReplyDelayIsKept) {
     ::close(slowFd);
 }
 
+TEST_F(PtyRunnerTest, PacketPacingDeliversTheLineInMillisecondPacketsWithTheSameBytes) {
+    RunnerOptions options = Options();
+    options.Paced = true;
+    options.PacketTime = 1ms;
+    PtyRunner runner(options);
+    std::string error;
+    ASSERT_TRUE(runner.Start(error)) << error;
+    runner.WithModule([](Module& m) {
+        m.Directory()[0] = {0, 300, 0};
+        for (int i = 0; i < 300; ++i)
+            m.Flash()[static_cast<size_t>(i)] = static_cast<uint8_t>(1 + i % 250);
+        m.Flash()[300] = 0;
+    });
+    const int fd = OpenPort(runner.LinkPath());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Ask(fd, {'R', 0x00}, 7).size(), 7u);
+    ASSERT_EQ(::write(fd, "*", 1), 1);
+    // Each packet is one write on the module's side, so a reader that waits for every
+    // arrival sees whole packets: about six bytes (1 ms of the line) each, never one by one.
+    Bytes got;
+    int arrivals = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (got.size() < 258 && std::chrono::steady_clock::now() - start < 3s) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) break;
+        uint8_t buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.insert(got.end(), buffer, buffer + n);
+        ++arrivals;
+    }
+    ASSERT_EQ(got.size(), 258u);
+    EXPECT_EQ(got[0], 0xFF);
+    EXPECT_EQ(got[1], 0x00);
+    for (size_t i = 0; i < 256; ++i)
+        ASSERT_EQ(got[2 + i], 1 + i % 250) << i;
+    EXPECT_LE(arrivals, 258 / 3) << "bytes came one by one";
+    // The line time is kept: 258 bytes take about 45 ms at 57600 baud.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 256 * PtyRunner::ByteTime);
+    ::close(fd);
+}
+
 }  // namespace
 }  // namespace sim
