@@ -11,6 +11,10 @@ namespace qt {
 
 namespace {
 
+// The hint of the item an action shows. The tooltip cannot carry it: Qt reads an action
+// without a tooltip as having its caption there.
+constexpr char HintProperty[] = "brioprogHint";
+
 // Caption with an accelerator letter: the first letter not taken by an earlier item.
 QString WithAccelerator(const std::string& text, QSet<QChar>& taken) {
     QString caption = QString::fromStdString(text);
@@ -56,6 +60,14 @@ QKeySequence MenuBinder::KeySequence(int shortCut) {
     if (shortCut & 0x4000) modifiers |= Qt::ControlModifier;
     if (shortCut & 0x8000) modifiers |= Qt::AltModifier;
     return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(shortCut & 0xFF)));
+}
+
+bool MenuBinder::Shows(const QAction& action) {
+    return action.property(HintProperty).isValid();
+}
+
+QString MenuBinder::HintOf(const QAction& action) {
+    return action.property(HintProperty).toString();
 }
 
 QAction* MenuBinder::ActionOf(const platform::MenuItem& item) const {
@@ -139,6 +151,7 @@ void MenuBinder::ShowEntries() {
         action->setChecked(item.Checked());
         action->setShortcut(KeySequence(item.ShortCut()));
         action->setToolTip(QString::fromStdString(item.Hint()));
+        action->setProperty(HintProperty, QString::fromStdString(item.Hint()));
     }
 }
 
