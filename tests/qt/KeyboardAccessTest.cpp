@@ -268,8 +268,10 @@ TEST_F(KeyboardAccessTest, ListeningWithoutASoundDeviceSaysWhyWhereItCanBeRead) 
     QMenu* menu = window.View().MenuFor(*form.Slot[1].Popup);
     QAction* action = window.View().PopupBinderOf(*form.Slot[1].Popup)->ActionOf(listen);
     ASSERT_NE(action, nullptr);
-    menu->popup(WidgetOf(*form.Slot[1].Group)->mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QWidget* paint = WidgetOf(*form.Slot[1].Paint);
+    paint->setFocus();
+    QTest::keyClick(paint, Qt::Key_Menu);
+    ASSERT_EQ(OpenPopup(), menu);
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(QAccessible::Name), Utf8(texts::Listen1));
@@ -278,10 +280,15 @@ TEST_F(KeyboardAccessTest, ListeningWithoutASoundDeviceSaysWhyWhereItCanBeRead) 
     // The menu's own interface leads to the same item.
     EXPECT_EQ(ItemNamed(QAccessible::queryAccessibleInterface(menu), Utf8(texts::Listen1)), item);
 
-    // Highlighted, by the keyboard or the mouse, it shows the reason in the status bar.
-    menu->setActiveAction(action);
+    // The arrow keys reach it like any other item; highlighted, it shows the reason in the
+    // status bar.
+    for (int i = 0; i < 12 && menu->activeAction() != action; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
     EXPECT_EQ(menu->activeAction(), action);
     EXPECT_EQ(WidgetOf<QLabel>(form.Status)->text(), why);
+    // Enter on it runs nothing and leaves the menu open.
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(menu->isVisible());
     // An enabled item with a hint describes itself the same way.
     QAction* convert =
         window.View().PopupBinderOf(*form.Slot[1].Popup)->ActionOf(*form.Slot[1].Convert);
