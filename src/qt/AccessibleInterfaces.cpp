@@ -137,8 +137,12 @@ public:
         if (name != pressAction() || !isValid() || !action_->isEnabled()) return;
         // As a click on the item: the menus close, then the item runs.
         const QPointer<QAction> action = action_;
-        while (QWidget* popup = QApplication::activePopupWidget())
+        for (QWidget* popup = QApplication::activePopupWidget(); popup;) {
             popup->close();
+            QWidget* next = QApplication::activePopupWidget();
+            // A popup that stays open ends the closing rather than the program.
+            popup = next != popup ? next : nullptr;
+        }
         if (action) action->trigger();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }

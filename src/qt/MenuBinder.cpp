@@ -113,6 +113,9 @@ std::unique_ptr<MenuBinder::Entry> MenuBinder::MakeEntry(platform::MenuItem& ite
                          [this, itemPtr = &item] { Trigger(itemPtr); });
     }
     entry->Action->setObjectName(QString::fromStdString(item.Name()));
+    // Marked as ours before any menu shows it: assistive technology may ask for the item's
+    // interface as soon as it is added, and keeps the first one it gets.
+    entry->Action->setProperty(HintProperty, QString::fromStdString(item.Hint()));
     QObject::connect(entry->Action, &QAction::hovered, this, [this, itemPtr = &item] {
         CallModel([&] { context_.App.SetHint(itemPtr->Hint()); });
     });
