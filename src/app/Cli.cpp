@@ -650,6 +650,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         "brioprog-cli"};
     UseCzechTexts(cli);
     cli.footer(ExitCodesText);
+    cli.set_help_flag("-h,--help", "vypíše tuto nápovědu a skončí");
+    cli.set_version_flag("--version", std::string("brioprog-cli ") + BRIOPROG_VERSION,
+                         "vypíše verzi programu a skončí");
     cli.require_subcommand(1);
 
     std::string port;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "qt/MainWindow.h"
@@ -51,9 +52,38 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
     heldMessages.push_back(qFormatLogMessage(type, context, text));
 }
 
+// The options the program answers without a window: they print and end the program, with
+// or without a display. Anything else on the command line is Qt's (-platform, -style).
+constexpr char HelpText[] =
+    "Použití: brioprog [--help] [--version]\n"
+    "Brio+Prog: připraví zvuky pro čtyři sloty modulu Brio+, zapíše je do modulu po sériové\n"
+    "lince, přečte je zpět a nechá modul slot přehrát. Otevře okno; potřebuje grafické\n"
+    "prostředí (DISPLAY nebo WAYLAND_DISPLAY). Bez okna pracuje brioprog-cli.\n"
+    "\n"
+    "  -h, --help   vypíše tuto nápovědu a skončí\n"
+    "  --version    vypíše verzi programu a skončí\n";
+
+// Whether an option of its own was given (and answered): the program then ends with 0.
+bool AnswerOwnOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(HelpText, stdout);
+            return true;
+        }
+        if (arg == "--version") {
+            std::fputs("brioprog " BRIOPROG_VERSION "\n", stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerOwnOption(argc, argv))
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     if (!HasDisplay()) {
         std::fputs(
             "brioprog: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "

@@ -96,6 +96,8 @@ public:
 
     // Buttons joined here select exclusively (a channel's rate pair, servo/switch).
     static void Join(std::vector<RadioButton*> group);
+    // The buttons joined with this one, itself included; empty when never joined.
+    const std::vector<RadioButton*>& Group() const { return group_; }
 
     NotifyEvent OnClick;
 

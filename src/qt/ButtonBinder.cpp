@@ -1,6 +1,9 @@
 #include "qt/ButtonBinder.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "qt/KeyCodes.h"
 #include "qt/ModelCall.h"
@@ -27,21 +30,88 @@ bool ModelButton(Qt::MouseButton button, platform::MouseButton& result) {
 
 }  // namespace
 
+ReportingButton::ReportingButton(platform::Button& model, QWidget* parent)
+    : QPushButton(parent), model_(model) {
+    // Space, and the press of assistive technology, press and release the button without a
+    // mouse event; the mouse's own press and release are reported by the mouse events.
+    QObject::connect(this, &QPushButton::pressed, this, [this] {
+        if (!inMouseEvent_) ReportDown();
+    });
+    // Qt signals the release before its click; the program's buttons report the click
+    // first. The keys report the release as soon as Qt is done with them, anything else
+    // (the press of assistive technology, the focus leaving a held button) from the loop.
+    QObject::connect(this, &QPushButton::released, this, [this] {
+        if (inMouseEvent_) return;
+        upPending_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { ReportPendingUp(); }, Qt::QueuedConnection);
+    });
+}
+
+void ReportingButton::ReportDown() {
+    const QPoint centre(width() / 2, height() / 2);
+    const unsigned shift = ShiftState(QApplication::keyboardModifiers(), Qt::LeftButton);
+    CallModel(
+        [&] { model_.MouseDown(platform::MouseButton::Left, shift, centre.x(), centre.y()); });
+}
+
+void ReportingButton::ReportPendingUp() {
+    if (!upPending_) return;
+    upPending_ = false;
+    const QPoint centre(width() / 2, height() / 2);
+    const unsigned shift = ShiftState(QApplication::keyboardModifiers());
+    CallModel([&] { model_.MouseUp(platform::MouseButton::Left, shift, centre.x(), centre.y()); });
+}
+
+void ReportingButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Qt's push buttons outside a dialog ignore Enter; here it is a press and release.
+        if (!event->isAutoRepeat()) {
+            const QPointer<ReportingButton> self(this);
+            click();
+            if (self) ReportPendingUp();
+        }
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void ReportingButton::keyReleaseEvent(QKeyEvent* event) {
+    // A release may disable the button for a while (a test button stops the module), which
+    // sends the focus on; the button takes it back, so that Space plays again.
+    const QPointer<ReportingButton> self(this);
+    const bool hadFocus = hasFocus();
+    QPushButton::keyReleaseEvent(event);
+    if (self) ReportPendingUp();
+    if (self && hadFocus && !hasFocus() && isEnabled() && isVisible())
+        setFocus(Qt::OtherFocusReason);
+}
+
 void ReportingButton::mousePressEvent(QMouseEvent* event) {
     platform::MouseButton button;
+    const QPointer<ReportingButton> self(this);
     if (ModelButton(event->button(), button)) {
         // The button pressed counts among the buttons held, as the program expects.
         const QPoint pos = event->position().toPoint();
         const unsigned shift = ShiftState(event->modifiers(), event->buttons());
         CallModel([&] { model_.MouseDown(button, shift, pos.x(), pos.y()); });
     }
+    if (!self) return;
+    inMouseEvent_ = true;
     QPushButton::mousePressEvent(event);
+    if (self) inMouseEvent_ = false;
 }
 
 void ReportingButton::mouseReleaseEvent(QMouseEvent* event) {
     // Qt's release emits clicked first; then the release is reported, as the program's
     // buttons always did (click, then mouse up).
+    const QPointer<ReportingButton> self(this);
+    inMouseEvent_ = true;
     QPushButton::mouseReleaseEvent(event);
+    if (!self) return;
+    inMouseEvent_ = false;
     platform::MouseButton button;
     if (ModelButton(event->button(), button)) {
         const QPoint pos = event->position().toPoint();

@@ -8,9 +8,11 @@ CheckBoxBinder::CheckBoxBinder(platform::CheckBox& box, QWidget* parent, BindCon
     : ControlBinder(box, new QCheckBox(parent), context),
       box_(box),
       widget_(static_cast<QCheckBox*>(Widget())) {
-    // clicked comes from the user only (mouse or space): the user's toggle of the model,
-    // which a disabled box refuses; the model decides and tells back.
-    QObject::connect(widget_, &QCheckBox::clicked, this, [this](bool checked) {
+    // Every change of the tick reaches the model: a mouse click, Space, and the toggle of
+    // assistive technology, which changes the state without a click. The model's own
+    // changes are shown with signals blocked and never come back here. The model decides
+    // (a disabled box refuses) and tells back.
+    QObject::connect(widget_, &QCheckBox::toggled, this, [this](bool checked) {
         CallModel([&] {
             if (checked != box_.Checked()) box_.Click();
         });

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/Control.h"
@@ -41,6 +42,15 @@ public:
     // Shows the control's whole state. Each binder calls it once its widget is complete.
     void Refresh();
 
+    // The control's popup menu (the slot groups have one): whether there is one, and
+    // opening it without the mouse, beside the widget that has the keyboard focus inside
+    // the control, with its first usable item highlighted. False when there is none or the
+    // control is disabled.
+    bool HasPopup() const;
+    bool OpenPopup();
+    // The binder that made the widget, or nullptr.
+    static ControlBinder* OfWidget(const QObject* widget);
+
 protected:
     // The state of the control kind (caption, value); place, enabling, visibility, hint
     // and popup menu are common to all and shown by Refresh.
@@ -55,6 +65,7 @@ protected:
 private:
     platform::Control& control_;
     QPointer<QWidget> widget_;
+    const QObject* key_;
     BindContext& context_;
     int subscription_ = 0;
 };
@@ -63,10 +74,19 @@ private:
 QString Caption(const std::string& text);
 
 // Shows a radio button's selection. Radio buttons keep Qt's auto-exclusivity, which makes
-// them radio buttons to assistive technology (without it Qt reports them as check boxes);
-// the one thing it refuses is the model clearing the selected button, so it is lifted for
+// them radio buttons to assistive technology (without it Qt reports them as check boxes),
+// and belong to a button group of their own set, which keeps Qt from treating every radio
+// button below the same channel group as one set (for Tab and the arrow keys). The one
+// thing exclusivity refuses is the model clearing the selected button, so it is lifted for
 // exactly that moment.
 void ShowChecked(QAbstractButton& button, bool checked);
+
+// Tab reaches one button of a radio set, the selected one (or the first enabled one when
+// none is), and the arrow keys move within the set; the others take the focus by click.
+// usable(i) tells whether button i can be picked (the model's enabling, which the widgets
+// may not show yet).
+void ShowTabStop(const std::vector<QAbstractButton*>& buttons,
+                 const std::function<bool(std::size_t)>& usable);
 
 // Width a check box or radio button needs to show its caption whole; trailing blanks need
 // not show. The window's places were made for a narrower font, so such a button may grow

@@ -1,7 +1,11 @@
 #include "qt/ControlView.h"
 
+#include <QProxyStyle>
+#include <algorithm>
+
 #include "platform/Controls.h"
 #include "platform/PaintBox.h"
+#include "qt/AccessibleInterfaces.h"
 #include "qt/ButtonBinder.h"
 #include "qt/CheckBoxBinder.h"
 #include "qt/GaugeBinder.h"
@@ -15,14 +19,69 @@
 
 namespace qt {
 
+namespace {
+
+// A disabled item says in its hint why it is disabled ("Poslech v PC" without a sound
+// device); the keyboard and the mouse highlight it like any other, which shows the hint.
+class PopupMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The widgets below parent in reading order: the children in rows, top to bottom, each row
+// left to right, and each child followed by its own descendants. A row holds the children
+// whose heights overlap (a button beside a taller group, a slider row with the radio pair
+// beside it).
+void ReadingOrder(QWidget* parent, std::vector<QWidget*>& order) {
+    std::vector<QWidget*> children;
+    for (QObject* object : parent->children())
+        if (auto* child = qobject_cast<QWidget*>(object); child && !child->isWindow())
+            children.push_back(child);
+    std::stable_sort(children.begin(), children.end(),
+                     [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (std::size_t start = 0; start < children.size();) {
+        std::size_t end = start + 1;
+        int bottom = children[start]->geometry().bottom();
+        while (end < children.size() && children[end]->y() <= bottom) {
+            bottom = std::max(bottom, children[end]->geometry().bottom());
+            ++end;
+        }
+        std::stable_sort(children.begin() + std::ptrdiff_t(start),
+                         children.begin() + std::ptrdiff_t(end), [](QWidget* a, QWidget* b) {
+                             return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
+                         });
+        for (std::size_t i = start; i < end; ++i) {
+            order.push_back(children[i]);
+            ReadingOrder(children[i], order);
+        }
+        start = end;
+    }
+}
+
+}  // namespace
+
 ControlView::ControlView(platform::Control& root, platform::Application& app, QSize clientSize,
                          QWidget* parent)
     : QWidget(parent), context_{app, [this](platform::PopupMenu& popup) {
                                     return MenuFor(popup);
                                 }} {
+    InstallAccessibleInterfaces();
     setFixedSize(clientSize);
     for (platform::Control* child : root.Children())
         Bind(*child, this);
+    // Tab follows the window's reading order, not the order the controls were made in (the
+    // servo group of channel A was made before the slot groups above it).
+    // Only the widgets that take the focus are ordered: Qt moves a widget's whole focus
+    // chain with it, which would undo the order of what lies inside a group.
+    std::vector<QWidget*> order;
+    ReadingOrder(this, order);
+    std::erase_if(order, [](QWidget* w) { return w->focusPolicy() == Qt::NoFocus; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 ControlView::~ControlView() {
@@ -84,6 +143,8 @@ QMenu* ControlView::MenuFor(platform::PopupMenu& popup) {
     if (!entry.Menu) {
         entry.Menu = std::make_unique<QMenu>(this);
         entry.Menu->setObjectName(QString::fromStdString(popup.Name()));
+        if (!popupStyle_) popupStyle_ = std::make_unique<PopupMenuStyle>();
+        entry.Menu->setStyle(popupStyle_.get());
         entry.Binder = std::make_unique<MenuBinder>(popup, entry.Menu.get(), context_);
     }
     return entry.Menu.get();

@@ -3,6 +3,7 @@
 // control's place inside the widget of the parent control.
 
 #include <QMenu>
+#include <QStyle>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -40,6 +41,9 @@ private:
     BindContext context_;
     std::vector<std::unique_ptr<ControlBinder>> binders_;
     std::map<const platform::Control*, ControlBinder*> byControl_;
+    // The style of the popup menus: the application's, with disabled items that can be
+    // highlighted, so that their hints show (declared before them, it outlives them).
+    std::unique_ptr<QStyle> popupStyle_;
     struct Popup {
         std::unique_ptr<QMenu> Menu;
         std::unique_ptr<MenuBinder> Binder;

@@ -5,12 +5,16 @@
 #include <QSet>
 #include <algorithm>
 
-#include "qt/MenuItemAccessible.h"
+#include "qt/AccessibleInterfaces.h"
 #include "qt/ModelCall.h"
 
 namespace qt {
 
 namespace {
+
+// The hint of the item an action shows. The tooltip cannot carry it: Qt reads an action
+// without a tooltip as having its caption there.
+constexpr char HintProperty[] = "brioprogHint";
 
 // Caption with an accelerator letter: the first letter not taken by an earlier item.
 QString WithAccelerator(const std::string& text, QSet<QChar>& taken) {
@@ -37,7 +41,8 @@ QString WithAccelerator(const std::string& text, QSet<QChar>& taken) {
 MenuBinder::MenuBinder(platform::MenuItem& menu, QWidget* target, BindContext& context,
                        bool isMenuBar)
     : menu_(menu), target_(target), context_(context), isMenuBar_(isMenuBar) {
-    MenuItemAccessible::Install();
+    // The items describe themselves to a screen reader by their hints.
+    InstallAccessibleInterfaces();
     subscription_ = menu.Subscribe([this](platform::Control&) { Sync(); });
     if (auto* qmenu = qobject_cast<QMenu*>(target))
         QObject::connect(qmenu, &QMenu::aboutToHide, this,
@@ -58,6 +63,14 @@ QKeySequence MenuBinder::KeySequence(int shortCut) {
     if (shortCut & 0x4000) modifiers |= Qt::ControlModifier;
     if (shortCut & 0x8000) modifiers |= Qt::AltModifier;
     return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(shortCut & 0xFF)));
+}
+
+bool MenuBinder::Shows(const QAction& action) {
+    return action.property(HintProperty).isValid();
+}
+
+QString MenuBinder::HintOf(const QAction& action) {
+    return action.property(HintProperty).toString();
 }
 
 QAction* MenuBinder::ActionOf(const platform::MenuItem& item) const {
@@ -103,8 +116,9 @@ std::unique_ptr<MenuBinder::Entry> MenuBinder::MakeEntry(platform::MenuItem& ite
                          [this, itemPtr = &item] { Trigger(itemPtr); });
     }
     entry->Action->setObjectName(QString::fromStdString(item.Name()));
-    // Before anything can ask for the action's accessible interface: it is made once.
-    entry->Action->setProperty(MenuItemAccessible::DescriptionProperty, QString());
+    // Marked as ours before any menu shows it: assistive technology may ask for the item's
+    // interface as soon as it is added, and keeps the first one it gets.
+    entry->Action->setProperty(HintProperty, QString::fromStdString(item.Hint()));
     QObject::connect(entry->Action, &QAction::hovered, this, [this, itemPtr = &item] {
         CallModel([&] { context_.App.SetHint(itemPtr->Hint()); });
     });
@@ -143,8 +157,7 @@ void MenuBinder::ShowEntries() {
         action->setChecked(item.Checked());
         action->setShortcut(KeySequence(item.ShortCut()));
         action->setToolTip(QString::fromStdString(item.Hint()));
-        action->setProperty(MenuItemAccessible::DescriptionProperty,
-                            QString::fromStdString(item.Hint()));
+        action->setProperty(HintProperty, QString::fromStdString(item.Hint()));
     }
 }
 

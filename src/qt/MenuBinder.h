@@ -27,6 +27,9 @@ public:
     QAction* ActionOf(const platform::MenuItem& item) const;
     // Key code as the model stores it (0x4000 Ctrl, 0x2000 Shift, 0x8000 Alt + key).
     static QKeySequence KeySequence(int shortCut);
+    // Whether a MenuBinder shows the item that action stands for, and the item's hint.
+    static bool Shows(const QAction& action);
+    static QString HintOf(const QAction& action);
 
 private:
     struct Entry {

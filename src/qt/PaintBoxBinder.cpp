@@ -6,9 +6,29 @@
 
 namespace qt {
 
+PaintBoxWidget::PaintBoxWidget(PaintBoxBinder& binder, QWidget* parent)
+    : QWidget(parent), binder_(binder) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
 void PaintBoxWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, binder_.Repaint());
+    if (hasFocus()) {
+        // Drawn whatever the style: some draw the focus frame only after a key press.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+}
+
+void PaintBoxWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PaintBoxWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 PaintBoxBinder::PaintBoxBinder(platform::PaintBox& box, QWidget* parent, BindContext& context)

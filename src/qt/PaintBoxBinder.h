@@ -10,13 +10,17 @@ namespace qt {
 
 class PaintBoxBinder;
 
-// Shows the paint box's canvas. Each paint event is the platform's repaint request.
+// Shows the paint box's canvas. Each paint event is the platform's repaint request. The
+// box is a Tab stop with a focus frame over the picture: from there the keyboard opens the
+// pop-up menu of the slot around it.
 class PaintBoxWidget : public QWidget {
 public:
-    PaintBoxWidget(PaintBoxBinder& binder, QWidget* parent) : QWidget(parent), binder_(binder) {}
+    PaintBoxWidget(PaintBoxBinder& binder, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     PaintBoxBinder& binder_;

@@ -1,5 +1,7 @@
 #include "qt/RadioButtonBinder.h"
 
+#include <QButtonGroup>
+
 #include "qt/ModelCall.h"
 
 namespace qt {
@@ -9,9 +11,22 @@ RadioButtonBinder::RadioButtonBinder(platform::RadioButton& button, QWidget* par
     : ControlBinder(button, new QRadioButton(parent), context),
       button_(button),
       widget_(static_cast<QRadioButton*>(Widget())) {
-    // The model keeps its pairs exclusive; Qt's auto-exclusivity (on by default) stays on
-    // and agrees with it, as a pair's buttons share their parent.
-    QObject::connect(widget_, &QRadioButton::clicked, this, [this] {
+    // The model keeps its pairs exclusive; Qt's exclusivity agrees with it through a button
+    // group per pair (a pair's buttons share their parent), named after its first button.
+    if (!button.Group().empty()) {
+        const QString name = QString::fromStdString(button.Group().front()->Name());
+        auto* group = parent->findChild<QButtonGroup*>(name, Qt::FindDirectChildrenOnly);
+        if (!group) {
+            group = new QButtonGroup(parent);
+            group->setObjectName(name);
+        }
+        group->addButton(widget_);
+    }
+    // The button that becomes selected tells the model, however it was selected: a click,
+    // an arrow key, the toggle of assistive technology. The one Qt unselects in exchange
+    // waits for the model, which unselects it itself.
+    QObject::connect(widget_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (!checked) return;
         CallModel([this] { button_.Click(); });
         // The model decides the selection, whatever Qt made of the click.
         Refresh();
@@ -23,6 +38,15 @@ void RadioButtonBinder::ShowState() {
     widget_->setText(Caption(button_.Caption()));
     ShowChecked(*widget_, button_.Checked());
     SetAccessibleName(QString::fromStdString(button_.Caption()));
+    if (QButtonGroup* group = widget_->group()) {
+        const QList<QAbstractButton*> list = group->buttons();
+        const std::vector<QAbstractButton*> members(list.begin(), list.end());
+        // The enabling is the model's: the widget shows it only after this.
+        ShowTabStop(members, [&members](std::size_t i) {
+            const ControlBinder* binder = ControlBinder::OfWidget(members[i]);
+            return binder && binder->Model().Enabled();
+        });
+    }
 }
 
 void RadioButtonBinder::ShowPlace() {

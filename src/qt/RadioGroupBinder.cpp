@@ -1,5 +1,6 @@
 #include "qt/RadioGroupBinder.h"
 
+#include <QButtonGroup>
 #include <QFontMetrics>
 #include <QSignalBlocker>
 
@@ -12,9 +13,13 @@ RadioGroupBinder::RadioGroupBinder(platform::RadioGroup& group, QWidget* parent,
     : ControlBinder(group, new QGroupBox(parent), context),
       group_(group),
       widget_(static_cast<QGroupBox*>(Widget())) {
+    auto* exclusive = new QButtonGroup(widget_);
     for (int i = 0; i < static_cast<int>(group.Items().size()); ++i) {
         auto* button = new QRadioButton(widget_);
-        QObject::connect(button, &QRadioButton::clicked, this, [this, i] {
+        exclusive->addButton(button, i);
+        // As with the radio buttons: the item that becomes selected, by whatever means.
+        QObject::connect(button, &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (!checked) return;
             CallModel([this, i] { group_.ClickItem(i); });
             Refresh();
         });
@@ -35,6 +40,8 @@ void RadioGroupBinder::ShowState() {
         ShowChecked(*button, group_.ItemIndex() == i);
         button->setEnabled(group_.ItemEnabled(i));
     }
+    ShowTabStop(std::vector<QAbstractButton*>(items_.begin(), items_.end()),
+                [this](std::size_t i) { return group_.ItemEnabled(static_cast<int>(i)); });
 }
 
 void RadioGroupBinder::ShowPlace() {

@@ -3,9 +3,9 @@
 namespace qt {
 
 StatusBarBinder::StatusBarBinder(platform::StatusBar& bar, QWidget* parent, BindContext& context)
-    : ControlBinder(bar, new QLabel(parent), context),
+    : ControlBinder(bar, new StatusPanel(parent), context),
       bar_(bar),
-      widget_(static_cast<QLabel*>(Widget())) {
+      widget_(static_cast<StatusPanel*>(Widget())) {
     widget_->setTextFormat(Qt::PlainText);
     widget_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     widget_->setIndent(2);

@@ -7,6 +7,12 @@
 
 namespace qt {
 
+// The widget of the status bar; assistive technology reads it as a status bar.
+class StatusPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
 // The status bar: one text on a sunken panel, no size grip.
 class StatusBarBinder : public ControlBinder {
 public:
@@ -17,7 +23,7 @@ protected:
 
 private:
     platform::StatusBar& bar_;
-    QLabel* widget_;
+    StatusPanel* widget_;
 };
 
 }  // namespace qt

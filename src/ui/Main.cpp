@@ -571,6 +571,11 @@ void TMainForm::ShowSlotCaptions() {
                                       firstName);
         Slot[first + 1].Group->SetCaption(std::string(Samp1) + " " + channel + "2 " + secondPress +
                                           " " + secondName);
+        // The whole path of the file a caption names, for the window to show where the
+        // caption has no room for it.
+        Slot[first].Group->SetHint(state_.Slots[first].Phase1File);
+        Slot[first + 1].Group->SetHint(secondName.empty() ? std::string()
+                                                          : state_.Slots[first + 1].Phase1File);
     }
 }
 
@@ -630,7 +635,8 @@ void TMainForm::MIInfoClick(Control&) {
     const std::string text = std::string(8, ' ') + "Brio+Prog (1.10" + Text("Local1") + ")\r" +
                              std::string(4, ' ') + "© 2026 Vývojáři Brio+Prog pro Linux\r" +
                              std::string(8, ' ') + "https://example.org/brioprog";
-    ShowPlatformMessage(dialogs_, text, MsgDlgType::Information);
+    // The platform's own box (its "OK"), titled in Czech like the rest of the window.
+    dialogs_.ShowMessage({"Informace", text, MsgDlgType::Information, {"OK"}});
 }
 
 Control* TMainForm::Find(const std::string& name) {

@@ -261,6 +261,10 @@ TEST_F(Cli, BadArgumentsGiveTheUsageAndStatus2) {
     }
     EXPECT_EQ(Run({"--help"}), app::ExitOk);
     EXPECT_NE(out.str().find("Návratové kódy"), std::string::npos);
+    // The version is printed without a command, and nothing runs.
+    EXPECT_EQ(Run({"--version"}), app::ExitOk);
+    EXPECT_EQ(out.str(), "brioprog-cli " BRIOPROG_VERSION "\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(Cli, AFileTheLoaderRefusesFailsTheWriteBeforeAnythingIsWritten) {

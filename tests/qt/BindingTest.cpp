@@ -110,6 +110,40 @@ TEST_F(BindingTest, RadioButtonRunsItsHandlerOnlyWhenItBecomesSelected) {
     EXPECT_FALSE(w8->isChecked());
 }
 
+TEST_F(BindingTest, AccessibilityTogglesReachTheModelAsClicksDo) {
+    auto toggle = [](QWidget* widget) {
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown->actionInterface(), nullptr);
+        ASSERT_TRUE(shown->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        shown->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    auto* items = static_cast<qt::RadioGroupBinder*>(view->BinderOf(mode));
+    toggle(WidgetOf<QCheckBox>(check));
+    EXPECT_TRUE(check.Checked());
+    EXPECT_EQ(checkClicks, 1);
+    toggle(WidgetOf<QCheckBox>(check));
+    EXPECT_FALSE(check.Checked());
+    EXPECT_EQ(checkClicks, 2);
+
+    toggle(WidgetOf<QRadioButton>(r8));
+    EXPECT_TRUE(r8.Checked());
+    EXPECT_FALSE(r16.Checked());
+    EXPECT_EQ(radioClicks, std::vector<std::string>{"A8kHz"});
+    EXPECT_FALSE(WidgetOf<QRadioButton>(r16)->isChecked());
+
+    toggle(items->ItemButton(2));
+    EXPECT_EQ(mode.ItemIndex(), 2);
+    EXPECT_EQ(modeClicks, std::vector<int>{2});
+    // Arrow keys move the selection within the group, each step a click.
+    items->ItemButton(2)->setFocus();
+    QTest::keyClick(items->ItemButton(2), Qt::Key_Up);
+    EXPECT_EQ(mode.ItemIndex(), 1);
+    EXPECT_EQ(modeClicks, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(items->ItemButton(1)->hasFocus());
+}
+
 TEST_F(BindingTest, RadioGroupClicksOnlyEnabledItemsAndShowsModelSelection) {
     auto* binder = static_cast<qt::RadioGroupBinder*>(view->BinderOf(mode));
     mode.SetItemEnabled(0, false);
@@ -221,6 +255,55 @@ TEST_F(BindingTest, ButtonsReportMouseDownAndUpWithButtonShiftAndPosition) {
     inner.SetEnabled(false);
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 7));
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(BindingTest, SpaceHeldOnAButtonIsTheMouseButtonHeldAndEnterIsAPressAndRelease) {
+    std::vector<std::string> reports;
+    test.OnMouseDown = [&](Control&, MouseButton b, unsigned s, int x, int y) {
+        const bool centre = x == 35 && y == 15;
+        reports.push_back(b == MouseButton::Left && s == ssLeft && centre ? "down" : "odd down");
+    };
+    test.OnMouseUp = [&](Control&, MouseButton b, unsigned s, int, int) {
+        reports.push_back(b == MouseButton::Left && s == 0 ? "up" : "odd up");
+    };
+    test.OnClick = [&](Control&) { reports.push_back("click"); };
+    auto* widget = WidgetOf<QPushButton>(test);
+    widget->setFocus();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"space pressed", [&] { QTest::keyPress(widget, Qt::Key_Space); }, {"down"}},
+        // Held keys repeat; the button stays held.
+        {"space repeated",
+         [&] {
+             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+             QApplication::sendEvent(widget, &repeat);
+         },
+         {}},
+        {"space released", [&] { QTest::keyRelease(widget, Qt::Key_Space); }, {"click", "up"}},
+        {"enter", [&] { QTest::keyClick(widget, Qt::Key_Enter); }, {"down", "click", "up"}},
+        {"return", [&] { QTest::keyClick(widget, Qt::Key_Return); }, {"down", "click", "up"}},
+        // A screen reader's press is a press and release too.
+        {"accessibility press",
+         [&] {
+             QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(widget);
+             ASSERT_NE(shown->actionInterface(), nullptr);
+             shown->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+             QTest::qWait(300);
+         },
+         {"down", "click", "up"}},
+        // The mouse is reported once, not once more by the button's own press and release.
+        {"mouse",
+         [&] { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(35, 15)); },
+         {"down", "click", "up"}},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        c.act();
+        EXPECT_EQ(reports, c.expected) << c.what;
+    }
 }
 
 TEST_F(BindingTest, ModelChangesShowInTheWidgets) {

@@ -267,6 +267,7 @@ TEST_F(SoundWindow, ListeningPlaysTheSlotAndStopsOnAnotherLoadOrOnClose) {
     EXPECT_EQ(form->ListenRoutines().Playing(), 0);
 
     Ui(4).Listen->Click();
+    dialogs.ChoiceAnswers.push_back(0);  // the slots' sounds are nowhere else: close anyway
     form->Close();
     EXPECT_EQ(output.Stops, 3);
 }

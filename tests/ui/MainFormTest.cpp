@@ -256,7 +256,7 @@ TEST_F(FormFixture, InfoBoxIsOnePlatformBoxWithThreeLines) {
     form->MIInfo->Click();
     ASSERT_EQ(dialogs.Shown.size(), 1u);
     const auto& box = dialogs.Shown[0];
-    EXPECT_EQ(box.Caption, "Information");
+    EXPECT_EQ(box.Caption, "Informace");
     EXPECT_EQ(box.Buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(box.Text.substr(0, box.Text.find('\r')), "        Brio+Prog (1.10.cz)");
     EXPECT_EQ(std::count(box.Text.begin(), box.Text.end(), '\r'), 2);
