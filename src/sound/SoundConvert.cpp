@@ -93,11 +93,15 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
     if (info.frames <= 0) return Failed(ConvertError::Empty, result);
 
     // The refusal of a long file comes before its data are decoded: the length the header
-    // promises, at the output rate.
+    // promises, at the output rate. A stream that does not state its length (a FLAC written
+    // to a pipe, a cut Ogg) says SF_COUNT_MAX: it is decoded, and refused only once what
+    // it really holds outgrows the memory.
+    const bool lengthKnown = info.frames != SF_COUNT_MAX;
     const double ratio = static_cast<double>(options.Rate) / info.samplerate;
-    const double promised = std::ceil(static_cast<double>(info.frames) * ratio);
+    const double promised =
+        lengthKnown ? std::ceil(static_cast<double>(info.frames) * ratio) : 0.0;
     if (promised > static_cast<double>(INT64_MAX / 2) ||
-        !Fits(options, static_cast<std::int64_t>(promised)))
+        (lengthKnown && !Fits(options, static_cast<std::int64_t>(promised))))
         return Failed(ConvertError::TooLong, result);
 
     soxr_error_t soxrError = nullptr;

@@ -201,6 +201,35 @@ TEST(SoundConvert, LongFileIsRefusedBeforeItsDataAreDecoded) {
     EXPECT_EQ(ConvertFile(path, options).Error, ConvertError::None);
 }
 
+TEST(SoundConvert, AStreamThatDoesNotStateItsLengthIsRefusedOnlyIfItReallyDoesNotFit) {
+    // A FLAC written to a pipe has 0 in its STREAMINFO's sample count, which libsndfile
+    // reports as an unknown length. It used to count as endless and be refused as too long.
+    SoundDir dir;
+    const std::string path = dir / "stream.flac";
+    if (!WriteSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, 3.0, Sine(440, 0.5)))
+        GTEST_SKIP() << "no FLAC in this libsndfile";
+    std::vector<std::uint8_t> bytes = ReadAll(path);
+    ASSERT_GT(bytes.size(), 26u);
+    // "fLaC", the block header, then the 36-bit total at the end of STREAMINFO's 18th byte.
+    bytes[8 + 13] &= 0xF0;
+    std::fill(bytes.begin() + 8 + 14, bytes.begin() + 8 + 18, std::uint8_t{0});
+    const std::string stream = dir / "stream0.flac";
+    std::ofstream(stream, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+
+    ConvertOptions options;
+    options.Fits = [](std::int64_t length) { return length <= 1048576; };
+    const ConvertResult result = ConvertFile(stream, options);
+    EXPECT_EQ(result.Error, ConvertError::None);
+    EXPECT_NEAR(static_cast<double>(result.Bytes.size()), 3 * 15625, 20);
+
+    // What does not fit is still refused, once the decoded sound outgrows the room.
+    options.Fits = [](std::int64_t length) { return length <= 20000; };
+    const ConvertResult tooLong = ConvertFile(stream, options);
+    EXPECT_EQ(tooLong.Error, ConvertError::TooLong);
+    EXPECT_TRUE(tooLong.Bytes.empty());
+}
+
 // A WAV written by hand, so that its header can say what a writer would refuse to.
 std::vector<std::uint8_t> HandWav(std::uint16_t channels, std::uint32_t rate,
                                   std::uint32_t dataLength, std::size_t dataHeld) {
