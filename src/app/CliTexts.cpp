@@ -72,7 +72,11 @@ std::string CzechParseError(const CLI::ParseError& error) {
         if (at != std::string::npos) return "chybí povinný údaj " + what.substr(0, at);
         return "chybí povinný údaj";
     }
-    if (name == "ExtrasError") return "nečekaný argument: " + After(what, ": ");
+    // A subcommand's extras carry the subcommand's name instead of the error's.
+    if (name == "ExtrasError" || StartsWith(what, "The following argument"))
+        return (what.find("arguments were") != std::string::npos ? "nečekané argumenty: "
+                                                                  : "nečekaný argument: ") +
+               After(what, ": ");
     if (name == "ValidationError") return what;
     if (name == "ConversionError") {
         if (StartsWith(what, "Could not convert: ")) return "neplatná hodnota: " + After(what, ": ");

@@ -3,7 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -276,6 +286,161 @@ TEST_F(Cli, AFileTheLoaderRefusesFailsTheWriteBeforeAnythingIsWritten) {
         << err.str();
     const auto received = runner->Received();
     EXPECT_EQ(std::count(received.begin(), received.end(), 'P'), 0);
+}
+
+// Every failure of the command line is one Czech line on stderr that says what failed,
+// where and why, and a non-zero exit status.
+TEST_F(Cli, EveryFailureSaysWhatWhereAndWhy) {
+    StartModule();
+    // A port number the machine does not have.
+    EXPECT_EQ(Run({"info", "--port", "57"}), app::ExitFailure);
+    EXPECT_EQ(err.str(), "brioprog-cli: port 57 nenalezen (porty vypíše: brioprog-cli ports)\n");
+
+    // A port another program holds (a second copy of this one takes the same lock).
+    {
+        const int held = ::open(runner->LinkPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(Run({"info", "--port", runner->LinkPath()}), app::ExitFailure);
+        const std::string said = err.str();
+        EXPECT_NE(said.find("používá jiný program"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        ::close(held);
+    }
+
+    // A file the loader refuses: the file, the slot and the reason.
+    const std::string bad = machine.Root.Path + "/bad.pcx";
+    std::ofstream(bad) << "x";
+    EXPECT_EQ(Run({"write", "--port", "1", "--b1", bad}), app::ExitFailure);
+    EXPECT_NE(err.str().find("brioprog-cli: soubor " + bad + " (B1, fáze 1): "), std::string::npos)
+        << err.str();
+
+    // A check byte that is wrong: the slot and the block; the progress shows the slot short.
+    runner->WithModule([](sim::Module& m) {
+        sim::FaultOptions f;
+        f.WrongCheckAtBlock = 2;
+        m.SetFaults(f);
+    });
+    EXPECT_EQ(Run({"write", "--port", "1", "--a1", File("a1.raw", 1000, 0)}), app::ExitFailure);
+    EXPECT_NE(err.str().find("brioprog-cli: Zápis selhal: A1 – chyba CRC v bloku 2\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("A1: 512 B"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("nedokončeno"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("Ok."), std::string::npos) << err.str();
+
+}
+
+TEST_F(Cli, ALineThatDropsDuringATestOrATransferFails) {
+    StartModule();
+    // The line drops at the stop code.
+    const long already = runner->WithModule([](sim::Module& m) { return m.BytesReceived(); });
+    runner->WithModule([&](sim::Module& m) {
+        sim::FaultOptions f;
+        f.HangUpAfterBytes = already + 2;  // identify, start code, then the stop code drops it
+        m.SetFaults(f);
+    });
+    EXPECT_EQ(Run({"test", "--port", "1", "A1", "--seconds", "0.3"}), app::ExitFailure);
+    EXPECT_NE(err.str().find("Spojení s Brio+ přerušeno!"), std::string::npos) << err.str();
+    ASSERT_TRUE(runner->WaitForLines(2, std::chrono::milliseconds(5000)));
+
+    // During a write: the slot and how far it got (a fresh module: each drops once).
+    runner.reset();
+    sim::RunnerOptions options;
+    options.Config.Faults.HangUpAfterBytes = 1 + 10 + 2000;
+    StartModule(options);
+    EXPECT_EQ(Run({"write", "--port", runner->LinkPath(), "--a1", File("big.raw", 5000, 0)}),
+              app::ExitFailure);
+    EXPECT_NE(err.str().find("brioprog-cli: Spojení s Brio+ přerušeno! A1, zapsáno "),
+              std::string::npos)
+        << err.str();
+}
+
+TEST_F(Cli, CommandLineTextsAreCzech) {
+    EXPECT_EQ(Run({"read", "--port", "1"}), app::ExitUsage);
+    EXPECT_EQ(err.str(),
+              "brioprog-cli: chybí povinný údaj --out (nápověda: brioprog-cli --help)\n");
+    EXPECT_EQ(Run({"write", "--a1", machine.Root.Path + "/none.wav"}), app::ExitUsage);
+    EXPECT_NE(err.str().find("soubor neexistuje: " + machine.Root.Path + "/none.wav"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(Run({"info", "--bogus"}), app::ExitUsage);
+    EXPECT_NE(err.str().find("nečekaný argument: --bogus"), std::string::npos) << err.str();
+    EXPECT_EQ(Run({"--help"}), app::ExitOk);
+    for (const char* word : {"Použití:", "Volby:", "Podpříkazy:", "vypíše tuto nápovědu"})
+        EXPECT_NE(out.str().find(word), std::string::npos) << word << "\n" << out.str();
+    for (const char* english : {"Usage", "Options", "Subcommands", "Print this help"})
+        EXPECT_EQ(out.str().find(english), std::string::npos) << english << "\n" << out.str();
+}
+
+TEST_F(Cli, NoPipeDeviceOrPlantedLinkIsFollowed) {
+    StartModule();
+    // A pipe or a device as the servo file: refused before anything is opened.
+    const std::string fifo = machine.Root.Path + "/servo.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& servo : {fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(Run({"write", "--port", "1", "--servo", servo}), app::ExitUsage) << servo;
+        EXPECT_NE(err.str().find("není obyčejný soubor: " + servo), std::string::npos)
+            << err.str();
+    }
+
+    // A link planted at one of the names a read writes: nothing is written through it.
+    ASSERT_EQ(Run({"write", "--port", "1", "--a1", File("a1.raw", 700, 0)}), app::ExitOk)
+        << err.str();
+    const std::string folder = machine.Root.Path + "/out";
+    std::filesystem::create_directories(folder);
+    const std::string victim = machine.Root.Path + "/victim.txt";
+    std::ofstream(victim) << "keep me";
+    std::filesystem::create_symlink(victim, folder + "/A1.srv");
+    EXPECT_EQ(Run({"read", "--port", "1", "--out", folder}), app::ExitFailure);
+    EXPECT_NE(err.str().find(folder + "/A1.srv je symbolický odkaz"), std::string::npos)
+        << err.str();
+    std::ifstream in(victim);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "keep me");
+
+    // Without the link the read says what it wrote for every slot.
+    std::filesystem::remove(folder + "/A1.srv");
+    ASSERT_EQ(Run({"read", "--port", "1", "--out", folder}), app::ExitOk) << err.str();
+    EXPECT_EQ(out.str(), "A1: " + folder + "/A1.wav, " + folder + "/A1.srv\n" +
+                             "A2: prázdný, nic neuloženo\nB1: prázdný, nic neuloženo\n"
+                             "B2: prázdný, nic neuloženo\n");
+}
+
+TEST_F(Cli, CtrlCSaysWhichSlotsTheModuleHoldsWhole) {
+    // The program itself, as a user runs it, against a module at the real line rate.
+    sim::RunnerOptions options;
+    options.Paced = true;
+    StartModule(options);
+    const std::string a1 = File("a1.raw", 300, 0);
+    const std::string a2 = File("a2.raw", 30000, 0);
+    const std::string errPath = machine.Root.Path + "/stderr.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        const std::string port = runner->LinkPath();
+        ::execl(BRIOPROG_CLI_PATH, "brioprog-cli", "write", "--port", port.c_str(), "--a1",
+                a1.c_str(), "--a2", a2.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Into A2's data, then Ctrl+C.
+    ASSERT_TRUE(runner->WaitForReceived(1 + 10 + 301 + 10 + 2000, std::chrono::milliseconds(15000)));
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), app::ExitInterrupted);
+    std::ifstream in(errPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("brioprog-cli: přerušeno (Ctrl+C); do modulu zapsány celé sloty A1; modul "
+                        "drží jen část zápisu\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace
