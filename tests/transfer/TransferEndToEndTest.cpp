@@ -493,4 +493,55 @@ TEST_F(TransferEndToEnd, TheLastByteOfAReadReachesTheModuleWhenThePortClosesAtOn
     }
 }
 
+TEST_F(TransferEndToEnd, ReadingOverOrQuittingWithUnsavedSoundsAsksFirst) {
+    Connect();
+    Load(1, 1, Ramp(600, 0));
+    const core::ByteBuffer loaded = Data(1);
+    const std::size_t sentBefore = Runner->Received().size();
+
+    // A read into A1, which holds a sound that is nowhere else: asked, and "Ne" keeps it.
+    Dialogs.ChoiceAnswers.push_back(1);
+    UserClick(*Form->Slot[1].Upload);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Caption, "Potvrzení      ");
+    EXPECT_EQ(Dialogs.Shown[0].Text,
+              "Neuložené změny (nejsou v modulu) mají vzorky A1. Přesto je přepsat daty z modulu?");
+    EXPECT_EQ(Dialogs.Shown[0].Buttons, (std::vector<std::string>{"  Ano   ", "   Ne     "}));
+    EXPECT_EQ(Data(1), loaded);
+    EXPECT_EQ(Runner->Received().size(), sentBefore);  // nothing asked of the module
+
+    // Reading all names every such slot; "Ano" reads.
+    Load(3, 1, Ramp(300, 0));
+    Dialogs.Shown.clear();
+    Dialogs.ChoiceAnswers.push_back(0);
+    UserClick(*Form->MIUploadall);
+    ASSERT_FALSE(Dialogs.Shown.empty());
+    EXPECT_NE(Dialogs.Shown[0].Text.find("vzorky A1, B1."), std::string::npos)
+        << Dialogs.Shown[0].Text;
+    EXPECT_EQ(SlotDesc(1).Phase1Len, 0);  // the module's empty slot
+    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
+
+    // Written slots are in the module: a read asks nothing.
+    Load(1, 1, Ramp(600, 0));
+    UserClick(Form->DownLoad);
+    Dialogs.Shown.clear();
+    UserClick(*Form->Slot[1].Upload);
+    EXPECT_TRUE(Dialogs.Shown.empty());
+
+    // Quitting with a sound that is nowhere else asks too; "Ne" keeps the window.
+    Load(2, 1, Ramp(100, 0));
+    bool closed = false;
+    Form->OnClosed = [&closed] { closed = true; };
+    Dialogs.Shown.clear();
+    Dialogs.ChoiceAnswers.push_back(1);
+    Form->Close();
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Text,
+              "Neuložené změny (nejsou v modulu) mají vzorky A2. Přesto ukončit?");
+    EXPECT_FALSE(closed);
+    Dialogs.ChoiceAnswers.push_back(0);
+    Form->Close();
+    EXPECT_TRUE(closed);
+}
+
 }  // namespace
