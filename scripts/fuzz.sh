@@ -2,7 +2,10 @@
 # Fuzzes the sample file code with libFuzzer (clang 14): the WAV header check and the phase
 # splice (wav_splice_fuzz), and the whole load of a sample and its servo file through the
 # file layer, on files held in memory (sample_import_fuzz); and the conversion of any sound
-# file to module bytes through libsndfile and libsoxr (sound_convert_fuzz).
+# file to module bytes through libsndfile and libsoxr (sound_convert_fuzz); and the
+# module's side of the wire: any replies to the identify, read headers, blocks and write
+# acknowledgements, through the link, the receive framing and the transfers
+# (module_link_fuzz).
 # Not part of the test command.
 # Usage: scripts/fuzz.sh [seconds per target] [target]   (default 120, every target)
 # Without clang's libFuzzer the targets are built with g++ as replay programs and run over
@@ -18,6 +21,8 @@ mkdir -p "$out"
 splice_sources="src/files/WavHeader.cpp src/files/PhaseSplice.cpp"
 import_sources="src/files/*.cpp src/core/*.cpp src/platform/*.cpp"
 sound_sources="src/sound/SoundSource.cpp src/sound/SoundConvert.cpp $import_sources"
+link_sources="src/link/ModuleLink.cpp src/link/Protocol.cpp src/transfer/*.cpp src/serial/*.cpp
+    src/core/*.cpp src/platform/*.cpp sim/Module.cpp"
 
 if command -v clang++-14 >/dev/null 2>&1 &&
     echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
@@ -40,7 +45,7 @@ fi
 rm -f "$out/.probe"
 
 # Seeds. wav_splice_fuzz: a valid header with a few samples, and a short RAW-looking input.
-mkdir -p "$out/corpus" "$out/corpus-import" "$out/corpus-sound"
+mkdir -p "$out/corpus" "$out/corpus-import" "$out/corpus-sound" "$out/corpus-link"
 printf 'RIFF\050\000\000\000WAVEfmt \020\000\000\000\001\000\001\000\0751\000\000\0751\000\000\001\000\010\000data\004\000\000\000\000\377\200\001' \
     > "$out/corpus/seed-wav"
 printf '\012\000\024\000\036\001\001\200abc' > "$out/corpus/seed-raw"
@@ -67,6 +72,14 @@ printf '\062\040\000\020\000\000\000\000\000\377\200\001\002\003\004\005' \
     printf '\000\356\002\000\004\000\040\000data\020\000\000\000'
     printf '\000\000\000\077\000\000\000\277\000\000\000\000\000\000\200\077'
 } > "$out/corpus-sound/seed-float-mono"
+
+# module_link_fuzz: the transfer and the slots (bytes 0 and 1), then the answers: a write of
+# four empty slots as the module answers it, a write and read of slots of every length, a
+# verify, and a read after an identify reply of 4 GiB.
+printf '\000\000' > "$out/corpus-link/seed-write-empty"
+printf '\003\377' > "$out/corpus-link/seed-write-read"
+printf '\201\252' > "$out/corpus-link/seed-verify"
+printf '\002\377\100\006\377\377\377\377\020\000' > "$out/corpus-link/seed-read-bad-identify"
 
 run() {
     name=$1
@@ -95,4 +108,9 @@ if [ -z "$only" ] || [ "$only" = sound_convert_fuzz ]; then
     build fuzz/SoundConvertFuzz.cpp $sound_sources -o "$out/sound_convert_fuzz" \
         $(pkg-config --cflags --libs sndfile soxr)
     run sound_convert_fuzz "$out/corpus-sound"
+fi
+if [ -z "$only" ] || [ "$only" = module_link_fuzz ]; then
+    # shellcheck disable=SC2086
+    build -I. fuzz/ModuleLinkFuzz.cpp $link_sources -o "$out/module_link_fuzz"
+    run module_link_fuzz "$out/corpus-link"
 fi

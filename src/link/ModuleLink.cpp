@@ -13,8 +13,27 @@ ModuleLink::ModuleLink(platform::Application& app, core::ProgramState& state,
     timer1_.OnTimer = [this](platform::Control& sender) { Timer1Timer(sender); };
 }
 
+namespace {
+
+class SerialLinkPort : public LinkPort {
+public:
+    explicit SerialLinkPort(serial::TSerial& serial) : serial_(serial) {}
+    void WriteByte(std::uint8_t b) override { serial_.WriteByte(b); }
+    bool ReadByte(std::uint8_t& b) override { return serial_.ReadByte(b) != 0; }
+    void SetMessageMode(bool on) override {
+        serial_.SetRxEventMode(on ? serial::rxMessage : serial::rxNormal);
+    }
+
+private:
+    serial::TSerial& serial_;
+};
+
+}  // namespace
+
 void ModuleLink::Attach(serial::TSerial& serial) {
     serial_ = &serial;
+    serialPort_ = std::make_unique<SerialLinkPort>(serial);
+    port_ = serialPort_.get();
     serial.OnRxData = [this](serial::TSerial& sender) { Serial1RxData(sender); };
     serial.OnMessage = [this](serial::TSerial& sender, const serial::ByteString& message) {
         Serial1Message(sender, message);
@@ -22,8 +41,13 @@ void ModuleLink::Attach(serial::TSerial& serial) {
 }
 
 void ModuleLink::Serial1RxData(serial::TSerial& sender) {
+    SerialLinkPort port(sender);
+    TakeBytes(port);
+}
+
+void ModuleLink::TakeBytes(LinkPort& port) {
     std::uint8_t b = 0;
-    while (sender.ReadByte(b) != 0) {
+    while (port.ReadByte(b)) {
         // The first byte since the caller cleared the flag is the reply it waits for;
         // what came with it in the same batch is counted, not lost.
         if (!state_.ReplyArrived) {
@@ -45,6 +69,10 @@ void ModuleLink::Serial1RxData(serial::TSerial& sender) {
 }
 
 void ModuleLink::Serial1Message(serial::TSerial&, const serial::ByteString& rxMessage) {
+    TakeFrame(rxMessage);
+}
+
+void ModuleLink::TakeFrame(const serial::ByteString& rxMessage) {
     // The frame is the start and end characters followed by the block's data bytes.
     const auto n = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(rxMessage.size()) - 2,
                                             static_cast<std::ptrdiff_t>(state_.RxBuffer.size()));
@@ -96,13 +124,13 @@ bool ModuleLink::WaitForReply(std::int32_t timeoutMs) {
 
 void ModuleLink::DiscardQueued() {
     std::uint8_t b = 0;
-    while (serial_ && serial_->ReadByte(b) != 0) {
+    while (port_ && port_->ReadByte(b)) {
     }
 }
 
 void ModuleLink::Send(std::span<const std::uint8_t> bytes) {
     for (std::uint8_t b : bytes)
-        serial_->WriteByte(b);
+        port_->WriteByte(b);
 }
 
 bool ModuleLink::CountedExchange(std::span<const std::uint8_t> command, int replyLength) {

@@ -8,6 +8,7 @@
 // event loop one event at a time, so the CPU idles while the module thinks.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -18,6 +19,19 @@
 #include "serial/TSerial.h"
 
 namespace linklayer {
+
+// What the link needs of a port: bytes out, bytes in, and the receive mode. The program's
+// port is Serial1; a scripted one stands in where the module's side is played without a
+// line (the fuzz target of the link).
+class LinkPort {
+public:
+    virtual ~LinkPort() = default;
+    virtual void WriteByte(std::uint8_t b) = 0;
+    // False when no byte is waiting.
+    virtual bool ReadByte(std::uint8_t& b) = 0;
+    // Message mode: the bytes come as framed blocks (OnMessage), else one by one (OnRxData).
+    virtual void SetMessageMode(bool on) = 0;
+};
 
 class ModuleLink {
 public:
@@ -30,9 +44,17 @@ public:
     // attached by the port scan, once its silent probes are over.
     void Attach(serial::TSerial& serial);
     serial::TSerial* Serial() const { return serial_; }
+    // Talks through another port instead (its receive events call TakeBytes and TakeFrame).
+    void AttachPort(LinkPort& port) { port_ = &port; }
+    void SetMessageMode(bool on) {
+        if (port_) port_->SetMessageMode(on);
+    }
 
     void Serial1RxData(serial::TSerial& sender);
     void Serial1Message(serial::TSerial& sender, const serial::ByteString& rxMessage);
+    // What the two handlers do, for any port: every byte waiting, and one framed block.
+    void TakeBytes(LinkPort& port);
+    void TakeFrame(const serial::ByteString& rxMessage);
     // Every port failure reported while the program talks to the module ends the user
     // operation in progress, silently: the port has already said what went wrong.
     [[noreturn]] void Serial1Error(serial::TSerial& sender);
@@ -75,6 +97,9 @@ private:
     core::ProgramState& state_;
     platform::Timer& timer1_;
     serial::TSerial* serial_ = nullptr;
+    // Serial1 as a LinkPort, and the port the link talks through.
+    std::unique_ptr<LinkPort> serialPort_;
+    LinkPort* port_ = nullptr;
     // Port failures reported so far.
     long portFailures_ = 0;
     std::uint8_t firstReplyByte_ = 0;

@@ -63,7 +63,7 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         ModuleRead& r;
         ~ReadEnd() {
             r.state_.CaptureOn = false;
-            if (serial::TSerial* port = r.link_.Serial()) port->SetRxEventMode(serial::rxNormal);
+            r.link_.SetMessageMode(false);
             r.app_.SetCursor(platform::Cursor::Default);
         }
     } end{*this};
@@ -73,7 +73,9 @@ void ModuleRead::ReadSlotFromModule(int slot) {
     core::ByteBuffer& data = state_.SampleData[slot];
     core::ByteBuffer().swap(data);
     core::SampleDesc_T& s = state_.Slots[slot];
-    where_ = std::string(SlotName(slot));
+    whereSlot_ = slot;
+    whereBytes_ = -1;
+    whereWrites_ = false;
 
     // The slot's header.
     const std::optional<SlotHeaderReply> reply = link_.ReadSlotHeader(slot);
@@ -111,7 +113,7 @@ void ModuleRead::ReadSlotFromModule(int slot) {
 
     // The blocks. No slot is longer than the module's memory: a module that keeps sending
     // blocks that never end stops there, as one whose blocks run past its header does.
-    link_.Serial()->SetRxEventMode(serial::rxMessage);
+    link_.SetMessageMode(true);
     const std::int64_t maxBlocks = std::max<std::int32_t>(state_.MemorySize, 0) / BlockDataLength;
     std::int64_t n = 0;
     for (;;) {
@@ -132,7 +134,7 @@ void ModuleRead::ReadSlotFromModule(int slot) {
         if (slot == core::SlotA1 && n < static_cast<std::int64_t>(state_.ServoTrack.size()))
             state_.ServoTrack[static_cast<std::size_t>(n)] = state_.RxBuffer[0];
         ++n;
-        where_ = std::string(SlotName(slot)) + ", " + std::to_string(n * BlockDataLength) + " B";
+        whereBytes_ = n * BlockDataLength;
         c_.Gauge.SetProgress(ReadGauge(n, expected));
         const std::uint8_t last = state_.RxBuffer[BlockDataLength - 1];
         if (ReadRunsPast(n, expected, last)) {
@@ -170,13 +172,13 @@ bool ModuleRead::MayReplace(std::initializer_list<int> slots) {
 
 void ModuleRead::BeginHandler() {
     failures_.clear();
-    where_.clear();
+    ClearWhere();
 }
 
 void ModuleRead::MIUploadallClick(platform::Control&) {
     if (!MayReplace({1, 2, 3, 4})) return;
     BeginHandler();
-    TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
+    TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
     ReadAndShow(core::SlotA1, true);
     // ShowSlotModes(1) has just set the box from A1's header.
     if (!c_.AMomentary.Checked()) ReadAndShow(core::SlotA2, true);
@@ -191,7 +193,7 @@ void ModuleRead::AUploadClick(platform::Control& sender) {
     BeginHandler();
     sender.SetEnabled(false);
     {
-        TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
+        TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
         // The pressed button comes back also when the port fails on the way.
         scope.OnEnd = [&sender] { sender.SetEnabled(true); };
         ReadAndShow(first, false);
@@ -208,7 +210,7 @@ void ModuleRead::POUploadClick(platform::Control& sender) {
     const int slot = SlotOfTag(sender);
     if (!MayReplace({slot})) return;
     BeginHandler();
-    TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
+    TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
     ReadAndShow(slot, slot <= core::SlotA2);
     ShowEnd(texts::ReadFail1);
 }

@@ -65,8 +65,8 @@ bool ModuleVerify::AllMatch() const {
 bool ModuleVerify::Verify() {
     result_ = {};
     failures_.clear();
-    where_.clear();
-    TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
+    ClearWhere();
+    TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
     ShowProgressStart(c_);
     // The write's address plan: each slot on a fresh page from address 0, placed by the
     // length its header will carry.
@@ -79,7 +79,7 @@ bool ModuleVerify::Verify() {
                                         : SlotVerdict::Kind::NotWritten;
             continue;
         }
-        where_ = std::string(SlotName(s));
+        whereSlot_ = s;
         if (!VerifySlot(s, d, memoryFull)) {
             ShowEnd(texts::VerifyFail1);
             return false;
@@ -128,7 +128,7 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
     // module that never ends its read still ends this one.
     std::vector<std::uint8_t> found;
     found.reserve(expected.size() + BlockDataLength);
-    link_.Serial()->SetRxEventMode(serial::rxMessage);
+    link_.SetMessageMode(true);
     const auto wanted = static_cast<std::int64_t>(expected.size());
     const std::int64_t limit = std::max<std::int32_t>(state_.MemorySize, BlockDataLength);
     bool neverEnds = false;
@@ -152,7 +152,7 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
             break;
         }
     }
-    link_.Serial()->SetRxEventMode(serial::rxNormal);
+    link_.SetMessageMode(false);
     state_.CaptureOn = false;
 
     // The header first: with another start block the bytes come from elsewhere.

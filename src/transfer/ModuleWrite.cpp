@@ -26,9 +26,10 @@ bool ModuleWrite::Reply(int slot) {
 
 void ModuleWrite::DownLoadClick(platform::Control&) {
     failures_.clear();
-    where_.clear();
+    ClearWhere();
+    whereWrites_ = true;
     sentOfSlot_ = {};
-    TransferScope scope(app_, state_, link_, c_, hooks_, &where_);
+    TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
     running_ = true;
     scope.OnEnd = [this] { running_ = false; };
     ShowProgressStart(c_);
@@ -81,10 +82,11 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     c_.Status.SetSimpleText(std::string(WriteTexts[static_cast<std::size_t>(slot)]));
     const std::uint8_t flags = FlagsByte(s, c_.A1Schalt.Checked());
     s.StartBlock = static_cast<std::int32_t>(d / BlockDataLength);
+    // Where the write is, for the report of a line that drops (counted, not worded).
     auto where = [&](std::int64_t k) {
         sentOfSlot_[static_cast<std::size_t>(slot)] = k;
-        where_ = std::string(SlotName(slot)) + ", " + std::string(texts::CauseWritten1) + " " +
-                 std::to_string(k) + " B";
+        whereSlot_ = slot;
+        whereBytes_ = k;
     };
     where(0);
     // The header, and the module's acknowledgement.

@@ -8,13 +8,13 @@ namespace transfer {
 
 TransferScope::TransferScope(platform::Application& app, core::ProgramState& state,
                              linklayer::ModuleLink& link, TransferControls& controls,
-                             TransferHooks& hooks, const std::string* where)
+                             TransferHooks& hooks, std::function<std::string()> where)
     : app_(app),
       state_(state),
       link_(link),
       c_(controls),
       hooks_(hooks),
-      where_(where),
+      where_(std::move(where)),
       exceptionsAtStart_(std::uncaught_exceptions()) {
     app_.SetCursor(platform::Cursor::HourGlass);
     if (hooks_.StopAllTests) hooks_.StopAllTests();
@@ -27,10 +27,10 @@ TransferScope::~TransferScope() {
     // recorded by the component.
     try {
         state_.CaptureOn = false;
-        if (serial::TSerial* port = link_.Serial()) port->SetRxEventMode(serial::rxNormal);
+        link_.SetMessageMode(false);
         if (aborted) {
             std::string text(PortLostText);
-            if (where_ && !where_->empty()) text += *where_;
+            if (where_) text += where_();
             c_.Status.SetSimpleText(text);
             if (hooks_.ShowMemoryUsage) hooks_.ShowMemoryUsage();
         }
@@ -48,6 +48,15 @@ std::string_view SlotName(int slot) {
 
 void TransferParts::NoteFailure(int slot, std::string_view cause) {
     failures_.push_back(std::string(SlotName(slot)) + " – " + std::string(cause));
+}
+
+std::string TransferParts::WhereText() const {
+    if (whereSlot_ == 0) return {};
+    std::string text(SlotName(whereSlot_));
+    if (whereBytes_ >= 0)
+        text += ", " + (whereWrites_ ? std::string(core::texts::CauseWritten1) + " " : std::string()) +
+                std::to_string(whereBytes_) + " B";
+    return text;
 }
 
 std::string TransferParts::EndText(std::string_view failurePrefix) const {

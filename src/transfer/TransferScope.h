@@ -71,8 +71,18 @@ protected:
     TransferControls c_;
     TransferHooks hooks_;
     std::vector<std::string> failures_;
-    // Where the transfer is, for the report of a line that drops: "B1, zapsáno 1234 B".
-    std::string where_;
+    // Where the transfer is, for the report of a line that drops: the slot, and the bytes
+    // written or read of it so far (-1: none counted). Kept as figures and put into words
+    // only when the line drops, since they change with every byte.
+    int whereSlot_ = 0;
+    std::int64_t whereBytes_ = -1;
+    bool whereWrites_ = false;
+    void ClearWhere() {
+        whereSlot_ = 0;
+        whereBytes_ = -1;
+    }
+    // "B1, zapsáno 1234 B", "B1, 512 B", "B1", or empty.
+    std::string WhereText() const;
 };
 
 // Shown when the port failed in the middle of a transfer (the adapter was pulled),
@@ -87,7 +97,7 @@ public:
     // where: what the transfer says of its place when the line drops (may be empty).
     TransferScope(platform::Application& app, core::ProgramState& state,
                   linklayer::ModuleLink& link, TransferControls& controls, TransferHooks& hooks,
-                  const std::string* where = nullptr);
+                  std::function<std::string()> where = {});
     ~TransferScope();
     TransferScope(const TransferScope&) = delete;
     TransferScope& operator=(const TransferScope&) = delete;
@@ -101,7 +111,7 @@ private:
     linklayer::ModuleLink& link_;
     TransferControls& c_;
     TransferHooks& hooks_;
-    const std::string* where_;
+    std::function<std::string()> where_;
     int exceptionsAtStart_;
 };
 
