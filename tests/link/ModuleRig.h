@@ -30,6 +30,15 @@ public:
         ASSERT_TRUE(Runner->Start(error)) << error;
         machine.Directory.Refresh();
     }
+    // A module of 8 KiB with 256-byte pages, and the window, not yet connected: slots loaded
+    // now are loaded for the default 1 MiB, as for a larger module than this one.
+    void StartSmallModuleAndWindow() {
+        sim::RunnerOptions options;
+        options.Config.MemorySize = 8192;
+        options.Config.PageSize = 256;
+        StartModule(options);
+        StartWindow();
+    }
     void StartWindow() {
         ui::MainFormHooks hooks;
         hooks.Ports = &machine.Directory;

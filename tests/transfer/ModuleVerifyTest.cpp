@@ -155,11 +155,7 @@ TEST_F(ModuleVerifyEndToEnd, ASilentModuleEndsTheVerifyWithTheTimeOutAndAHangUpS
 
 TEST_F(ModuleVerifyEndToEnd, ALoadedSlotAWriteCannotPlaceWholeIsAMismatch) {
     // Loaded for a larger module than the one connected: a write cuts B1 and drops B2.
-    sim::RunnerOptions options;
-    options.Config.MemorySize = 8192;
-    options.Config.PageSize = 256;
-    StartModule(options);
-    StartWindow();
+    StartSmallModuleAndWindow();
     Load(1, 1, Ramp(6000, 0));
     Load(3, 1, Ramp(3000, 0));
     Load(4, 1, Ramp(100, 0));

@@ -119,11 +119,7 @@ TEST_F(TransferEndToEnd, EmptySlotsTakeOnePageEach) {
 
 TEST_F(TransferEndToEnd, MemoryFullCutsTheSlotAndEmptiesTheLaterOnes) {
     // The slots were made for a larger module than the one connected now.
-    sim::RunnerOptions options;
-    options.Config.MemorySize = 8192;
-    options.Config.PageSize = 256;
-    StartModule(options);
-    StartWindow();
+    StartSmallModuleAndWindow();
     Load(1, 1, Ramp(6000, 0));
     Load(2, 1, Ramp(3000, 0));
     Load(3, 1, Ramp(100, 0));
@@ -151,11 +147,7 @@ TEST_F(TransferEndToEnd, TheCutSlotKeepsItsChannelRateAndButtonFunction) {
     // then showed the cut slot at 16 kHz while the module held it at 8 kHz.
     for (const bool secondSlotLoaded : {true, false}) {
         ModuleRig rig;
-        sim::RunnerOptions options;
-        options.Config.MemorySize = 8192;
-        options.Config.PageSize = 256;
-        rig.StartModule(options);
-        rig.StartWindow();
+        rig.StartSmallModuleAndWindow();
         rig.Form->B8kHz.SetChecked(true);
         rig.Load(1, 1, Ramp(5000, 0));
         rig.Load(3, 1, Ramp(5000, 0));
