@@ -593,15 +593,25 @@ public:
         for (int i = linklayer::PortScan::FirstPortIndex; i < f.MCOM->Count(); ++i)
             if (f.MCOM->Item(i).Enabled()) ports.push_back(f.MCOM->Item(i).Caption());
         std::vector<std::pair<std::string, std::string>> answered;
+        // A module whose sizes the program cannot work with answered all the same: that is
+        // the reason to give when no other one did.
+        std::string refused;
         dialogs_.SetQuiet(true);
         for (const std::string& caption : ports) {
             platform::MenuItem* item = MenuItem(caption);
             if (item == nullptr) continue;
             platform::Dispatch([&] { item->Click(); });
-            if (f.Status.SimpleText() == texts::Modul2)
+            const std::string& status = f.Status.SimpleText();
+            if (status == texts::Modul2)
                 answered.emplace_back(caption, item->Hint());
+            else if (status.compare(0, texts::ModulSize1.size(), texts::ModulSize1) == 0)
+                refused = CliDialogs::Line(status) + " (port " + caption + ")";
         }
         dialogs_.SetQuiet(false);
+        if (answered.empty() && !refused.empty()) {
+            Say(refused);
+            return ExitFailure;
+        }
         if (answered.empty()) {
             err_ << "brioprog-cli: na žádném portu neodpověděl modul Brio+ (port lze zadat "
                     "volbou --port)\n";

@@ -176,6 +176,19 @@ TEST_F(Cli, WithoutPortTheOneModuleThatAnswersIsUsed) {
 TEST_F(Cli, WithoutPortNoModuleFailsAndSeveralAskTheUserToChoose) {
     EXPECT_EQ(Run({"info"}), app::ExitFailure);
     EXPECT_NE(err.str().find("neodpověděl modul Brio+"), std::string::npos) << err.str();
+    {
+        // One that answers with sizes the wire cannot address is named with them.
+        sim::RunnerOptions options;
+        options.Config.Faults.ReplaceIdentify = true;
+        options.Config.Faults.IdentifyReply = {0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00};
+        StartModule(options);
+        EXPECT_EQ(Run({"info"}), app::ExitFailure);
+        EXPECT_EQ(err.str(),
+                  "brioprog-cli: Brio+ ohlásil nepoužitelné velikosti: paměť 4294967295 B, "
+                  "stránka 4096 B (port COM1)\n");
+        runner.reset();
+        machine.Directory.Refresh();
+    }
     StartModule();
     sim::PtyRunner& second = StartAnother(machine.Root.Path + "/run", "brio2");
     EXPECT_EQ(Run({"info"}), app::ExitUsage);
