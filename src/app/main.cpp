@@ -41,11 +41,12 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
     if (type == QtFatalMsg) {
         if (const char* name = DisplayName())
             std::fprintf(stderr,
-                         "brioprog: no display (cannot connect to \"%s\"); start it in a "
-                         "desktop session.\n",
+                         "brioprog: žádný displej (nelze se připojit k \"%s\"); spusťte program "
+                         "v grafickém sezení.\n",
                          name);
         else
-            std::fputs("brioprog: no display could be opened; start it in a desktop session.\n",
+            std::fputs("brioprog: žádný displej se nepodařilo otevřít; spusťte program v grafickém "
+                       "sezení.\n",
                        stderr);
         std::_Exit(1);
     }
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     if (!HasDisplay()) {
         std::fputs(
-            "brioprog: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-            "start it in a desktop session.\n",
+            "brioprog: žádný displej (není nastaveno DISPLAY ani WAYLAND_DISPLAY); "
+            "spusťte program v grafickém sezení.\n",
             stderr);
         return 1;
     }

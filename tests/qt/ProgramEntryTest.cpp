@@ -81,16 +81,16 @@ TEST(ProgramEntry, WithoutADisplaySaysSoInOneLineAndExitsNonZero) {
     } cases[] = {
         {"no display named",
          {},
-         "brioprog: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); start it in a "
-         "desktop session.\n"},
+         "brioprog: žádný displej (není nastaveno DISPLAY ani WAYLAND_DISPLAY); spusťte "
+         "program v grafickém sezení.\n"},
         // A display with no X server behind it: a stale DISPLAY of a closed session.
         {"display unreachable",
          {"DISPLAY=unix:/nonexistent/brioprog-no-x-server:0"},
-         "brioprog: no display (cannot connect to \"unix:/nonexistent/brioprog-no-x-server:0\"); "
-         "start it in a desktop session.\n"},
+         "brioprog: žádný displej (nelze se připojit k "
+         "\"unix:/nonexistent/brioprog-no-x-server:0\"); spusťte program v grafickém sezení.\n"},
         {"X platform asked for, no display",
          {"QT_QPA_PLATFORM=xcb"},
-         "brioprog: no display could be opened; start it in a desktop session.\n"},
+         "brioprog: žádný displej se nepodařilo otevřít; spusťte program v grafickém sezení.\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> env = c.env;
