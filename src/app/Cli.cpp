@@ -784,9 +784,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return ExitOk;
     }
     if (write.parsed()) {
-        const int code = writeImage.empty() ? session.Prepare(writeArgs)
-                                            : session.OpenImage(writeImage, writeArgs);
-        if (code) return code;
+        const int prepared = writeImage.empty() ? session.Prepare(writeArgs)
+                                                : session.OpenImage(writeImage, writeArgs);
+        if (prepared) return prepared;
         if (const int code = session.Write()) return code;
         return writeVerify ? session.Verify() : ExitOk;
     }

@@ -567,12 +567,19 @@ void TMainForm::ShowSlotModes(int slot) {
     const int first = core::ChannelFirstSlot(slot);
     auto& slots = state_.Slots;
     auto mode = [](const core::SampleDesc_T& s) { return int(s.Loop) + int(s.ThreePhase); };
-    Slot[first].RdGrp->SetItemIndex(mode(slots[first]));
-    Slot[first + 1].RdGrp->SetItemIndex(mode(slots[first + 1]));
+    // Everything shown is taken first: a mode group that changes runs its handler, which
+    // takes the channel's rate and button controls, still showing the old values, back
+    // into the slot. A looping 8 kHz slot read into a fresh window lost its rate so.
+    const int firstMode = mode(slots[first]);
+    const int secondMode = mode(slots[first + 1]);
+    const bool rate8k = slots[slot].Rate8k;
+    const bool momentary = slots[slot].Momentary;
+    Slot[first].RdGrp->SetItemIndex(firstMode);
+    Slot[first + 1].RdGrp->SetItemIndex(secondMode);
     // Selecting the 8 kHz button runs its handler; selecting the 16 kHz one here runs none.
     RadioButton& fast = first == 1 ? A16kHz : B16kHz;
     RadioButton& slow = first == 1 ? A8kHz : B8kHz;
-    if (slots[slot].Rate8k) {
+    if (rate8k) {
         slow.SetChecked(true);
     } else {
         NotifyEvent handler = std::move(fast.OnClick);
@@ -580,7 +587,7 @@ void TMainForm::ShowSlotModes(int slot) {
         fast.SetChecked(true);
         fast.OnClick = std::move(handler);
     }
-    (first == 1 ? AMomentary : BMomentary).SetChecked(slots[slot].Momentary);
+    (first == 1 ? AMomentary : BMomentary).SetChecked(momentary);
 }
 
 void TMainForm::ShowSlotCaptions() {
