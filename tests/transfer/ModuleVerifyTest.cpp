@@ -187,7 +187,8 @@ TEST_F(ModuleVerifyEndToEnd, TheItemComesOnWithTheConnect) {
     StartWindow();
     EXPECT_FALSE(Form->MIVerify->Enabled());
     EXPECT_EQ(Form->MIVerify->Caption(), "Ověřit zápis");
-    EXPECT_EQ(&Form->MFile->Item(Form->MFile->Count() - 1), Form->MIVerify);
+    // After the items the window always had; the set items follow it.
+    EXPECT_EQ(&Form->MFile->Item(3), Form->MIVerify);
     UserClick(*PortItem("COM1"));
     EXPECT_TRUE(Form->MIVerify->Enabled());
 }

@@ -494,3 +494,39 @@ TEST_F(TransferEndToEnd, TheLastByteOfAReadReachesTheModuleWhenThePortClosesAtOn
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransferEndToEndFresh, AReadIntoAFreshWindowKeepsTheChannelsRateAndButtonFunction) {
+    // Showing a read slot set the mode groups first; their handlers took the channel's rate
+    // and button controls, still at a fresh window's 16 kHz and off, into the slot before
+    // its own flags were shown. This module's B1 (looping, 8 kHz, button function, cut at
+    // the memory's end) came back at 16 kHz without the button function.
+    ModuleRig rig;
+    sim::RunnerOptions small;
+    small.Config.MemorySize = 8192;
+    small.Config.PageSize = 256;
+    rig.StartModule(small);
+    rig.StartWindow();
+    rig.LoadSlotsOfEveryKind();
+    rig.Form->BMomentary.SetChecked(true);
+    rig.Load(3, 1, ModuleRig::Ramp(7000, 3));
+    rig.UserClick(*rig.PortItem("COM1"));
+    rig.UserClick(rig.Form->DownLoad);
+    ASSERT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2].Flags; }),
+              0x0D);
+    rig.Form.reset();
+
+    rig.StartWindow();
+    rig.UserClick(*rig.PortItem("COM1"));
+    rig.UserClick(*rig.Form->MIUploadall);
+    const core::SampleDesc_T& b1 = rig.Form->State().Slots[3];
+    EXPECT_TRUE(b1.Loop);
+    EXPECT_TRUE(b1.Rate8k);
+    EXPECT_TRUE(b1.Momentary);
+    EXPECT_EQ(rig.Form->Slot[3].RdGrp->ItemIndex(), 1);
+    EXPECT_TRUE(rig.Form->B8kHz.Checked());
+    EXPECT_TRUE(rig.Form->BMomentary.Checked());
+}
+
+}  // namespace
