@@ -368,11 +368,13 @@ public:
             for (std::size_t phase = 0; phase < files.size(); ++phase) {
                 // The window's "Převést a načíst…": a module file as it is, any other sound
                 // converted to the channel's rate.
-                if (!Step([&] {
-                        f.SoundRoutines().LoadSound(slot, files[phase], static_cast<int>(phase) + 1);
-                    },
-                          "soubor " + files[phase] + " (" + SlotNames[i] + ", fáze " +
-                              std::to_string(phase + 1) + ")"))
+                if (!Step(
+                        [&] {
+                            f.SoundRoutines().LoadSound(slot, files[phase],
+                                                        static_cast<int>(phase) + 1);
+                        },
+                        "soubor " + files[phase] + " (" + SlotNames[i] + ", fáze " +
+                            std::to_string(phase + 1) + ")"))
                     return ExitFailure;
             }
         }
@@ -472,15 +474,15 @@ public:
     // would contradict it, so they are refused with it.
     int OpenImage(const std::string& path, const SlotArgs& args) {
         const SlotArgs none;
-        const bool slotOptions = args.Files != none.Files || args.Mode != none.Mode ||
-                                 args.A8k || args.B8k || args.AButton || args.BButton ||
+        const bool slotOptions = args.Files != none.Files || args.Mode != none.Mode || args.A8k ||
+                                 args.B8k || args.AButton || args.BButton ||
                                  args.A1Output != none.A1Output || !args.Servo.empty();
         if (slotOptions) {
             err_ << "brioprog-cli: --image nelze spojit s volbami slotů (sada je obsahuje)\n";
             return ExitUsage;
         }
         return Step([&] { form_->SetRoutines().OpenImage(path); }, "sada " + path) ? ExitOk
-                                                                                  : ExitFailure;
+                                                                                   : ExitFailure;
     }
 
     int Read(const std::string& folder, const std::string& image = {}) {

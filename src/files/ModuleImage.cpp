@@ -175,7 +175,8 @@ ImageReadResult DecodeImage(std::span<const std::uint8_t> bytes) {
     const std::uint32_t length = *head.Number(4);
     if (length > bytes.size()) return Refused(ImageError::Truncated);
     // Bytes behind the stated length are no part of a set this program wrote.
-    if (length < HeaderSize + CrcSize || length != bytes.size()) return Refused(ImageError::Damaged);
+    if (length < HeaderSize + CrcSize || length != bytes.size())
+        return Refused(ImageError::Damaged);
     const auto body = bytes.first(length - CrcSize);
     Reader crcField(bytes.subspan(length - CrcSize));
     if (*crcField.Number(4) != Crc32(body)) return Refused(ImageError::Damaged);

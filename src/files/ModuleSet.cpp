@@ -59,10 +59,10 @@ void ModuleSet::OpenSetClick(platform::Control&) {
     std::string names;
     for (int s = 1; s <= core::SlotCount; ++s)
         if (core::HoldsUnsavedChanges(state_.Slots[s]))
-            names += std::string(names.empty() ? "" : ", ") + SlotNames[static_cast<std::size_t>(s - 1)];
-    if (!names.empty() &&
-        !core::AskYesNo(dialogs_, std::string(texts::ReplaceUnsaved1) + " " + names +
-                                      ". Přesto je nahradit sadou?"))
+            names +=
+                std::string(names.empty() ? "" : ", ") + SlotNames[static_cast<std::size_t>(s - 1)];
+    if (!names.empty() && !core::AskYesNo(dialogs_, std::string(texts::ReplaceUnsaved1) + " " +
+                                                        names + ". Přesto je nahradit sadou?"))
         return;
     const auto chosen = dialogs_.OpenFile({std::string(SetOpen1), Filter(), "brio", ""});
     if (chosen) OpenImage(*chosen);

@@ -13,10 +13,9 @@ namespace files {
 
 namespace texts = core::texts;
 
-std::string TooLongText(const core::ProgramState& state, int slot, int phase,
-                        std::int64_t length) {
-    return "Flash paměť vyčerpána! Zvuk potřebuje " + std::to_string(length) +
-           " B, volných je " + std::to_string(RoomForLoad(state, slot, phase)) + " B.";
+std::string TooLongText(const core::ProgramState& state, int slot, int phase, std::int64_t length) {
+    return "Flash paměť vyčerpána! Zvuk potřebuje " + std::to_string(length) + " B, volných je " +
+           std::to_string(RoomForLoad(state, slot, phase)) + " B.";
 }
 
 SampleImport::SampleImport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,

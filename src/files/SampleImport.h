@@ -26,8 +26,7 @@ struct ImportHooks {
 
 // The refusal of a phase too long for the module: the memory message with the bytes the
 // sound needs and the bytes the slot has room for.
-std::string TooLongText(const core::ProgramState& state, int slot, int phase,
-                        std::int64_t length);
+std::string TooLongText(const core::ProgramState& state, int slot, int phase, std::int64_t length);
 
 class SampleImport {
 public:

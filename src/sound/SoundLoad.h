@@ -43,8 +43,8 @@ public:
     bool LoaderTakes(const std::string& path, int slot);
 
 private:
-    void ShowConvertError(const ConvertResult& result, const std::string& path, int slot,
-                          int phase, std::int64_t length);
+    void ShowConvertError(const ConvertResult& result, const std::string& path, int slot, int phase,
+                          std::int64_t length);
 
     core::ProgramState& state_;
     platform::Dialogs& dialogs_;

@@ -114,8 +114,9 @@ TEST_F(CliSoundAndImage, ARefusedSoundNamesTheFileAndTheReasonAndNothingIsWritte
         std::string File;
         std::string Says;
     };
-    for (const Case& c : {Case{noise, "Soubor nelze přečíst jako zvuk! ("},
-                          Case{longTone, "Flash paměť vyčerpána! Zvuk potřebuje 15625 B, volných je "}}) {
+    for (const Case& c :
+         {Case{noise, "Soubor nelze přečíst jako zvuk! ("},
+          Case{longTone, "Flash paměť vyčerpána! Zvuk potřebuje 15625 B, volných je "}}) {
         EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--a2", c.File}), app::ExitFailure);
         const std::string line = err.str();
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
@@ -168,7 +169,8 @@ TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
     const std::size_t writesBefore = Writes(source);
 
     const std::string image = Path("modul.brio");
-    ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--image", image}), app::ExitOk) << err.str();
+    ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--image", image}), app::ExitOk)
+        << err.str();
     EXPECT_EQ(out.str(), "sada: " + image + "\n");
     // The cut B1 ends exactly at the memory's last byte, which the write's page plan counts
     // as not fitting whole: the write sends all of it and says so, as the window does.
@@ -186,12 +188,13 @@ TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
 TEST_F(CliSoundAndImage, ABadImageOrOneWithSlotOptionsIsRefusedBeforeAnythingIsWritten) {
     sim::PtyRunner& module = StartModule("brio");
     const std::string image = Path("a.brio");
-    ASSERT_EQ(Run({"read", "--port", module.LinkPath(), "--image", image}), app::ExitOk) << err.str();
+    ASSERT_EQ(Run({"read", "--port", module.LinkPath(), "--image", image}), app::ExitOk)
+        << err.str();
     const std::size_t writesBefore = Writes(module);
 
-    EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--image", image, "--a1",
-                   Raw("a1.raw", 10, 0)}),
-              app::ExitUsage);
+    EXPECT_EQ(
+        Run({"write", "--port", module.LinkPath(), "--image", image, "--a1", Raw("a1.raw", 10, 0)}),
+        app::ExitUsage);
     EXPECT_NE(err.str().find("--image"), std::string::npos) << err.str();
 
     std::string bytes;

@@ -273,8 +273,7 @@ TEST_F(Cli, AFileTheLoaderRefusesFailsTheWriteBeforeAnythingIsWritten) {
     std::ofstream(path) << "not a wave file at all, long enough to have a header of 44 bytes";
     EXPECT_EQ(Run({"write", "--port", "1", "--a1", path}), app::ExitFailure);
     // A .wav the loader does not take goes to the conversion, which cannot read it either.
-    EXPECT_NE(err.str().find(std::string(core::texts::SoundRead1)), std::string::npos)
-        << err.str();
+    EXPECT_NE(err.str().find(std::string(core::texts::SoundRead1)), std::string::npos) << err.str();
     const auto received = runner->Received();
     EXPECT_EQ(std::count(received.begin(), received.end(), 'P'), 0);
 }

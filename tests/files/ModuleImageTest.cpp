@@ -54,10 +54,9 @@ void ExpectSame(const ModuleImage& a, const ModuleImage& b) {
         EXPECT_EQ(x.Phase1File, y.Phase1File);
         EXPECT_EQ(x.Phase2File, y.Phase2File);
         EXPECT_EQ(x.Phase3File, y.Phase3File);
-        EXPECT_EQ(std::make_tuple(x.Used, x.Loop, x.ThreePhase, x.Rate8k, x.Momentary,
-                                  x.TrackFromFile),
-                  std::make_tuple(y.Used, y.Loop, y.ThreePhase, y.Rate8k, y.Momentary,
-                                  y.TrackFromFile));
+        EXPECT_EQ(
+            std::make_tuple(x.Used, x.Loop, x.ThreePhase, x.Rate8k, x.Momentary, x.TrackFromFile),
+            std::make_tuple(y.Used, y.Loop, y.ThreePhase, y.Rate8k, y.Momentary, y.TrackFromFile));
         EXPECT_EQ(std::make_tuple(x.Phase1Len, x.Phase2Len, x.Phase3Len, x.TotalLen),
                   std::make_tuple(y.Phase1Len, y.Phase2Len, y.Phase3Len, y.TotalLen));
         EXPECT_EQ(x.Data, y.Data);
@@ -87,19 +86,19 @@ TEST(ModuleImage, WhatIsWrittenComesBackWhole) {
 TEST(ModuleImage, LayoutIsTheDocumentedOne) {
     const core::ByteBuffer b = EncodeImage(SampleImage());
     EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "BRIOSADA");
-    EXPECT_EQ(b[8] | (b[9] << 8), 1);     // version
-    EXPECT_EQ(b[10] | (b[11] << 8), 4);   // slots
-    EXPECT_EQ(U32At(b, 12), b.size());    // whole length
-    EXPECT_EQ(b[16], 1);                  // A1 switch
-    EXPECT_EQ(U32At(b, 20), 5u);          // track length
-    EXPECT_EQ(b[24 + 2], 255);            // track
-    EXPECT_EQ(b[29], 0x83);               // first guide point, -125
+    EXPECT_EQ(b[8] | (b[9] << 8), 1);    // version
+    EXPECT_EQ(b[10] | (b[11] << 8), 4);  // slots
+    EXPECT_EQ(U32At(b, 12), b.size());   // whole length
+    EXPECT_EQ(b[16], 1);                 // A1 switch
+    EXPECT_EQ(U32At(b, 20), 5u);         // track length
+    EXPECT_EQ(b[24 + 2], 255);           // track
+    EXPECT_EQ(b[29], 0x83);              // first guide point, -125
     EXPECT_EQ(b[29 + 18], 125);
     const std::size_t a1 = 48;
     EXPECT_EQ(b[a1], 0x01 | 0x10 | 0x20);  // loop, in use, track from a file
-    EXPECT_EQ(U32At(b, a1 + 4), 4u);      // Phase1Len
-    EXPECT_EQ(U32At(b, a1 + 16), 5u);     // TotalLen
-    EXPECT_EQ(U32At(b, a1 + 20), 7u);     // data length
+    EXPECT_EQ(U32At(b, a1 + 4), 4u);       // Phase1Len
+    EXPECT_EQ(U32At(b, a1 + 16), 5u);      // TotalLen
+    EXPECT_EQ(U32At(b, a1 + 20), 7u);      // data length
     EXPECT_EQ(b[a1 + 24], 30);
     const std::size_t name = a1 + 24 + 7;
     const std::string path = "/home/uživatel/zvuky/píšťala.ogg";
@@ -144,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LastByteMissing", [](auto& b) { b.pop_back(); }, ImageError::Truncated},
         RefusalCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, ImageError::Truncated},
         RefusalCase{"CutInTheData", [](auto& b) { b.resize(A1 + 26); }, ImageError::Truncated},
-        RefusalCase{"ASampleByteChanged", [](auto& b) { b[A1 + 25] ^= 0x40; },
-                    ImageError::Damaged},
+        RefusalCase{"ASampleByteChanged", [](auto& b) { b[A1 + 25] ^= 0x40; }, ImageError::Damaged},
         RefusalCase{"ChecksumChanged", [](auto& b) { b.back() ^= 1; }, ImageError::Damaged},
         RefusalCase{"BytesBehindTheEnd", [](auto& b) { b.push_back(0); }, ImageError::Damaged},
         RefusalCase{"TotalLenPastTheData",

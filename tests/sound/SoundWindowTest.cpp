@@ -233,8 +233,8 @@ TEST_F(SoundWindow, TheFreeBytesARefusalNamesAreExactlyWhatStillLoads) {
     form->DropSoundFile(core::SlotA1,
                         Write("over.raw", core::ByteBuffer(static_cast<std::size_t>(free) + 1, 5)));
     ASSERT_EQ(dialogs.Shown.size(), 1u);
-    EXPECT_NE(dialogs.Shown[0].Text.find("potřebuje " + std::to_string(free + 1) + " B, volných je " +
-                                         std::to_string(free) + " B."),
+    EXPECT_NE(dialogs.Shown[0].Text.find("potřebuje " + std::to_string(free + 1) +
+                                         " B, volných je " + std::to_string(free) + " B."),
               std::string::npos)
         << dialogs.Shown[0].Text;
     form->DropSoundFile(core::SlotA1,

@@ -241,8 +241,7 @@ TEST_F(TransferEndToEnd, AnEndMarkerSentOnItsOwnAsThe256thByteWaitsForCheckAndRe
         EXPECT_TRUE(rig.Dialogs.Shown.empty())
             << ackDelayMs << ": " << rig.Dialogs.Shown.front().Text;
         EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Ok1) << ackDelayMs;
-        const auto entries =
-            rig.Runner->WithModule([](sim::Module& m) { return m.Directory(); });
+        const auto entries = rig.Runner->WithModule([](sim::Module& m) { return m.Directory(); });
         EXPECT_EQ(entries[2].Length, 601u) << ackDelayMs;
         EXPECT_EQ(entries[3].Length, 301u) << ackDelayMs;
         for (int s = 1; s <= 4; ++s)
@@ -459,7 +458,8 @@ TEST_F(TransferEndToEnd, AHangUpDuringAWriteOrAReadLeavesTheWindowUsable) {
             rig.UserClick(*rig.Form->MIUploadall);
         // Where the transfer was: the slot, and for a write the bytes it had sent.
         const std::string status = rig.Form->Status.SimpleText();
-        const std::string where = std::string(transfer::PortLostText) + (write ? "A1, zapsáno " : "A1");
+        const std::string where =
+            std::string(transfer::PortLostText) + (write ? "A1, zapsáno " : "A1");
         EXPECT_EQ(status.substr(0, where.size()), where) << status;
         if (write) {
             EXPECT_GT(std::stoi(status.substr(where.size())), 1000) << status;
@@ -513,8 +513,7 @@ TEST(TransferEndToEndFresh, AReadIntoAFreshWindowKeepsTheChannelsRateAndButtonFu
     rig.Load(3, 1, ModuleRig::Ramp(7000, 3));
     rig.UserClick(*rig.PortItem("COM1"));
     rig.UserClick(rig.Form->DownLoad);
-    ASSERT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2].Flags; }),
-              0x0D);
+    ASSERT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2].Flags; }), 0x0D);
     rig.Form.reset();
 
     rig.StartWindow();

@@ -139,7 +139,8 @@ TEST_F(ModuleSetWindow, ABadFileOrANoLeavesTheSlotsAsTheyWere) {
 
     // A cut copy of the set: refused with a Czech message, in the status bar as well.
     std::filesystem::copy_file(dir / "sada.brio", dir / "cut.brio");
-    std::filesystem::resize_file(dir / "cut.brio", std::filesystem::file_size(dir / "cut.brio") - 1);
+    std::filesystem::resize_file(dir / "cut.brio",
+                                 std::filesystem::file_size(dir / "cut.brio") - 1);
     run.dialogs.Shown.clear();
     run.dialogs.ChoiceAnswers.push_back(0);
     run.dialogs.OpenAnswers.push_back(dir / "cut.brio");
