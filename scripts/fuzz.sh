@@ -2,10 +2,10 @@
 # Fuzzes the sample file code with libFuzzer (clang 14): the WAV header check and the phase
 # splice (wav_splice_fuzz), and the whole load of a sample and its servo file through the
 # file layer, on files held in memory (sample_import_fuzz); and the conversion of any sound
-# file to module bytes through libsndfile and libsoxr (sound_convert_fuzz); and the
-# module's side of the wire: any replies to the identify, read headers, blocks and write
-# acknowledgements, through the link, the receive framing and the transfers
-# (module_link_fuzz).
+# file to module bytes through libsndfile and libsoxr (sound_convert_fuzz); the module image
+# reader (module_image_fuzz); and the module's side of the wire: any replies to the identify,
+# read headers, blocks and write acknowledgements, through the link, the receive framing and
+# the transfers (module_link_fuzz).
 # Not part of the test command.
 # Usage: scripts/fuzz.sh [seconds per target] [target]   (default 120, every target)
 # Without clang's libFuzzer the targets are built with g++ as replay programs and run over
@@ -45,7 +45,7 @@ fi
 rm -f "$out/.probe"
 
 # Seeds. wav_splice_fuzz: a valid header with a few samples, and a short RAW-looking input.
-mkdir -p "$out/corpus" "$out/corpus-import" "$out/corpus-sound" "$out/corpus-link"
+mkdir -p "$out/corpus" "$out/corpus-import" "$out/corpus-sound" "$out/corpus-image" "$out/corpus-link"
 printf 'RIFF\050\000\000\000WAVEfmt \020\000\000\000\001\000\001\000\0751\000\000\0751\000\000\001\000\010\000data\004\000\000\000\000\377\200\001' \
     > "$out/corpus/seed-wav"
 printf '\012\000\024\000\036\001\001\200abc' > "$out/corpus/seed-raw"
@@ -73,6 +73,19 @@ printf '\062\040\000\020\000\000\000\000\000\377\200\001\002\003\004\005' \
     printf '\000\000\000\077\000\000\000\277\000\000\000\000\000\000\200\077'
 } > "$out/corpus-sound/seed-float-mono"
 
+# module_image_fuzz: a mode byte (odd: the checksum is made to match), then a set with an
+# empty track and four empty slots; and the same set with one damaged byte, read as it is.
+image_seed() {
+    printf 'BRIOSADA\001\000\004\000\247\000\000\000\001\000\000\000\000\000\000\000'
+    printf '\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
+    for _ in 1 2 3 4; do
+        printf '\020\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
+        printf '\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
+    done
+    printf '\000\000\000\000'
+}
+{ printf '\001'; image_seed; } > "$out/corpus-image/seed-empty-set"
+{ printf '\000'; image_seed | sed 's/SADA/SADB/'; } > "$out/corpus-image/seed-foreign"
 # module_link_fuzz: the transfer and the slots (bytes 0 and 1), then the answers: a write of
 # four empty slots as the module answers it, a write and read of slots of every length, a
 # verify, and a read after an identify reply of 4 GiB.
@@ -108,6 +121,11 @@ if [ -z "$only" ] || [ "$only" = sound_convert_fuzz ]; then
     build fuzz/SoundConvertFuzz.cpp $sound_sources -o "$out/sound_convert_fuzz" \
         $(pkg-config --cflags --libs sndfile soxr)
     run sound_convert_fuzz "$out/corpus-sound"
+fi
+if [ -z "$only" ] || [ "$only" = module_image_fuzz ]; then
+    # shellcheck disable=SC2086
+    build fuzz/ModuleImageFuzz.cpp $import_sources -o "$out/module_image_fuzz" -lz
+    run module_image_fuzz "$out/corpus-image"
 fi
 if [ -z "$only" ] || [ "$only" = module_link_fuzz ]; then
     # shellcheck disable=SC2086

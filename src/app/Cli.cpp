@@ -60,7 +60,9 @@ void AddSlotOptions(CLI::App& command, SlotArgs& args) {
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
         command
             .add_option("--" + lower, args.Files[i],
-                        "soubory vzorku " + name + ": fáze 1[,fáze 2,fáze 3] (WAV, RAW, PCM)")
+                        "soubory vzorku " + name +
+                            ": fáze 1[,fáze 2,fáze 3]; jakýkoli zvuk (WAV, FLAC, Ogg, Opus, "
+                            "MP3, AIFF, RAW, PCM), převedený na frekvenci kanálu")
             ->delimiter(',')
             ->expected(1, 3)
             ->check(ExistingRegularFile());
@@ -364,10 +366,15 @@ public:
             if (!mode.empty())
                 f.Slot[slot].RdGrp->SetItemIndex(mode == "none" ? 0 : mode == "loop" ? 1 : 2);
             for (std::size_t phase = 0; phase < files.size(); ++phase) {
-                dialogs_.AnswerNextOpen(files[phase]);
-                if (!Step([&] { f.ImportRoutines().LoadPhase(slot, static_cast<int>(phase) + 1); },
-                          "soubor " + files[phase] + " (" + SlotNames[i] + ", fáze " +
-                              std::to_string(phase + 1) + ")"))
+                // The window's "Převést a načíst…": a module file as it is, any other sound
+                // converted to the channel's rate.
+                if (!Step(
+                        [&] {
+                            f.SoundRoutines().LoadSound(slot, files[phase],
+                                                        static_cast<int>(phase) + 1);
+                        },
+                        "soubor " + files[phase] + " (" + SlotNames[i] + ", fáze " +
+                            std::to_string(phase + 1) + ")"))
                     return ExitFailure;
             }
         }
@@ -463,7 +470,46 @@ public:
         return verify.AllMatch() ? ExitOk : ExitMismatch;
     }
 
-    int Read(const std::string& folder) {
+    // write --image: the set as the window's "Otevřít sadu…" opens it. The slot options
+    // would contradict it, so they are refused with it.
+    int OpenImage(const std::string& path, const SlotArgs& args) {
+        const SlotArgs none;
+        const bool slotOptions = args.Files != none.Files || args.Mode != none.Mode || args.A8k ||
+                                 args.B8k || args.AButton || args.BButton ||
+                                 args.A1Output != none.A1Output || !args.Servo.empty();
+        if (slotOptions) {
+            err_ << "brioprog-cli: --image nelze spojit s volbami slotů (sada je obsahuje)\n";
+            return ExitUsage;
+        }
+        return Step([&] { form_->SetRoutines().OpenImage(path); }, "sada " + path) ? ExitOk
+                                                                                   : ExitFailure;
+    }
+
+    int Read(const std::string& folder, const std::string& image = {}) {
+        if (folder.empty()) return ReadImage(image);
+        if (!image.empty() && ReadImage(image) != ExitOk) return ExitFailure;
+        return ReadFolder(folder, !image.empty());
+    }
+
+    // read --image: what the module holds, as the window's "Uložit sadu…" saves it.
+    int ReadImage(const std::string& path) {
+        {
+            core::ProgramState& state = form_->State();
+            auto progress =
+                Progress([](int) { return CliProgress::SlotPlan{}; },
+                         [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
+            const bool ok = Step([&] { form_->MIUploadall->Click(); });
+            progress->Finish();
+            if (Interrupted()) return ReportInterrupt(false);
+            if (!ok) return ExitFailure;
+        }
+        if (!Step([&] { form_->SetRoutines().SaveImage(path); }, "sada " + path))
+            return ExitFailure;
+        out_ << "sada: " << path << '\n';
+        return ExitOk;
+    }
+
+    int ReadFolder(const std::string& folder, bool alreadyRead) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
@@ -481,7 +527,7 @@ public:
                 }
             }
         core::ProgramState& state = form_->State();
-        {
+        if (!alreadyRead) {
             auto progress =
                 Progress([](int) { return CliProgress::SlotPlan{}; },
                          [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
@@ -689,13 +735,20 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     addPort(write);
     AddSlotOptions(write, writeArgs);
     write.add_flag("--verify", writeVerify, "po zápisu vše přečte zpět a porovná");
+    std::string writeImage;
+    write
+        .add_option("--image", writeImage,
+                    "zapíše sadu (.brio) uloženou oknem nebo read --image, místo souborů slotů")
+        ->check(ExistingRegularFile());
 
     std::string outFolder;
     CLI::App& read = *cli.add_subcommand(
         "read", "přečte všechny sloty a uloží je jako WAV (A1 se souborem serva)");
     UseCzechTexts(cli, read);
     addPort(read);
-    read.add_option("--out", outFolder, "složka pro soubory")->required();
+    std::string readImage;
+    read.add_option("--out", outFolder, "složka pro soubory WAV");
+    read.add_option("--image", readImage, "uloží celý modul do jednoho souboru sady (.brio)");
 
     SlotArgs verifyArgs;
     CLI::App& verify = *cli.add_subcommand(
@@ -722,6 +775,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return ExitUsage;
     }
 
+    if (read.parsed() && outFolder.empty() && readImage.empty()) {
+        err << "brioprog-cli: read potřebuje --out SLOŽKA nebo --image SOUBOR (nápověda: "
+               "brioprog-cli read --help)\n";
+        return ExitUsage;
+    }
+
     Session session(out, err, environment);
     if (ports.parsed()) {
         session.ListPorts(portsJson);
@@ -737,7 +796,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return ExitOk;
     }
     if (write.parsed()) {
-        if (const int code = session.Prepare(writeArgs)) return code;
+        const int prepared = writeImage.empty() ? session.Prepare(writeArgs)
+                                                : session.OpenImage(writeImage, writeArgs);
+        if (prepared) return prepared;
         if (const int code = session.Write()) return code;
         return writeVerify ? session.Verify() : ExitOk;
     }
@@ -745,7 +806,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (const int code = session.Prepare(verifyArgs)) return code;
         return session.Verify();
     }
-    if (read.parsed()) return session.Read(outFolder);
+    if (read.parsed()) return session.Read(outFolder, readImage);
     if (test.parsed()) {
         int slot = 1;
         for (char& c : testSlot)

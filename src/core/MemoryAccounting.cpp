@@ -35,8 +35,10 @@ int FirstSlotThatDoesNotFit(const OneBased<SampleDesc_T, SlotCount>& slots, std:
     std::int64_t d = 0;
     for (int s = 1; s <= SlotCount; ++s) {
         const std::int64_t sent = WrittenBytes(slots[s]);
-        if (sent > 0 ? d + sent > memoryEnd : d >= memoryEnd) {
-            if (sent > 0) return s;
+        // Its data must end before the last byte; its end marker may take the last byte,
+        // as it does in a slot the memory cut short, but then the memory is full.
+        if (sent > 0 && d + sent > memorySize) return s;
+        if (sent > 0 ? d + sent == memorySize : d >= memoryEnd) {
             for (int later = s + 1; later <= SlotCount; ++later)
                 if (WrittenBytes(slots[later]) > 0) return later;
             return 0;

@@ -26,8 +26,9 @@ std::int64_t WrittenBytes(const SampleDesc_T& slot);
 
 // The first slot whose data a write could not place whole in a module of memorySize bytes
 // (the last byte is kept for the end marker of a slot that memory cuts short), or 0 when
-// every slot with data fits. A slot without data that starts past the memory ends the write
-// there, so every later slot with data counts as not fitting.
+// every slot with data fits. A slot whose end marker lands on the last byte loses nothing,
+// but the memory is full after it; so is it after a slot without data that starts at the
+// last byte or past it: every later slot with data then counts as not fitting.
 int FirstSlotThatDoesNotFit(const OneBased<SampleDesc_T, SlotCount>& slots, std::int32_t pageSize,
                             std::int32_t memorySize);
 

@@ -64,6 +64,19 @@ bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::in
     return core::FirstSlotThatDoesNotFit(after, state.PageSize, state.MemorySize) == 0;
 }
 
+std::int64_t RoomForLoad(const core::ProgramState& state, int slot, int phase) {
+    // A longer phase never fits where a shorter one does not (it only moves the following
+    // slots further up), so the answer is found by halving.
+    if (!FitsAfterLoad(state, slot, phase, 0)) return 0;
+    std::int64_t fits = 0;
+    std::int64_t tooLong = std::int64_t{state.MemorySize} + 1;
+    while (tooLong - fits > 1) {
+        const std::int64_t middle = fits + (tooLong - fits) / 2;
+        (FitsAfterLoad(state, slot, phase, middle) ? fits : tooLong) = middle;
+    }
+    return fits;
+}
+
 SplicePlan PlanSplice(const core::SampleDesc_T& slot, int phase, std::int64_t length) {
     const std::int64_t p1 = Len(slot.Phase1Len), p2 = Len(slot.Phase2Len), p3 = Len(slot.Phase3Len);
     SplicePlan plan;

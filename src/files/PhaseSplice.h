@@ -37,6 +37,10 @@ std::int64_t UseAfterLoad(const core::ProgramState& state, int slot, int phase,
 // them with the phase replaced must place every slot that holds data whole, on its pages.
 bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::int64_t length);
 
+// The longest phase `phase` of `slot` that FitsAfterLoad takes: what a refusal tells the
+// user is free. 0 when not even an empty phase fits.
+std::int64_t RoomForLoad(const core::ProgramState& state, int slot, int phase);
+
 // The caller must have bounded length by the memory check, so the sizes fit into 32 bits.
 SplicePlan PlanSplice(const core::SampleDesc_T& slot, int phase, std::int64_t length);
 

@@ -87,6 +87,17 @@ bool SampleExport::WriteServoFile(const std::string& samplePath) {
     return true;
 }
 
+std::string SampleExport::ProposedSaveName(const std::string& phaseFile) {
+    std::string name(FileNamePart(phaseFile));
+    const std::string_view ext = NameExtension(name);
+    // A converted sound keeps its source's name (whistle.ogg), but the slot holds module
+    // bytes: saved under that name they would be a file nothing opens again. The same name
+    // as a WAV is what the save writes and the loader takes back.
+    if (!ext.empty() && ext != ".wav" && ext != ".raw" && ext != ".pcm")
+        name.replace(name.size() - ext.size(), ext.size(), ".wav");
+    return name;
+}
+
 void SampleExport::SaveSlot(int slot) {
     if (hooks_.StopAllTests) hooks_.StopAllTests();
     status_.SetSimpleText(std::string(texts::Speicher1));
@@ -109,10 +120,9 @@ void SampleExport::SaveSlot(int slot) {
                                                  : desc.Phase3Len;
         if (length <= 0) continue;
         const std::string filter = SampleFileFilter();
-        const auto chosen =
-            dialogs_.SaveFile({std::string(titles[i]), filter, "",
-                               fields[i]->empty() ? std::string(proposed[i])
-                                                  : std::string(FileNamePart(*fields[i]))});
+        const auto chosen = dialogs_.SaveFile(
+            {std::string(titles[i]), filter, "",
+             fields[i]->empty() ? std::string(proposed[i]) : ProposedSaveName(*fields[i])});
         if (!chosen) continue;
         std::string name = *chosen;
         if (NameExtension(name).empty()) name += SelectedSaveExt(filter);

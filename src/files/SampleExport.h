@@ -36,6 +36,10 @@ public:
 
     // The extension added to a name without one: taken from the selected entry (numbered
     // from 1) of the save dialog's filter. With the program's one-entry filter: ".wav".
+    // The name the save dialog proposes for a phase loaded from `phaseFile`: its name part,
+    // with ".wav" in place of an extension the loader does not take.
+    static std::string ProposedSaveName(const std::string& phaseFile);
+
     static std::string SelectedSaveExt(std::string_view filter, int filterIndex = 1);
 
 private:

@@ -13,6 +13,11 @@ namespace files {
 
 namespace texts = core::texts;
 
+std::string TooLongText(const core::ProgramState& state, int slot, int phase, std::int64_t length) {
+    return "Flash paměť vyčerpána! Zvuk potřebuje " + std::to_string(length) + " B, volných je " +
+           std::to_string(RoomForLoad(state, slot, phase)) + " B.";
+}
+
 SampleImport::SampleImport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
                            ImportHooks hooks)
     : state_(state), dialogs_(dialogs), files_(files), hooks_(std::move(hooks)) {}
@@ -82,7 +87,7 @@ void SampleImport::LoadPhase(int slot, int phase) {
     LoadPhaseFile(slot, phase, *path);
 }
 
-void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path) {
+void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path, bool sayRoom) {
     if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
     const std::string_view ext = PathExtension(path);
     const bool wav = ext == ".wav";
@@ -114,7 +119,7 @@ void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path) {
 
     if (!FitsAfterLoad(state_, slot, phase, length)) {
         files_.Close(fd);
-        ShowError(texts::Flash1);
+        ShowError(sayRoom ? TooLongText(state_, slot, phase, length) : std::string(texts::Flash1));
         return;
     }
     if (length <= 0) return fail(0);
@@ -136,7 +141,7 @@ void SampleImport::LoadPhaseBytes(int slot, int phase, const std::string& path,
     if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
     const auto length = static_cast<std::int64_t>(bytes.size());
     if (!FitsAfterLoad(state_, slot, phase, length)) {
-        ShowError(texts::Flash1);
+        ShowError(TooLongText(state_, slot, phase, length));
         return;
     }
     if (length <= 0) return;

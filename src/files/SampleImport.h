@@ -24,6 +24,10 @@ struct ImportHooks {
     std::function<void(int slot)> ServoTrackToPoints;
 };
 
+// The refusal of a phase too long for the module: the memory message with the bytes the
+// sound needs and the bytes the slot has room for.
+std::string TooLongText(const core::ProgramState& state, int slot, int phase, std::int64_t length);
+
 class SampleImport {
 public:
     SampleImport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
@@ -38,8 +42,9 @@ public:
     // was: the new buffer is built aside and swapped in only once every byte was read.
     void LoadPhase(int slot, int phase);
     // The same load for a file chosen elsewhere (dropped on the slot): what follows the
-    // dialog, with the same checks and messages.
-    void LoadPhaseFile(int slot, int phase, const std::string& path);
+    // dialog, with the same checks and messages. `sayRoom`: a refusal for length tells the
+    // bytes needed and free (the sound loads do; "Fáze1 " keeps its own short message).
+    void LoadPhaseFile(int slot, int phase, const std::string& path, bool sayRoom = false);
     // Sample values the program made itself from `path` (a converted sound) loaded as if
     // the file had held them: the same memory check, splice, servo file step and refresh.
     void LoadPhaseBytes(int slot, int phase, const std::string& path,

@@ -83,7 +83,10 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
     SF_VIRTUAL_IO vio{VioLength, VioSeek, VioRead, VioWrite, VioTell};
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileClose> file(sf_open_virtual(&vio, SFM_READ, &info, &source));
-    if (!file) return Failed(ConvertError::NotSound);
+    if (!file) {
+        result.Reason = sf_strerror(nullptr);
+        return Failed(ConvertError::NotSound, result);
+    }
     result.Channels = info.channels;
     result.InputRate = info.samplerate;
     if (info.channels <= 0 || info.channels > MaxChannels)
@@ -190,6 +193,7 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
         result.SystemError = source.ReadError();
+        result.Reason = sf_strerror(file.get());
         return Failed(ConvertError::Damaged, result);
     }
     if (framesRead == 0) return Failed(ConvertError::Empty, result);

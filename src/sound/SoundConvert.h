@@ -52,6 +52,8 @@ struct ConvertResult {
     // What the header said, for the messages.
     int Channels = 0;
     int InputRate = 0;
+    // NotSound, Damaged: libsndfile's own words for what it found, empty when it had none.
+    std::string Reason;
     core::ByteBuffer Bytes;
 };
 

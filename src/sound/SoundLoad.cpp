@@ -49,7 +49,7 @@ bool SoundLoad::DropFile(int slot, const std::string& path) {
     return true;
 }
 
-bool SoundLoad::LoaderTakes(const std::string& path) {
+bool SoundLoad::LoaderTakes(const std::string& path, int slot) {
     const std::string_view ext = files::PathExtension(path);
     if (ext == ".raw" || ext == ".pcm") return true;
     if (ext != ".wav") return false;
@@ -64,29 +64,36 @@ bool SoundLoad::LoaderTakes(const std::string& path) {
         have += got;
     }
     files_.Close(fd);
-    return files::CheckWavHeader(std::span(head.data(), have)).Result == files::WavCheck::Ok;
+    const files::WavHeaderInfo info = files::CheckWavHeader(std::span(head.data(), have));
+    const int rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
+    return info.Result == files::WavCheck::Ok && info.Rate == rate;
 }
 
-void SoundLoad::LoadSound(int slot, const std::string& path) {
-    if (slot < 1 || slot > core::SlotCount) return;
-    if (LoaderTakes(path)) {
-        import_.LoadPhaseFile(slot, 1, path);
+void SoundLoad::LoadSound(int slot, const std::string& path, int phase) {
+    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
+    if (LoaderTakes(path, slot)) {
+        import_.LoadPhaseFile(slot, phase, path, true);
         return;
     }
     ConvertOptions options;
     options.Rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
-    options.Fits = [this, slot](std::int64_t length) {
-        return files::FitsAfterLoad(state_, slot, 1, length);
+    std::int64_t asked = 0;
+    options.Fits = [this, slot, phase, &asked](std::int64_t length) {
+        asked = length;
+        return files::FitsAfterLoad(state_, slot, phase, length);
     };
     const ConvertResult result = ConvertFile(path, options);
     if (result.Error != ConvertError::None) {
-        ShowConvertError(result, path);
+        ShowConvertError(result, path, slot, phase, asked);
         return;
     }
-    import_.LoadPhaseBytes(slot, 1, path, result.Bytes);
+    import_.LoadPhaseBytes(slot, phase, path, result.Bytes);
 }
 
-void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string& path) {
+void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string& path, int slot,
+                                 int phase, std::int64_t length) {
+    // libsndfile's own words, where it has them, behind ours.
+    const std::string reason = result.Reason.empty() ? "" : " (" + result.Reason + ")";
     std::string text;
     switch (result.Error) {
         case ConvertError::Open:
@@ -95,7 +102,7 @@ void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string&
                        : std::string(texts::Fehler1) + " " + std::to_string(result.SystemError);
             break;
         case ConvertError::NotSound:
-            text = texts::SoundRead1;
+            text = std::string(texts::SoundRead1) + reason;
             break;
         case ConvertError::Empty:
             text = texts::SoundEmpty1;
@@ -109,10 +116,10 @@ void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string&
         case ConvertError::Damaged:
             text = result.SystemError != 0
                        ? std::string(texts::Fehler1) + " " + std::to_string(result.SystemError)
-                       : std::string(texts::SoundDamaged1);
+                       : std::string(texts::SoundDamaged1) + reason;
             break;
         case ConvertError::TooLong:
-            text = texts::Flash1;
+            text = files::TooLongText(state_, slot, phase, length);
             break;
         case ConvertError::None:
             return;

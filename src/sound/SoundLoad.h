@@ -34,13 +34,17 @@ public:
     bool AcceptsDrop(int slot) const;
     // A file dropped on the slot's group; false when the drop was refused.
     bool DropFile(int slot, const std::string& path);
-    // Loads the file into phase 1 of the slot, converted when the loader does not take it.
-    void LoadSound(int slot, const std::string& path);
-    // Whether the sample loader takes the file as it is.
-    bool LoaderTakes(const std::string& path);
+    // Loads the file into a phase of the slot (phase 1 from the window; the command line
+    // loads all three this way), converted when the loader does not take it as it is.
+    void LoadSound(int slot, const std::string& path, int phase = 1);
+    // Whether the sample loader takes the file as it is for the slot: a RAW or PCM file, or
+    // a WAV the module plays unchanged at the slot's own rate. A module WAV at the other
+    // rate is converted, so that it plays as long as it did.
+    bool LoaderTakes(const std::string& path, int slot);
 
 private:
-    void ShowConvertError(const ConvertResult& result, const std::string& path);
+    void ShowConvertError(const ConvertResult& result, const std::string& path, int slot, int phase,
+                          std::int64_t length);
 
     core::ProgramState& state_;
     platform::Dialogs& dialogs_;

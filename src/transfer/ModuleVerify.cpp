@@ -181,8 +181,10 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
         }
     }
     verdict.Result = neverEnds                           ? SlotVerdict::Kind::ReadNeverEnds
-                     : sent.MemoryFull && Loaded(s) ? SlotVerdict::Kind::DoesNotFit
-                                                    : SlotVerdict::Kind::Match;
+                     : sent.MemoryFull && Loaded(s) &&
+                             static_cast<std::int64_t>(sent.Data.size()) < core::WrittenBytes(s) - 1
+                         ? SlotVerdict::Kind::DoesNotFit
+                         : SlotVerdict::Kind::Match;
     return true;
 }
 

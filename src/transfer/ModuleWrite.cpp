@@ -125,8 +125,10 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
             }
         }
     }
-    const bool loaded = s.Used && s.Phase1Len > 0;
-    if (bytes.MemoryFull && loaded)
+    // A slot the memory cuts loses data unless only its end marker was left: that one goes
+    // to the last byte all the same (a slot cut short once, written again).
+    const bool lost = s.Used && s.Phase1Len > 0 && k < core::WrittenBytes(s) - 1;
+    if (bytes.MemoryFull && lost)
         core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
 
     // The separate end marker; the module counts it as one more byte of the slot.
@@ -135,23 +137,23 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     where(k + 1);
     if (!EndAcknowledged(slot, k + 1, sum.Value(), CheckPointAfter(k + 1))) return SlotEnd::Failed;
     if (!bytes.MemoryFull) return SlotEnd::Done;
-    CutShort(slot, d, k, loaded);
+    CutShort(slot, d, k, lost);
     return SlotEnd::MemoryFull;
 }
 
-void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k, bool loaded) {
+void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k, bool lost) {
     // The slots that do not reach the module, named: this one when it lost data, and every
     // later one that held some.
-    if (loaded) NoteFailure(slot, texts::CauseMemory1);
+    if (lost) NoteFailure(slot, texts::CauseMemory1);
     bool laterLost = false;
     for (int later = slot + 1; later <= core::SlotCount; ++later)
         if (state_.Slots[later].Used && state_.Slots[later].Phase1Len > 0) {
             NoteFailure(later, texts::CauseMemory1);
             laterLost = true;
         }
-    // An empty slot past the memory cuts nothing of its own; the user still hears of the
-    // slots after it that are lost.
-    if (!loaded && laterLost)
+    // A slot that lost nothing of its own (empty, or only its end marker on the last byte)
+    // says nothing; the user still hears of the slots after it that are lost.
+    if (!lost && laterLost)
         core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
 
     // The slot keeps the k bytes the module took, and its end marker.

@@ -29,7 +29,8 @@ public:
 private:
     enum class SlotEnd { Done, MemoryFull, Failed };
     SlotEnd WriteSlot(int slot, std::int64_t d, std::int64_t total, std::int64_t& sent);
-    void CutShort(int slot, std::int64_t d, std::int64_t k, bool loaded);
+    // lost: the slot itself lost data (more than its end marker did not fit).
+    void CutShort(int slot, std::int64_t d, std::int64_t k, bool lost);
     // A wait for the module's reply; false (after Zeit2) when none came in time.
     bool Reply(int slot);
     // The module's answer to the end marker sent as data byte dataBytes; at a check point

@@ -215,6 +215,9 @@ void TMainForm::BuildMenus() {
     MIQuit->SetShortCut(ShortCutCtrl('Q'));
     MIVerify = &MFile->Add("MIVerify", "Ověřit zápis");
     MIVerify->SetEnabled(false);
+    // The whole module in one file; after the items the window always had.
+    MISaveSet = &MFile->Add("MISaveSet", std::string(files::SetSave1));
+    MIOpenSet = &MFile->Add("MIOpenSet", std::string(files::SetOpen1));
     MCOM = &MainMenu1.Add("MCOM", "COM");
     MCOM->SetAutoHotkeys(false);
     Neusuchen1 = &MCOM->Add("Neusuchen1", "Hledat COM    ");
@@ -308,6 +311,29 @@ void TMainForm::BuildSubsystems() {
     soundLoad_ = std::make_unique<sound::SoundLoad>(state_, dialogs_, fileSystem,
                                                     *sampleImport_, slotGroups, stopAllTests);
     pcListen_ = std::make_unique<sound::PcListen>(state_, listenItems, hooks_.PcAudio);
+    files::SetHooks setHooks;
+    setHooks.StopAllTests = stopAllTests;
+    setHooks.ShowSlotModes = [this](int slot) { ShowSlotModes(slot); };
+    setHooks.ApplySlotSettings = [this](int slot) { ApplySlotSettings(slot); };
+    setHooks.ServoTrackToPoints = [this](int slot) { servoCurve_->ServoTrackToPoints(slot); };
+    setHooks.A1Switch = [this] { return A1Schalt.Checked(); };
+    setHooks.SetA1Switch = [this](bool on) { (on ? A1Schalt : A1Servo).SetChecked(true); };
+    setHooks.ServoPoints = [this] {
+        std::array<std::int8_t, core::ServoPointCount> points{};
+        for (int k = 1; k <= core::ServoPointCount; ++k)
+            points[static_cast<std::size_t>(k - 1)] =
+                static_cast<std::int8_t>(A1SrvTrkBr[k]->Position());
+        return points;
+    };
+    setHooks.SetServoPoints = [this](const std::array<std::int8_t, core::ServoPointCount>& p) {
+        // Shown, not moved by the user: the track the set holds stays, as after a read.
+        state_.SlidersArmed = false;
+        for (int k = 1; k <= core::ServoPointCount; ++k)
+            A1SrvTrkBr[k]->SetPosition(p[static_cast<std::size_t>(k - 1)]);
+        state_.SlidersArmed = true;
+    };
+    moduleSet_ = std::make_unique<files::ModuleSet>(state_, dialogs_, fileSystem, Status,
+                                                    std::move(setHooks));
 }
 
 void TMainForm::WireHandlers() {
@@ -336,6 +362,8 @@ void TMainForm::WireHandlers() {
         Slot[slot].Upload->OnClick = [this](Control& s) { moduleRead_->POUploadClick(s); };
     DownLoad.OnClick = [this](Control& s) { moduleWrite_->DownLoadClick(s); };
     MIVerify->OnClick = [this](Control& s) { moduleVerify_->MIVerifyClick(s); };
+    MISaveSet->OnClick = [this](Control& s) { moduleSet_->SaveSetClick(s); };
+    MIOpenSet->OnClick = [this](Control& s) { moduleSet_->OpenSetClick(s); };
     testPlayback_->WireHandlers();
     MIQuit->OnClick = [this](Control& s) { MIQuitClick(s); };
     MIInfo->OnClick = [this](Control& s) { MIInfoClick(s); };
@@ -539,12 +567,19 @@ void TMainForm::ShowSlotModes(int slot) {
     const int first = core::ChannelFirstSlot(slot);
     auto& slots = state_.Slots;
     auto mode = [](const core::SampleDesc_T& s) { return int(s.Loop) + int(s.ThreePhase); };
-    Slot[first].RdGrp->SetItemIndex(mode(slots[first]));
-    Slot[first + 1].RdGrp->SetItemIndex(mode(slots[first + 1]));
+    // Everything shown is taken first: a mode group that changes runs its handler, which
+    // takes the channel's rate and button controls, still showing the old values, back
+    // into the slot. A looping 8 kHz slot read into a fresh window lost its rate so.
+    const int firstMode = mode(slots[first]);
+    const int secondMode = mode(slots[first + 1]);
+    const bool rate8k = slots[slot].Rate8k;
+    const bool momentary = slots[slot].Momentary;
+    Slot[first].RdGrp->SetItemIndex(firstMode);
+    Slot[first + 1].RdGrp->SetItemIndex(secondMode);
     // Selecting the 8 kHz button runs its handler; selecting the 16 kHz one here runs none.
     RadioButton& fast = first == 1 ? A16kHz : B16kHz;
     RadioButton& slow = first == 1 ? A8kHz : B8kHz;
-    if (slots[slot].Rate8k) {
+    if (rate8k) {
         slow.SetChecked(true);
     } else {
         NotifyEvent handler = std::move(fast.OnClick);
@@ -552,7 +587,7 @@ void TMainForm::ShowSlotModes(int slot) {
         fast.SetChecked(true);
         fast.OnClick = std::move(handler);
     }
-    (first == 1 ? AMomentary : BMomentary).SetChecked(slots[slot].Momentary);
+    (first == 1 ? AMomentary : BMomentary).SetChecked(momentary);
 }
 
 void TMainForm::ShowSlotCaptions() {

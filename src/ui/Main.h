@@ -11,6 +11,7 @@
 #include "core/MyDialogs.h"
 #include "core/ProgramState.h"
 #include "core/SlotTable.h"
+#include "files/ModuleSet.h"
 #include "files/SampleExport.h"
 #include "files/SampleImport.h"
 #include "link/ModuleLink.h"
@@ -133,6 +134,7 @@ public:
     MainFormHooks& Hooks() { return hooks_; }
     sound::SoundLoad& SoundRoutines() { return *soundLoad_; }
     sound::PcListen& ListenRoutines() { return *pcListen_; }
+    files::ModuleSet& SetRoutines() { return *moduleSet_; }
 
     // A file dropped on a slot's group (the view asks AcceptsDrop while it is dragged);
     // false when the drop was refused.
@@ -223,6 +225,8 @@ public:
     platform::MenuItem* MIDownload = nullptr;
     platform::MenuItem* MIQuit = nullptr;
     platform::MenuItem* MIVerify = nullptr;
+    platform::MenuItem* MISaveSet = nullptr;
+    platform::MenuItem* MIOpenSet = nullptr;
     platform::MenuItem* MCOM = nullptr;
     platform::MenuItem* Neusuchen1 = nullptr;
     platform::MenuItem* N2 = nullptr;
@@ -261,6 +265,7 @@ private:
     std::unique_ptr<transfer::TestPlayback> testPlayback_;
     std::unique_ptr<sound::SoundLoad> soundLoad_;
     std::unique_ptr<sound::PcListen> pcListen_;
+    std::unique_ptr<files::ModuleSet> moduleSet_;
     std::vector<std::unique_ptr<platform::Control>> owned_;
     std::array<std::unique_ptr<platform::PopupMenu>, core::SlotCount> slotPopups_;
     std::string caption_ = FormCaption;

@@ -295,8 +295,8 @@ TEST_F(Cli, AFileTheLoaderRefusesFailsTheWriteBeforeAnythingIsWritten) {
     const std::string path = machine.Root.Path + "/bad.wav";
     std::ofstream(path) << "not a wave file at all, long enough to have a header of 44 bytes";
     EXPECT_EQ(Run({"write", "--port", "1", "--a1", path}), app::ExitFailure);
-    EXPECT_NE(err.str().find(std::string(core::texts::Wave1).substr(0, 16)), std::string::npos)
-        << err.str();
+    // A .wav the loader does not take goes to the conversion, which cannot read it either.
+    EXPECT_NE(err.str().find(std::string(core::texts::SoundRead1)), std::string::npos) << err.str();
     const auto received = runner->Received();
     EXPECT_EQ(std::count(received.begin(), received.end(), 'P'), 0);
 }
@@ -370,9 +370,9 @@ TEST_F(Cli, ALineThatDropsDuringATestOrATransferFails) {
 }
 
 TEST_F(Cli, CommandLineTextsAreCzech) {
-    EXPECT_EQ(Run({"read", "--port", "1"}), app::ExitUsage);
+    EXPECT_EQ(Run({"test", "--port", "1"}), app::ExitUsage);
     EXPECT_EQ(err.str(),
-              "brioprog-cli: chybí povinný údaj --out (nápověda: brioprog-cli --help)\n");
+              "brioprog-cli: chybí povinný údaj slot (nápověda: brioprog-cli --help)\n");
     EXPECT_EQ(Run({"write", "--a1", machine.Root.Path + "/none.wav"}), app::ExitUsage);
     EXPECT_NE(err.str().find("soubor neexistuje: " + machine.Root.Path + "/none.wav"),
               std::string::npos)

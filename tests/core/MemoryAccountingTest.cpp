@@ -51,12 +51,15 @@ TEST(MemoryAccounting, TheWritesPagePlanNamesTheFirstSlotThatDoesNotFit) {
     const Case cases[] = {
         {"all empty", {0, 0, 0, 0}, 0},
         {"A1 up to the last data byte", {8190, 0, 0, 0}, 0},
-        {"A1 one byte more", {8191, 0, 0, 0}, 1},
+        {"A1 with its end marker on the last byte", {8191, 0, 0, 0}, 0},
+        {"A1 one byte more", {8192, 0, 0, 0}, 1},
+        {"B1 after an A1 whose end marker is on the last byte", {8191, 0, 10, 0}, 3},
         {"B1 past an A1 that takes every page", {7000, 0, 100, 0}, 3},
         {"B2 past an empty B1 that starts past the memory", {7000, 0, 0, 10}, 4},
         // A2's 1024 bytes fill a page and take one more: B2 starts at 5120.
         {"B2 up to the last data byte", {1000, 1023, 1024, 3070}, 0},
-        {"B2 one byte more", {1000, 1023, 1024, 3071}, 4},
+        {"B2 with its end marker on the last byte", {1000, 1023, 1024, 3071}, 0},
+        {"B2 one byte more", {1000, 1023, 1024, 3072}, 4},
     };
     for (const Case& c : cases) {
         OneBased<SampleDesc_T, SlotCount> slots;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <fstream>
 
@@ -176,8 +177,12 @@ TEST_F(SoundWindow, ModuleFormatFilesGoThroughTheSampleLoaderUnchanged) {
     ASSERT_TRUE(form->DropSoundFile(core::SlotA1, EightBitWav("short.wav", samples, 5000)));
     form->State().MemorySize = 2000;
     ASSERT_TRUE(form->DropSoundFile(core::SlotA2, Write("big.raw", core::ByteBuffer(4000, 7))));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{std::string(texts::Fehler1) + " 5",
-                                                    std::string(texts::Flash1)}));
+    const auto shown = Messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], std::string(texts::Fehler1) + " 5");
+    // A sound load tells how much the sound needs and how much is free.
+    EXPECT_EQ(shown[1].rfind("Flash paměť vyčerpána! Zvuk potřebuje 4000 B, volných je ", 0), 0u)
+        << shown[1];
 }
 
 TEST_F(SoundWindow, BadOrTooLongSoundsLeaveTheSlotAsItWas) {
@@ -192,17 +197,87 @@ TEST_F(SoundWindow, BadOrTooLongSoundsLeaveTheSlotAsItWas) {
     form->DropSoundFile(core::SlotA1, dir / "");
     form->State().MemorySize = 20000;
     form->DropSoundFile(core::SlotA1, Tone("long.wav", 3.0));
-    EXPECT_EQ(Messages(),
-              (std::vector<std::string>{
-                  std::string(texts::SoundRead1), std::string(texts::SoundRead1),
-                  std::string(texts::Fehler1) + " 2", std::string(texts::Datei2) + " " + (dir / ""),
-                  std::string(texts::Flash1)}));
+    const auto shown = Messages();
+    ASSERT_EQ(shown.size(), 5u);
+    // libsndfile's own reason follows ours.
+    for (std::size_t i : {0u, 1u}) {
+        EXPECT_EQ(shown[i].rfind(std::string(texts::SoundRead1) + " (", 0), 0u) << shown[i];
+        EXPECT_GT(shown[i].size(), texts::SoundRead1.size() + 3) << shown[i];
+    }
+    EXPECT_EQ(shown[2], std::string(texts::Fehler1) + " 2");
+    EXPECT_EQ(shown[3], std::string(texts::Datei2) + " " + (dir / ""));
+    // 3 s at 15625 Hz.
+    EXPECT_EQ(shown[4].rfind("Flash paměť vyčerpána! Zvuk potřebuje 46875 B, volných je ", 0), 0u)
+        << shown[4];
     for (const auto& box : dialogs.Shown)
         EXPECT_EQ(box.Type, platform::MsgDlgType::Error);
     EXPECT_EQ(Data(1), before);
     EXPECT_EQ(Desc(1).Phase1File, desc.Phase1File);
     EXPECT_EQ(Desc(1).Phase1Len, desc.Phase1Len);
     EXPECT_EQ(Desc(1).TotalLen, desc.TotalLen);
+}
+
+TEST_F(SoundWindow, TheFreeBytesARefusalNamesAreExactlyWhatStillLoads) {
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA2, Write("a2.raw", core::ByteBuffer(1500, 9))));
+    form->State().MemorySize = 20000;
+    form->DropSoundFile(core::SlotA1, Tone("long.wav", 3.0));
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    const std::string text = dialogs.Shown[0].Text;
+    const std::string lead = "volných je ";
+    const auto at = text.find(lead);
+    ASSERT_NE(at, std::string::npos) << text;
+    const long free = std::stol(text.substr(at + lead.size()));
+    ASSERT_GT(free, 0);
+    // One byte more than the room is refused, the room itself loads.
+    dialogs.Shown.clear();
+    form->DropSoundFile(core::SlotA1,
+                        Write("over.raw", core::ByteBuffer(static_cast<std::size_t>(free) + 1, 5)));
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_NE(dialogs.Shown[0].Text.find("potřebuje " + std::to_string(free + 1) +
+                                         " B, volných je " + std::to_string(free) + " B."),
+              std::string::npos)
+        << dialogs.Shown[0].Text;
+    form->DropSoundFile(core::SlotA1,
+                        Write("fits.raw", core::ByteBuffer(static_cast<std::size_t>(free), 5)));
+    // Loaded; only the warning of a full memory may follow.
+    EXPECT_EQ(Desc(1).Phase1Len, free);
+    EXPECT_EQ(dialogs.Shown.back().Text.find("potřebuje"), std::string::npos);
+}
+
+TEST_F(SoundWindow, AModuleWavPassesUnchangedOnlyAtItsChannelsRate) {
+    // One second at 7812 Hz: on a 16 kHz channel it is converted and still lasts a second;
+    // on an 8 kHz channel its bytes load as they are.
+    core::ByteBuffer samples(7812);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::uint8_t>(128 + 60 * std::sin(i * 0.05));
+    auto header = files::MakeWavHeader(static_cast<std::uint32_t>(samples.size()), true);
+    core::ByteBuffer bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), samples.begin(), samples.end());
+    const std::string path = Write("slow.wav", bytes);
+
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA1, path));
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_NEAR(Desc(1).Phase1Len, 15625, 2);
+    EXPECT_EQ(Ui(1).Time->Caption().find("500"), std::string::npos) << Ui(1).Time->Caption();
+
+    form->B8kHz.Click();
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB1, path));
+    ASSERT_EQ(Desc(3).Phase1Len, 7812);
+    EXPECT_EQ(core::ByteBuffer(Data(3).begin(), Data(3).begin() + 7812), samples);
+}
+
+TEST_F(SoundWindow, AfterAConversionTheSaveProposesAWavOfTheSameName) {
+    const std::string source = Tone("whistle.flac", 0.2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB1, source));
+    const core::ByteBuffer loaded(Data(3).begin(), Data(3).begin() + Desc(3).Phase1Len);
+    dialogs.SaveAnswers.push_back(dir / "whistle.wav");
+    Ui(3).Save->Click();
+    ASSERT_EQ(dialogs.SaveAsked.size(), 1u);
+    EXPECT_EQ(dialogs.SaveAsked[0].FileName, "whistle.wav");
+    // What was written loads again as it is, into another slot.
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB2, dir / "whistle.wav"));
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_EQ(core::ByteBuffer(Data(4).begin(), Data(4).begin() + Desc(4).Phase1Len), loaded);
 }
 
 TEST_F(SoundWindow, DropsAreRefusedWhileTheWindowIsLockedOrTheSlotSwitchedOff) {

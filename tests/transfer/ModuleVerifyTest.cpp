@@ -169,13 +169,15 @@ TEST_F(ModuleVerifyEndToEnd, ALoadedSlotAWriteCannotPlaceWholeIsAMismatch) {
     UserClick(Form->DownLoad);
     Dialogs.Shown.clear();
     UserClick(*Form->MIVerify);
-    // The module holds what the write sent, but B1 lost its end and B2 everything.
+    // The write cut B1 and emptied B2, and the window shows them so: it now matches the
+    // module (B1's end marker sits on the last byte, where a write puts it again).
     EXPECT_EQ(Verdicts()[0].Result, Kind::Match);
     EXPECT_EQ(Verdicts()[1].Result, Kind::Match);
-    EXPECT_EQ(Verdicts()[2].Result, Kind::DoesNotFit);
-    EXPECT_FALSE(Form->VerifyRoutines().AllMatch());
+    EXPECT_EQ(Verdicts()[2].Result, Kind::Match);
+    EXPECT_EQ(Verdicts()[3].Result, Kind::NotWritten);
+    EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
-    EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Error);
+    EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Information);
 }
 
 TEST_F(ModuleVerifyEndToEnd, TheItemComesOnWithTheConnect) {
@@ -183,7 +185,8 @@ TEST_F(ModuleVerifyEndToEnd, TheItemComesOnWithTheConnect) {
     StartWindow();
     EXPECT_FALSE(Form->MIVerify->Enabled());
     EXPECT_EQ(Form->MIVerify->Caption(), "Ověřit zápis");
-    EXPECT_EQ(&Form->MFile->Item(Form->MFile->Count() - 1), Form->MIVerify);
+    // After the items the window always had; the set items follow it.
+    EXPECT_EQ(&Form->MFile->Item(3), Form->MIVerify);
     UserClick(*PortItem("COM1"));
     EXPECT_TRUE(Form->MIVerify->Enabled());
 }

@@ -233,8 +233,7 @@ TEST_F(TransferEndToEnd, AnEndMarkerSentOnItsOwnAsThe256thByteWaitsForCheckAndRe
         EXPECT_TRUE(rig.Dialogs.Shown.empty())
             << ackDelayMs << ": " << rig.Dialogs.Shown.front().Text;
         EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Ok1) << ackDelayMs;
-        const auto entries =
-            rig.Runner->WithModule([](sim::Module& m) { return m.Directory(); });
+        const auto entries = rig.Runner->WithModule([](sim::Module& m) { return m.Directory(); });
         EXPECT_EQ(entries[2].Length, 601u) << ackDelayMs;
         EXPECT_EQ(entries[3].Length, 301u) << ackDelayMs;
         for (int s = 1; s <= 4; ++s)
@@ -451,7 +450,8 @@ TEST_F(TransferEndToEnd, AHangUpDuringAWriteOrAReadLeavesTheWindowUsable) {
             rig.UserClick(*rig.Form->MIUploadall);
         // Where the transfer was: the slot, and for a write the bytes it had sent.
         const std::string status = rig.Form->Status.SimpleText();
-        const std::string where = std::string(transfer::PortLostText) + (write ? "A1, zapsáno " : "A1");
+        const std::string where =
+            std::string(transfer::PortLostText) + (write ? "A1, zapsáno " : "A1");
         EXPECT_EQ(status.substr(0, where.size()), where) << status;
         if (write) {
             EXPECT_GT(std::stoi(status.substr(where.size())), 1000) << status;
@@ -534,6 +534,41 @@ TEST_F(TransferEndToEnd, ReadingOverOrQuittingWithUnsavedSoundsAsksFirst) {
     Dialogs.ChoiceAnswers.push_back(0);
     Form->Close();
     EXPECT_TRUE(closed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransferEndToEndFresh, AReadIntoAFreshWindowKeepsTheChannelsRateAndButtonFunction) {
+    // Showing a read slot set the mode groups first; their handlers took the channel's rate
+    // and button controls, still at a fresh window's 16 kHz and off, into the slot before
+    // its own flags were shown. This module's B1 (looping, 8 kHz, button function, cut at
+    // the memory's end) came back at 16 kHz without the button function.
+    ModuleRig rig;
+    sim::RunnerOptions small;
+    small.Config.MemorySize = 8192;
+    small.Config.PageSize = 256;
+    rig.StartModule(small);
+    rig.StartWindow();
+    rig.LoadSlotsOfEveryKind();
+    rig.Form->BMomentary.SetChecked(true);
+    rig.Load(3, 1, ModuleRig::Ramp(7000, 3));
+    rig.UserClick(*rig.PortItem("COM1"));
+    rig.UserClick(rig.Form->DownLoad);
+    ASSERT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2].Flags; }), 0x0D);
+    rig.Form.reset();
+
+    rig.StartWindow();
+    rig.UserClick(*rig.PortItem("COM1"));
+    rig.UserClick(*rig.Form->MIUploadall);
+    const core::SampleDesc_T& b1 = rig.Form->State().Slots[3];
+    EXPECT_TRUE(b1.Loop);
+    EXPECT_TRUE(b1.Rate8k);
+    EXPECT_TRUE(b1.Momentary);
+    EXPECT_EQ(rig.Form->Slot[3].RdGrp->ItemIndex(), 1);
+    EXPECT_TRUE(rig.Form->B8kHz.Checked());
+    EXPECT_TRUE(rig.Form->BMomentary.Checked());
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+// brioprog-cli with any sound in the slot options and with module images (read --image,
+// write --image), against virtual modules on ptys, run in-process through RunCli.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "../link/ModuleRig.h"
+#include "../serial/SerialTestSupport.h"
+#include "app/Cli.h"
+#include "sim/PtyRunner.h"
+#include "sound/SoundConvert.h"
+
+namespace {
+
+struct CliSoundAndImage : ::testing::Test {
+    sim::PtyRunner& StartModule(const std::string& name, sim::ModuleConfig config = {}) {
+        sim::RunnerOptions options;
+        options.Folder = machine.Root.Path + "/run";
+        options.Name = name;
+        options.Config = config;
+        modules.push_back(std::make_unique<sim::PtyRunner>(std::move(options)));
+        std::string error;
+        EXPECT_TRUE(modules.back()->Start(error)) << error;
+        machine.Directory.Refresh();
+        return *modules.back();
+    }
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), "brioprog-cli");
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        out.str("");
+        err.str("");
+        app::CliEnvironment environment;
+        environment.Ports = ports ? ports : &machine.Directory;
+        return app::RunCli(static_cast<int>(argv.size()), argv.data(), out, err, environment);
+    }
+    std::string Path(const std::string& name) const { return machine.Root.Path + "/" + name; }
+    std::string Raw(const std::string& name, std::size_t count, int start) {
+        std::vector<char> bytes(count);
+        for (std::size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<char>(1 + (start + static_cast<int>(i)) % 254);
+        std::ofstream(Path(name), std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        return Path(name);
+    }
+    // `seconds` of a 440 Hz tone, stereo at 44.1 kHz, in the format libsndfile writes.
+    std::string Tone(const std::string& name, int format, double seconds) {
+        SF_INFO info{};
+        info.channels = 2;
+        info.samplerate = 44100;
+        info.format = format;
+        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+        if (!file) return Path(name);
+        const auto frames = static_cast<std::size_t>(seconds * info.samplerate);
+        std::vector<float> samples(frames * 2);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.5F * static_cast<float>(std::sin(2 * std::numbers::pi * 440 *
+                                                            static_cast<double>(i / 2) / 44100));
+        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(frames));
+        sf_close(file);
+        return Path(name);
+    }
+    static std::size_t Writes(const sim::PtyRunner& module) {
+        const auto received = module.Received();
+        return static_cast<std::size_t>(std::count(received.begin(), received.end(), 'P'));
+    }
+
+    serial::test::FakeMachine machine;
+    // The ports the command line numbers; nullptr: the fixture's machine.
+    serial::PortDirectory* ports = nullptr;
+    std::vector<std::unique_ptr<sim::PtyRunner>> modules;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(CliSoundAndImage, SlotOptionsTakeAnySoundConvertedAsTheWindowConvertsIt) {
+    sim::PtyRunner& module = StartModule("brio");
+    const std::string flac = Tone("song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.0);
+    const std::string wav = Tone("stereo16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5);
+    ASSERT_EQ(Run({"write", "--port", module.LinkPath(), "--a1", flac, "--b1", wav, "--b-8k",
+                   "--verify"}),
+              app::ExitOk)
+        << err.str();
+    const auto [a1, b1, flash] = module.WithModule([](sim::Module& m) {
+        return std::make_tuple(m.Directory()[0], m.Directory()[2], m.Flash());
+    });
+    EXPECT_NEAR(static_cast<double>(a1.Length), 15625, 2);
+    EXPECT_NEAR(static_cast<double>(b1.Length), 3906, 2);
+    EXPECT_EQ(b1.Flags & 0x04, 0x04);
+    // The window's conversion of the same file, byte for byte.
+    sound::ConvertOptions options;
+    options.Rate = 7812;
+    const sound::ConvertResult converted = sound::ConvertFile(wav, options);
+    ASSERT_EQ(converted.Error, sound::ConvertError::None);
+    // The module's length counts the end marker.
+    ASSERT_EQ(converted.Bytes.size() + 1, b1.Length);
+    const auto start = static_cast<std::ptrdiff_t>(b1.StartBlock) * 256;
+    EXPECT_TRUE(std::equal(converted.Bytes.begin(), converted.Bytes.end(), flash.begin() + start));
+}
+
+TEST_F(CliSoundAndImage, ARefusedSoundNamesTheFileAndTheReasonAndNothingIsWritten) {
+    sim::PtyRunner& module = StartModule("brio", {8192, 256, {}});
+    const std::string noise = Path("noise.mp3");
+    std::ofstream(noise, std::ios::binary) << std::string(3000, 'Z');
+    const std::string longTone = Tone("long.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1.0);
+    struct Case {
+        std::string File;
+        std::string Says;
+    };
+    for (const Case& c :
+         {Case{noise, "Soubor nelze přečíst jako zvuk! ("},
+          Case{longTone, "Flash paměť vyčerpána! Zvuk potřebuje 15625 B, volných je "}}) {
+        EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--a2", c.File}), app::ExitFailure);
+        const std::string line = err.str();
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_NE(line.find("soubor " + c.File + " (A2, fáze 1): " + c.Says), std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(Writes(module), 0u);
+}
+
+TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
+    // Slots of every kind, written by the window into a small module: A1 with the switch
+    // output and a servo track of its own, A2 with three phases, channel B at 8 kHz with
+    // the button function, and B1 loaded for a larger module, so that the write cuts it at
+    // the memory's end.
+    linklayer::test::ModuleRig rig;
+    sim::RunnerOptions small;
+    small.Config.MemorySize = 8192;
+    small.Config.PageSize = 256;
+    rig.StartModule(small);
+    rig.StartWindow();
+    rig.LoadSlotsOfEveryKind();
+    rig.Form->BMomentary.SetChecked(true);
+    rig.Load(3, 1, rig.Ramp(7000, 3));
+    ASSERT_TRUE(rig.Dialogs.Shown.empty()) << rig.Dialogs.Shown[0].Text;
+    rig.UserClick(*rig.PortItem("COM1"));
+    rig.UserClick(rig.Form->DownLoad);
+    ASSERT_NE(rig.Form->Status.SimpleText().find("B1 – nevešel se do paměti"), std::string::npos)
+        << rig.Form->Status.SimpleText();
+    rig.Form.reset();
+    sim::PtyRunner& source = *rig.Runner;
+
+    sim::RunnerOptions copyOptions = small;
+    copyOptions.Folder = rig.machine.Root.Path + "/run";
+    copyOptions.Name = "copy";
+    sim::PtyRunner copy(copyOptions);
+    std::string error;
+    ASSERT_TRUE(copy.Start(error)) << error;
+    rig.machine.Directory.Refresh();
+    ports = &rig.machine.Directory;
+
+    const auto held = [](sim::PtyRunner& m) {
+        return m.WithModule(
+            [](sim::Module& mod) { return std::make_pair(mod.Directory(), mod.Flash()); });
+    };
+    const auto original = held(source);
+    ASSERT_GT(original.first[2].Length, 0u);
+    ASSERT_LT(original.first[2].Length, 7000u);
+    ASSERT_EQ(original.first[0].Flags & 0x11, 0x11);  // A1: loop, switch output
+    ASSERT_EQ(original.first[2].Flags & 0x0C, 0x0C);  // B1: 8 kHz, button function
+    const std::size_t writesBefore = Writes(source);
+
+    const std::string image = Path("modul.brio");
+    ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--image", image}), app::ExitOk)
+        << err.str();
+    EXPECT_EQ(out.str(), "sada: " + image + "\n");
+    // The cut B1's end marker is on the memory's last byte: the write cuts it at the same
+    // place again and loses nothing, so it is no failure.
+    EXPECT_EQ(Run({"write", "--port", copy.LinkPath(), "--image", image}), app::ExitOk)
+        << err.str();
+    EXPECT_EQ(err.str().find("nevešel"), std::string::npos) << err.str();
+    const auto copied = held(copy);
+    EXPECT_EQ(copied.first, original.first);
+    EXPECT_TRUE(copied.second == original.second);
+    // The source was only read.
+    EXPECT_EQ(Writes(source), writesBefore);
+}
+
+TEST_F(CliSoundAndImage, ABadImageOrOneWithSlotOptionsIsRefusedBeforeAnythingIsWritten) {
+    sim::PtyRunner& module = StartModule("brio");
+    const std::string image = Path("a.brio");
+    ASSERT_EQ(Run({"read", "--port", module.LinkPath(), "--image", image}), app::ExitOk)
+        << err.str();
+    const std::size_t writesBefore = Writes(module);
+
+    EXPECT_EQ(
+        Run({"write", "--port", module.LinkPath(), "--image", image, "--a1", Raw("a1.raw", 10, 0)}),
+        app::ExitUsage);
+    EXPECT_NE(err.str().find("--image"), std::string::npos) << err.str();
+
+    std::string bytes;
+    {
+        std::ifstream in(image, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[bytes.size() / 2] ^= 0x10;
+    std::ofstream(Path("damaged.brio"), std::ios::binary) << bytes;
+    std::ofstream(Path("foreign.brio"), std::ios::binary) << "RIFF and more";
+    for (const auto& [file, says] :
+         {std::pair{Path("damaged.brio"), "Soubor sady je poškozený!"},
+          std::pair{Path("foreign.brio"), "Soubor není sada Brio+ (.brio)!"}}) {
+        EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--image", file}), app::ExitFailure);
+        EXPECT_NE(err.str().find(says), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(file), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(Writes(module), writesBefore);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The module image file: what it holds comes back whole, its layout is the documented one,
+// and a damaged, truncated or foreign file is refused with its reason.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+
+#include "files/ModuleImage.h"
+
+namespace files {
+namespace {
+
+ModuleImage SampleImage() {
+    ModuleImage image;
+    image.A1Switch = true;
+    image.ServoTrack = {0, 127, 255, 30, 31};
+    image.ServoPoints[0] = -125;
+    image.ServoPoints[4] = 30;
+    image.ServoPoints[18] = 125;
+    ImageSlot& a1 = image.Slots[0];
+    a1.Phase1File = "/home/uživatel/zvuky/píšťala.ogg";
+    a1.Used = a1.Loop = a1.TrackFromFile = true;
+    a1.Phase1Len = 4;
+    a1.TotalLen = 5;
+    a1.Data = {30, 2, 3, 4, 0, 9, 9};  // a hidden byte behind the end marker stays
+    ImageSlot& a2 = image.Slots[1];
+    a2.Phase1File = "in.wav";
+    a2.Phase2File = "loop.wav";
+    a2.Phase3File = "out.wav";
+    a2.Used = a2.ThreePhase = a2.Loop = true;
+    a2.Phase1Len = 2;
+    a2.Phase2Len = 1;
+    a2.Phase3Len = 3;
+    a2.TotalLen = 9;
+    a2.Data = {10, 11, 255, 12, 255, 13, 14, 15, 0};
+    ImageSlot& b1 = image.Slots[2];
+    b1.Used = b1.Rate8k = b1.Momentary = true;
+    b1.Phase1Len = 1;
+    b1.TotalLen = 2;
+    b1.Data = {254, 0};
+    // B2: an empty slot with no bytes at all.
+    return image;
+}
+
+void ExpectSame(const ModuleImage& a, const ModuleImage& b) {
+    EXPECT_EQ(a.A1Switch, b.A1Switch);
+    EXPECT_EQ(a.ServoTrack, b.ServoTrack);
+    EXPECT_EQ(a.ServoPoints, b.ServoPoints);
+    for (std::size_t i = 0; i < a.Slots.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ImageSlot& x = a.Slots[i];
+        const ImageSlot& y = b.Slots[i];
+        EXPECT_EQ(x.Phase1File, y.Phase1File);
+        EXPECT_EQ(x.Phase2File, y.Phase2File);
+        EXPECT_EQ(x.Phase3File, y.Phase3File);
+        EXPECT_EQ(
+            std::make_tuple(x.Used, x.Loop, x.ThreePhase, x.Rate8k, x.Momentary, x.TrackFromFile),
+            std::make_tuple(y.Used, y.Loop, y.ThreePhase, y.Rate8k, y.Momentary, y.TrackFromFile));
+        EXPECT_EQ(std::make_tuple(x.Phase1Len, x.Phase2Len, x.Phase3Len, x.TotalLen),
+                  std::make_tuple(y.Phase1Len, y.Phase2Len, y.Phase3Len, y.TotalLen));
+        EXPECT_EQ(x.Data, y.Data);
+    }
+}
+
+std::uint32_t U32At(const core::ByteBuffer& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
+}
+void PutU32(core::ByteBuffer& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+// A field changed as another tool would write it: the checksum made to match again.
+void Reseal(core::ByteBuffer& b) {
+    const auto crc = crc32(crc32(0L, Z_NULL, 0), b.data(), static_cast<uInt>(b.size() - 4));
+    PutU32(b, b.size() - 4, static_cast<std::uint32_t>(crc));
+}
+
+TEST(ModuleImage, WhatIsWrittenComesBackWhole) {
+    const ModuleImage image = SampleImage();
+    const ImageReadResult read = DecodeImage(EncodeImage(image));
+    ASSERT_EQ(read.Error, ImageError::None);
+    ExpectSame(read.Image, image);
+}
+
+TEST(ModuleImage, LayoutIsTheDocumentedOne) {
+    const core::ByteBuffer b = EncodeImage(SampleImage());
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "BRIOSADA");
+    EXPECT_EQ(b[8] | (b[9] << 8), 1);    // version
+    EXPECT_EQ(b[10] | (b[11] << 8), 4);  // slots
+    EXPECT_EQ(U32At(b, 12), b.size());   // whole length
+    EXPECT_EQ(b[16], 1);                 // A1 switch
+    EXPECT_EQ(U32At(b, 20), 5u);         // track length
+    EXPECT_EQ(b[24 + 2], 255);           // track
+    EXPECT_EQ(b[29], 0x83);              // first guide point, -125
+    EXPECT_EQ(b[29 + 18], 125);
+    const std::size_t a1 = 48;
+    EXPECT_EQ(b[a1], 0x01 | 0x10 | 0x20);  // loop, in use, track from a file
+    EXPECT_EQ(U32At(b, a1 + 4), 4u);       // Phase1Len
+    EXPECT_EQ(U32At(b, a1 + 16), 5u);      // TotalLen
+    EXPECT_EQ(U32At(b, a1 + 20), 7u);      // data length
+    EXPECT_EQ(b[a1 + 24], 30);
+    const std::size_t name = a1 + 24 + 7;
+    const std::string path = "/home/uživatel/zvuky/píšťala.ogg";
+    EXPECT_EQ(b[name] | (b[name + 1] << 8), static_cast<int>(path.size()));
+    EXPECT_EQ(std::string(b.begin() + static_cast<long>(name) + 2,
+                          b.begin() + static_cast<long>(name + 2 + path.size())),
+              path);
+    const auto crc = crc32(crc32(0L, Z_NULL, 0), b.data(), static_cast<uInt>(b.size() - 4));
+    EXPECT_EQ(U32At(b, b.size() - 4), static_cast<std::uint32_t>(crc));
+}
+
+struct RefusalCase {
+    const char* Name;
+    std::function<void(core::ByteBuffer&)> Change;
+    ImageError Error;
+};
+
+class ImageRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ImageRefusal, IsRefusedWithItsReason) {
+    core::ByteBuffer b = EncodeImage(SampleImage());
+    GetParam().Change(b);
+    const ImageReadResult read = DecodeImage(b);
+    EXPECT_EQ(read.Error, GetParam().Error);
+    EXPECT_FALSE(ImageErrorText(read).empty());
+}
+
+// Offset of A1's record in the sample image: the header, the 5-byte track, the points.
+constexpr std::size_t A1 = 48;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImageRefusal,
+    testing::Values(
+        RefusalCase{"Empty", [](auto& b) { b.clear(); }, ImageError::Foreign},
+        RefusalCase{"AWaveFile",
+                    [](auto& b) {
+                        const std::string riff = "RIFF\x24\0\0\0WAVEfmt ";
+                        std::copy(riff.begin(), riff.end(), b.begin());
+                    },
+                    ImageError::Foreign},
+        RefusalCase{"LaterVersion", [](auto& b) { b[8] = 2; }, ImageError::Version},
+        RefusalCase{"LastByteMissing", [](auto& b) { b.pop_back(); }, ImageError::Truncated},
+        RefusalCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, ImageError::Truncated},
+        RefusalCase{"CutInTheData", [](auto& b) { b.resize(A1 + 26); }, ImageError::Truncated},
+        RefusalCase{"ASampleByteChanged", [](auto& b) { b[A1 + 25] ^= 0x40; }, ImageError::Damaged},
+        RefusalCase{"ChecksumChanged", [](auto& b) { b.back() ^= 1; }, ImageError::Damaged},
+        RefusalCase{"BytesBehindTheEnd", [](auto& b) { b.push_back(0); }, ImageError::Damaged},
+        RefusalCase{"TotalLenPastTheData",
+                    [](auto& b) {
+                        PutU32(b, A1 + 16, 8);
+                        Reseal(b);
+                    },
+                    ImageError::Damaged},
+        RefusalCase{"DataLengthPastTheFile",
+                    [](auto& b) {
+                        PutU32(b, A1 + 20, 0x00FFFFFF);
+                        Reseal(b);
+                    },
+                    ImageError::Damaged},
+        RefusalCase{"HugeTrack",
+                    [](auto& b) {
+                        PutU32(b, 20, 0xFFFFFFFF);
+                        Reseal(b);
+                    },
+                    ImageError::Damaged},
+        RefusalCase{"UnknownFlag",
+                    [](auto& b) {
+                        b[A1] |= 0x80;
+                        Reseal(b);
+                    },
+                    ImageError::Damaged},
+        RefusalCase{"UnknownOutput",
+                    [](auto& b) {
+                        b[16] = 2;
+                        Reseal(b);
+                    },
+                    ImageError::Damaged},
+        RefusalCase{"NameLongerThanTheRest",
+                    [](auto& b) {
+                        b[A1 + 24 + 7 + 1] = 0x7F;
+                        Reseal(b);
+                    },
+                    ImageError::Damaged},
+        RefusalCase{"GuidePointPastTheSlider",
+                    [](auto& b) {
+                        b[29 + 3] = 126;
+                        Reseal(b);
+                    },
+                    ImageError::Damaged},
+        RefusalCase{"ThreeSlots",
+                    [](auto& b) {
+                        b[10] = 3;
+                        Reseal(b);
+                    },
+                    ImageError::Damaged}),
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
+TEST(ModuleImage, EveryShorterPieceOfASetIsRefused) {
+    const core::ByteBuffer whole = EncodeImage(SampleImage());
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        const ImageReadResult read = DecodeImage(std::span(whole.data(), n));
+        EXPECT_NE(read.Error, ImageError::None) << n;
+    }
+}
+
+}  // namespace
+}  // namespace files

@@ -1,0 +1,164 @@
+// "Uložit sadu…" and "Otevřít sadu…": a set saved in one run opens in the next with every
+// slot, setting and the servo curve as it was; a bad file or a "Ne" changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../files/TempDir.h"
+#include "platform/HeadlessApplication.h"
+#include "platform/ScriptedDialogs.h"
+#include "ui/Main.h"
+
+namespace {
+
+using files::testing_support::TempDir;
+
+struct WindowRun {
+    platform::HeadlessApplication app;
+    platform::ScriptedDialogs dialogs;
+    std::unique_ptr<ui::TMainForm> form;
+    WindowRun() {
+        ui::MainFormHooks hooks;
+        hooks.DecimalSeparator = ',';
+        hooks.CreateSerial = [] {};
+        hooks.ScanPorts = [] {};
+        form = std::make_unique<ui::TMainForm>(app, dialogs, hooks);
+    }
+    void Load(int slot, int phase, const std::string& path) {
+        dialogs.OpenAnswers.push_back(path);
+        form->ImportRoutines().LoadPhase(slot, phase);
+    }
+};
+
+struct ModuleSetWindow : ::testing::Test {
+    TempDir dir;
+    std::string Raw(const std::string& name, std::size_t n, int start) {
+        std::vector<char> bytes(n);
+        for (std::size_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<char>(1 + (start + static_cast<int>(i)) % 254);
+        const std::string path = dir / name;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        return path;
+    }
+    // Slots of every kind: A1 looping with the switch output and a shaped servo curve, A2
+    // with three phases, channel B at 8 kHz with the button function.
+    void Fill(WindowRun& run) {
+        ui::TMainForm& f = *run.form;
+        run.Load(1, 1, Raw("a1.raw", 3000, 0));
+        f.Slot[1].RdGrp->SetItemIndex(1);
+        f.Slot[2].RdGrp->SetItemIndex(2);
+        run.Load(2, 1, Raw("in.raw", 100, 7));
+        run.Load(2, 2, Raw("loop.raw", 300, 50));
+        run.Load(2, 3, Raw("out.raw", 40, 90));
+        f.B8kHz.Click();
+        f.BMomentary.Click();
+        run.Load(3, 1, Raw("b1.raw", 700, 3));
+        f.A1Schalt.Click();
+        f.A1SrvTrkBr[4]->SetPosition(30);
+        f.A1SrvTrkBr[9]->SetPosition(-40);
+        f.ServoRoutines().Timer2Timer(f.Timer2);
+    }
+};
+
+TEST_F(ModuleSetWindow, NewItemsCloseTheDataMenuAndTheOldOnesKeepTheirPlaces) {
+    WindowRun run;
+    platform::MenuItem& data = *run.form->MFile;
+    ASSERT_EQ(data.Count(), 6);
+    EXPECT_EQ(&data.Item(0), run.form->MIUploadall);
+    EXPECT_EQ(&data.Item(1), run.form->MIDownload);
+    EXPECT_EQ(&data.Item(2), run.form->MIQuit);
+    EXPECT_EQ(&data.Item(3), run.form->MIVerify);
+    EXPECT_EQ(data.Item(3).Caption(), "Ověřit zápis");
+    EXPECT_EQ(data.Item(4).Caption(), "Uložit sadu…");
+    EXPECT_EQ(data.Item(5).Caption(), "Otevřít sadu…");
+    EXPECT_TRUE(data.Item(4).Enabled());
+    EXPECT_TRUE(data.Item(5).Enabled());
+}
+
+TEST_F(ModuleSetWindow, ASavedSetOpensInANewRunAsItWas) {
+    WindowRun first;
+    Fill(first);
+    ASSERT_TRUE(first.dialogs.Shown.empty());
+    first.dialogs.SaveAnswers.push_back(dir / "sada");
+    first.form->MISaveSet->Click();
+    ASSERT_EQ(first.dialogs.SaveAsked.size(), 1u);
+    EXPECT_EQ(first.dialogs.SaveAsked[0].FileName, "sada.brio");
+    ASSERT_TRUE(std::filesystem::exists(dir / "sada.brio")) << first.form->Status.SimpleText();
+
+    WindowRun second;
+    second.dialogs.OpenAnswers.push_back(dir / "sada.brio");
+    second.form->MIOpenSet->Click();
+    ASSERT_TRUE(second.dialogs.Shown.empty()) << second.dialogs.Shown[0].Text;
+    ui::TMainForm& a = *first.form;
+    ui::TMainForm& b = *second.form;
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE(s);
+        const core::SampleDesc_T& x = a.State().Slots[s];
+        const core::SampleDesc_T& y = b.State().Slots[s];
+        EXPECT_EQ(b.State().SampleData[s], a.State().SampleData[s]);
+        EXPECT_EQ(std::make_tuple(x.Phase1Len, x.Phase2Len, x.Phase3Len, x.TotalLen),
+                  std::make_tuple(y.Phase1Len, y.Phase2Len, y.Phase3Len, y.TotalLen));
+        EXPECT_EQ(std::make_tuple(x.Loop, x.ThreePhase, x.Rate8k, x.Momentary),
+                  std::make_tuple(y.Loop, y.ThreePhase, y.Rate8k, y.Momentary));
+        EXPECT_EQ(std::make_tuple(x.Phase1File, x.Phase2File, x.Phase3File),
+                  std::make_tuple(y.Phase1File, y.Phase2File, y.Phase3File));
+        EXPECT_EQ(b.Slot[s].RdGrp->ItemIndex(), a.Slot[s].RdGrp->ItemIndex());
+        EXPECT_EQ(b.Slot[s].Group->Caption(), a.Slot[s].Group->Caption());
+        EXPECT_EQ(b.Slot[s].Time->Caption(), a.Slot[s].Time->Caption());
+    }
+    EXPECT_TRUE(b.B8kHz.Checked());
+    EXPECT_TRUE(b.A16kHz.Checked());
+    EXPECT_TRUE(b.BMomentary.Checked());
+    EXPECT_FALSE(b.AMomentary.Checked());
+    EXPECT_TRUE(b.A1Schalt.Checked());
+    EXPECT_EQ(b.State().ServoTrack, a.State().ServoTrack);
+    for (int k = 1; k <= core::ServoPointCount; ++k)
+        EXPECT_EQ(b.A1SrvTrkBr[k]->Position(), a.A1SrvTrkBr[k]->Position()) << k;
+    // The set is not in the module yet: leaving or reading asks first, as after a load.
+    EXPECT_TRUE(b.State().Slots[1].Modified);
+}
+
+TEST_F(ModuleSetWindow, ABadFileOrANoLeavesTheSlotsAsTheyWere) {
+    WindowRun first;
+    Fill(first);
+    first.dialogs.SaveAnswers.push_back(dir / "sada.brio");
+    first.form->MISaveSet->Click();
+
+    WindowRun run;
+    run.Load(1, 1, Raw("mine.raw", 500, 1));
+    const core::ByteBuffer mine = run.form->State().SampleData[1];
+    // Unsaved A1: the question comes first, and "Ne" ends it before any file is asked for.
+    run.dialogs.ChoiceAnswers.push_back(1);
+    const std::size_t asked = run.dialogs.OpenAsked.size();
+    run.form->MIOpenSet->Click();
+    ASSERT_EQ(run.dialogs.Shown.size(), 1u);
+    EXPECT_NE(run.dialogs.Shown[0].Text.find("A1"), std::string::npos);
+    EXPECT_EQ(run.dialogs.OpenAsked.size(), asked);
+
+    // A cut copy of the set: refused with a Czech message, in the status bar as well.
+    std::filesystem::copy_file(dir / "sada.brio", dir / "cut.brio");
+    std::filesystem::resize_file(dir / "cut.brio",
+                                 std::filesystem::file_size(dir / "cut.brio") - 1);
+    run.dialogs.Shown.clear();
+    run.dialogs.ChoiceAnswers.push_back(0);
+    run.dialogs.OpenAnswers.push_back(dir / "cut.brio");
+    run.form->MIOpenSet->Click();
+    ASSERT_EQ(run.dialogs.Shown.size(), 2u);
+    EXPECT_EQ(run.dialogs.Shown[1].Type, platform::MsgDlgType::Error);
+    EXPECT_EQ(run.dialogs.Shown[1].Text, "Soubor sady je zkrácený! (" + (dir / "cut.brio") + ")");
+    EXPECT_EQ(run.form->Status.SimpleText(), run.dialogs.Shown[1].Text);
+    EXPECT_EQ(run.form->State().SampleData[1], mine);
+    EXPECT_EQ(run.form->State().Slots[2].Phase1Len, 0);
+    EXPECT_FALSE(run.form->A1Schalt.Checked());
+
+    // Yes, and the whole file: the set replaces the slots.
+    run.dialogs.ChoiceAnswers.push_back(0);
+    run.dialogs.OpenAnswers.push_back(dir / "sada.brio");
+    run.form->MIOpenSet->Click();
+    EXPECT_EQ(run.form->State().SampleData[1], first.form->State().SampleData[1]);
+    EXPECT_EQ(run.form->State().Slots[2].Phase2Len, 300);
+}
+
+}  // namespace
