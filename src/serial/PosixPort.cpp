@@ -279,16 +279,16 @@ int PosixPort::ReadSome(std::uint8_t* bytes, int count, int& error) {
     return 0;
 }
 
-int PosixPort::WriteOne(std::uint8_t byte, int& error) {
+int PosixPort::WriteSome(const std::uint8_t* bytes, int count, int& error) {
     const int fd = fd_.load();
     ssize_t n;
     do
-        n = sys_.Write(fd, &byte, 1);
+        n = sys_.Write(fd, bytes, static_cast<size_t>(count));
     while (n < 0 && errno == EINTR);
-    if (n == 1) {
-        // The first byte of a burst lets the event wait watch for the queue to run empty.
+    if (n > 0) {
+        // The first run of a burst lets the event wait watch for the queue to run empty.
         if (!txPending_.exchange(true)) Wake();
-        return 1;
+        return static_cast<int>(n);
     }
     if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     error = ErrnoOr(EIO);
@@ -345,13 +345,13 @@ void PosixPort::Release() {
     released_ = true;
 }
 
-bool PosixPort::WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd) {
+bool PosixPort::WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd, int timeoutMs) {
     pollfd fds[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
     int result;
     do
-        result = sys.Poll(fds, 2, -1);
+        result = sys.Poll(fds, 2, timeoutMs);
     while (result < 0 && errno == EINTR);
-    return result > 0 && fds[1].revents == 0;
+    return result >= 0 && fds[1].revents == 0;
 }
 
 void PosixPort::SetEventMask(unsigned mask) {

@@ -46,8 +46,9 @@ public:
     int ReadOne(std::uint8_t& byte, int& error);
     // As ReadOne, for up to `count` bytes in one read: how many were taken.
     int ReadSome(std::uint8_t* bytes, int count, int& error);
-    // 1 = written, 0 = the driver's queue is full; -1 = failure with `error` set.
-    int WriteOne(std::uint8_t byte, int& error);
+    // How many of `count` bytes the driver took in one write(), 0 when its queue is full;
+    // -1 = failure with `error` set.
+    int WriteSome(const std::uint8_t* bytes, int count, int& error);
     // True when a byte can be written now or within timeoutMs.
     bool WaitWritable(int timeoutMs);
 
@@ -62,10 +63,10 @@ public:
     // open's.
     void Release();
 
-    // Waits until a byte can be written to `fd` or `cancelFd` (an eventfd) is signalled;
-    // false when cancelled or the wait failed. Needs no port object, so that a watcher
-    // thread can outlive the port's retirement.
-    static bool WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd);
+    // Waits until a byte can be written to `fd`, `cancelFd` (an eventfd) is signalled or
+    // timeoutMs has passed; false when cancelled or the wait failed. Needs no port object,
+    // so that a watcher thread can outlive the port's retirement.
+    static bool WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd, int timeoutMs);
 
     // 0 stops the event wait: a waiting thread returns at once.
     void SetEventMask(unsigned mask);

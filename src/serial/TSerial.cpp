@@ -1,8 +1,11 @@
 #include "serial/TSerial.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -38,6 +41,7 @@ TSerial::TSerial(platform::Application& app, platform::Dialogs& dialogs, PortDir
       EventThread(std::make_unique<TEventThread>(*this, *portLayer_)) {}
 
 TSerial::~TSerial() {
+    *aliveToken_ = nullptr;
     // An OnError that throws must not end the program from here.
     try {
         SetActive(false);
@@ -166,9 +170,22 @@ void TSerial::Open() {
 
 void TSerial::Close() {
     ReapRetired();
-    // Failures are reported once the port is closed: a report may end the caller's
-    // operation (OnError raises the silent abort), and a close cut short would leave the
-    // component open on a device it has given up.
+    // Bytes still queued were given before the close (the stop codes of the window's
+    // close): they go first. Failures are reported once the port is closed: a report may
+    // end the caller's operation (OnError raises the silent abort), and a close cut short
+    // would leave the component open on a device it has given up.
+    std::exception_ptr flushFailure;
+    if (deviceLost_) outgoing_.clear();
+    // What the driver does not take at once is discarded, as the purge discards its queue:
+    // a close does not wait on a stalled line.
+    flushWithoutWait_ = true;
+    try {
+        Flush();
+    } catch (...) {
+        flushFailure = std::current_exception();
+    }
+    flushWithoutWait_ = false;
+    outgoing_.clear();
     const int purgeError = portLayer_->Purge();
     // A device already reported as gone is not reported again for the flush of its close.
     const bool purgeReported = !(deviceLost_ && DeviceGone(purgeError));
@@ -195,6 +212,7 @@ void TSerial::Close() {
         if (!inOwnHandOver) ++threadWaitsGivenUp_;
         RetirePort();
     }
+    if (flushFailure) std::rethrow_exception(flushFailure);
     if (purgeError != 0 && purgeReported) ReportSystemError(purgeError);
     if (closeError != 0) ReportSystemError(closeError);
 }
@@ -300,29 +318,34 @@ std::int32_t TSerial::ReadByte(std::uint8_t& b) {
     return result;
 }
 
-void TSerial::WaitForRoom() {
+bool TSerial::WaitForRoom(std::chrono::steady_clock::time_point until) {
     while (active_ && !portLayer_->WaitWritable(0)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return false;
         if (!app_.IsUiThread()) {
-            portLayer_->WaitWritable(FullQueuePollMs);
+            portLayer_->WaitWritable(static_cast<int>(std::min<long long>(left, FullQueuePollMs)));
             continue;
         }
-        WaitForRoomStep();
+        WaitForRoomStep(static_cast<int>(left));
     }
+    return true;
 }
 
-void TSerial::WaitForRoomStep() {
-    // The event loop blocks until an event comes; a watcher thread makes room in the port
-    // such an event. It gets the descriptor and the seam by value, not the port object,
-    // which a handler run here may retire.
+void TSerial::WaitForRoomStep(int timeoutMs) {
+    // The event loop blocks until an event comes; a watcher thread makes room in the port,
+    // or the end of the time, such an event. It gets the descriptor and the seam by value,
+    // not the port object, which a handler run here may retire.
     const int cancel = ::eventfd(0, EFD_CLOEXEC);
     if (cancel < 0) {
         app_.ProcessMessages();
         platform::AbortIfTerminated(app_);
-        portLayer_->WaitWritable(FullQueuePollMs);
+        portLayer_->WaitWritable(std::min(timeoutMs, FullQueuePollMs));
         return;
     }
-    std::thread watcher([&app = app_, &sys = sys_, fd = portLayer_->Fd(), cancel] {
-        if (PosixPort::WaitRoomOrCancel(sys, fd, cancel)) app.Post([] {});
+    std::thread watcher([&app = app_, &sys = sys_, fd = portLayer_->Fd(), cancel, timeoutMs] {
+        if (PosixPort::WaitRoomOrCancel(sys, fd, cancel, timeoutMs)) app.Post([] {});
     });
     auto stopWatcher = [&] {
         const std::uint64_t one = 1;
@@ -344,7 +367,26 @@ void TSerial::WriteByte(std::uint8_t b) {
         ReportError(-1);
         return;
     }
-    outgoing_.push_back({b, ++outgoingCount_});
+    outgoing_.push_back(b);
+    if (outgoing_.size() >= RunBytes) {
+        Flush();
+        return;
+    }
+    // Bytes that nobody waits for (a last command before the user's next click) still
+    // leave once the UI thread is back in its event loop.
+    if (!flushPosted_ && app_.IsUiThread()) {
+        flushPosted_ = true;
+        app_.Post([token = aliveToken_] {
+            if (TSerial* self = *token) {
+                self->flushPosted_ = false;
+                self->Flush();
+            }
+        });
+    }
+}
+
+void TSerial::Flush() {
+    if (outgoing_.empty()) return;
     ++writeDepth_;
     try {
         DrainOutgoing();
@@ -358,6 +400,10 @@ void TSerial::WriteByte(std::uint8_t b) {
 }
 
 void TSerial::DrainOutgoing() {
+    std::array<std::uint8_t, RunBytes> run;
+    // The time the port has to take bytes again counts from the first refusal; any
+    // progress starts it afresh.
+    std::optional<std::chrono::steady_clock::time_point> stallEnds;
     while (!outgoing_.empty()) {
         if (!active_) {
             // Closed by a handler while bytes waited: they cannot go out any more.
@@ -365,40 +411,51 @@ void TSerial::DrainOutgoing() {
             ReportError(-1);
             return;
         }
-        const Outgoing next = outgoing_.front();
+        const std::size_t count = std::min(outgoing_.size(), run.size());
+        std::copy_n(outgoing_.begin(), count, run.begin());
         int error = 0;
-        int result = portLayer_->WriteOne(next.Byte, error);
-        if (result == 0 && waitOnTxFull_) {
-            // The port took nothing: its queue is full. Keep the window alive until it has
-            // room again. Trying the write first costs no extra system call per byte while
-            // the queue has room, which is nearly always.
-            WaitForRoom();
-            // A call made by a handler meanwhile may have written it already.
-            if (outgoing_.empty() || outgoing_.front().Number != next.Number) continue;
-            if (!active_) continue;
-            result = portLayer_->WriteOne(next.Byte, error);
+        const int written = portLayer_->WriteSome(run.data(), static_cast<int>(count), error);
+        if (written > 0) {
+            outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
+            stallEnds.reset();
+            continue;
         }
-        if (result == 0) {
-            // Not taken at once. Without WaitTxComplete the caller does not wait: the byte
-            // is not sent, and that is not reported either.
-            if (!waitTxComplete_) {
-                outgoing_.pop_front();
-                continue;
-            }
-            const auto until =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_);
-            while (result == 0) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    until - std::chrono::steady_clock::now());
-                if (left.count() <= 0 || !portLayer_->WaitWritable(static_cast<int>(left.count())))
-                    break;
-                result = portLayer_->WriteOne(next.Byte, error);
-            }
-            // Still not taken: the counterpart of a write that is still pending.
-            if (result == 0) error = PendingCode;
+        if (written < 0) {
+            outgoing_.clear();
+            ReportSystemError(error);
+            return;
         }
-        outgoing_.pop_front();
-        if (result != 1) ReportSystemError(error);
+        // The port took nothing: its queue is full.
+        if (flushWithoutWait_) {
+            outgoing_.clear();
+            return;
+        }
+        if (!stallEnds)
+            stallEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_);
+        const auto until = *stallEnds;
+        if (waitOnTxFull_ && std::chrono::steady_clock::now() < until) {
+            // Keep the window alive until it has room again, but not for ever: a stalled
+            // device (a cdc-acm line whose far end stopped reading reports room only once
+            // its queue is almost empty) would hold the operation for good. A handler run
+            // meanwhile may have written the queue already; the loop looks again.
+            if (WaitForRoom(until)) continue;
+            outgoing_.clear();
+            ReportSystemError(ETIMEDOUT);
+            return;
+        }
+        // Without WaitTxComplete the caller does not wait: the bytes are not sent, and that
+        // is not reported either.
+        bool room = false;
+        if (waitTxComplete_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            room = left.count() > 0 && portLayer_->WaitWritable(static_cast<int>(left.count()));
+        }
+        if (room) continue;
+        outgoing_.clear();
+        // Still not taken: the counterpart of a write that is still pending.
+        if (waitTxComplete_) ReportSystemError(PendingCode);
+        return;
     }
 }
 

@@ -462,6 +462,7 @@ TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndThePortRecovers) {
     fresh.Send({7});
     EXPECT_TRUE(PumpUntil(App, [&] { return got == ByteString{7}; }));
     Serial->WriteByte(8);
+    Serial->Flush();
     EXPECT_EQ(fresh.Receive(1), ByteString{8});
     EXPECT_EQ(Errors, std::vector<int>{EIO});
 }
@@ -545,6 +546,7 @@ TEST_P(HandlerClosing, ReturnsWithoutWaitingForItsOwnThreadAndLeavesAWorkingPort
     Line.Send({0x77});
     EXPECT_TRUE(PumpUntil(App, [&] { return !got.empty() && got.back() == 0x77; }));
     Serial->WriteByte(0x55);
+    Serial->Flush();
     EXPECT_EQ(Line.Receive(1), ByteString{0x55});
     Serial->SetActive(false);
     EXPECT_EQ(Serial->ThreadWaitsGivenUp(), 0);
@@ -652,7 +654,9 @@ TEST_F(ThreadFixture, WriteFromAHandlerRunWhileAWriteWaitsForRoomGoesAfterIt) {
         Serial->WriteByte(0x33);
     });
     Serial->WriteByte(0x11);
+    Serial->Flush();
     Serial->WriteByte(0x44);
+    Serial->Flush();
     EXPECT_EQ(Line.Receive(4), (ByteString{0x11, 0x22, 0x33, 0x44}));
     EXPECT_TRUE(Errors.empty());
 }
@@ -662,10 +666,12 @@ TEST_F(ThreadFixture, WaitForRoomEndsThroughTheSilentAbortOnceTheApplicationHasE
     Open();
     Sys.SetFull(true);
     App.Post([&] { App.Terminate(); });
-    EXPECT_THROW(Serial->WriteByte(0x11), platform::SilentAbort);
+    Serial->WriteByte(0x11);
+    EXPECT_THROW(Serial->Flush(), platform::SilentAbort);
     // The aborted byte is gone with its operation; the port still writes.
     Sys.SetFull(false);
     Serial->WriteByte(0x12);
+    Serial->Flush();
     EXPECT_EQ(Line.Receive(2, 300), ByteString{0x12});
     EXPECT_TRUE(Errors.empty());
 }
