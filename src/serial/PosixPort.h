@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include <linux/serial.h>
+
 #include "serial/LineSettings.h"
 #include "serial/SysCalls.h"
 
@@ -31,9 +33,24 @@ public:
     int Fd() const { return fd_.load(); }
 
     int ApplySettings(const LineSettings& settings);
-    // Asks the driver to pass short replies on at once; drivers without the setting (ptys,
-    // most on-board UARTs) are left alone.
+    // Asks the driver to pass short replies on at once, and to let a close go without
+    // waiting for unsent output (the tty's closing_wait, 30 s by default, applies even to
+    // a descriptor opened O_NONBLOCK; only an administrator may change it). Drivers without
+    // the settings (ptys, most on-board UARTs) are left alone. What the driver had is kept
+    // for RestoreDriver.
     void RequestLowLatency();
+    // Before the close: gives the driver back the serial flags it had before
+    // RequestLowLatency. The low-latency flag outlives the descriptor (until the adapter
+    // is unplugged) and would change every later program's timing.
+    void RestoreDriver();
+    // Output still in the driver's queue (after a purge: what it could not discard;
+    // usb-serial drivers discard nothing).
+    bool OutputQueued();
+    // Whether the wait watches the modem lines (CTS, DSR, carrier, ring, break). Where the
+    // kernel counts their changes (TIOCGICOUNT, real ports only) that costs a look every
+    // few milliseconds, on some USB adapters a control transfer each: only while somebody
+    // listens.
+    void WatchModemLines(bool watch);
 
     // One of LineFunction's codes; anything else asks for nothing.
     int Escape(int function);
@@ -112,6 +129,12 @@ private:
 
     SysCalls& sys_;
     std::atomic<int> fd_{-1};
+    // The driver's serial settings before RequestLowLatency changed them.
+    bool driverChanged_ = false;
+    serial_struct driverBefore_{};
+    std::atomic<bool> watchLines_{false};
+    // Set when watching starts again: the counters seen before are stale.
+    std::atomic<bool> rebaseLines_{false};
     bool released_ = false;
     int wakeFd_ = -1;
     std::atomic<unsigned> eventMask_{0};

@@ -21,6 +21,8 @@ namespace {
 
 // How long a close waits for the event thread to let go of the port.
 constexpr int ThreadLeaveMs = 750;
+// How long the destruction waits for retired ports to finish their close.
+constexpr int RetiredWaitMs = 1500;
 // How long WriteByte off the UI thread waits for room before it looks again.
 constexpr int FullQueuePollMs = 2;
 
@@ -58,10 +60,21 @@ TSerial::~TSerial() {
         }
     EventThread.reset();
     portLayer_->Close();
-    for (auto& old : retired_)
-        if (old.Thread->Started())
-            while (!PumpUntil([&old] { return old.Thread->Finished(); }, 1000)) {
-            }
+    // A retired port whose close waits for output the adapter cannot send (a driver that
+    // lets the close wait, and no right to shorten the wait) must not hold the program's
+    // exit: after a while its thread is left to finish alone, and what it uses with it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RetiredWaitMs);
+    for (auto& old : retired_) {
+        if (!old.Thread->Started()) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (PumpUntil([&old] { return old.Thread->Finished(); },
+                      static_cast<int>(std::max<long long>(left.count(), 1))))
+            continue;
+        old.Thread->Abandon();
+        [[maybe_unused]] TEventThread* thread = old.Thread.release();
+        [[maybe_unused]] PosixPort* port = old.Port.release();
+    }
     retired_.clear();
 }
 
@@ -160,6 +173,7 @@ void TSerial::Open() {
     active_ = true;
     const int settingsError = ApplyPortSettings();
     portLayer_->RequestLowLatency();
+    WatchLinesIfHeard();
     SetSignal(1, true);
     SetSignal(0, true);
     portLayer_->SetEventMask(PortEvent::All);
@@ -189,6 +203,12 @@ void TSerial::Close() {
     const int purgeError = portLayer_->Purge();
     // A device already reported as gone is not reported again for the flush of its close.
     const bool purgeReported = !(deviceLost_ && DeviceGone(purgeError));
+    portLayer_->RestoreDriver();
+    // A USB adapter discards nothing at the purge, and the tty's last close waits for
+    // what it still holds (up to 30 s, whatever the descriptor's flags): a module that
+    // stopped reading, or a wedged adapter, would freeze the window that long. Such a port
+    // is retired: its marks go at once, and its thread releases the descriptor.
+    const bool outputStuck = !deviceLost_ && portLayer_->OutputQueued();
     SetSignal(1, false);
     SetSignal(0, false);
     active_ = false;
@@ -206,10 +226,11 @@ void TSerial::Close() {
     // the thread keeps the descriptor and releases it when it leaves.
     const bool inOwnHandOver = EventThread->InHandOver();
     int closeError = 0;
-    if (!inOwnHandOver && PumpUntil([this] { return !ThreadWaiting; }, ThreadLeaveMs)) {
+    if (!inOwnHandOver && !outputStuck &&
+        PumpUntil([this] { return !ThreadWaiting; }, ThreadLeaveMs)) {
         closeError = portLayer_->Close();
     } else {
-        if (!inOwnHandOver) ++threadWaitsGivenUp_;
+        if (!inOwnHandOver && !outputStuck) ++threadWaitsGivenUp_;
         RetirePort();
     }
     if (flushFailure) std::rethrow_exception(flushFailure);
@@ -539,6 +560,8 @@ void TSerial::ReportSystemError(int code) {
     if (DeviceGone(code) && active_) {
         if (deviceLost_) return;
         deviceLost_ = true;
+        CloseLostDevice();
+        errorCode_ = code;
     }
     switch (notifyErrors_) {
         case neDialog:
@@ -550,6 +573,24 @@ void TSerial::ReportSystemError(int code) {
         case neNone:
             break;
     }
+}
+
+void TSerial::CloseLostDevice() {
+    // While a descriptor of an unplugged adapter stays open the kernel keeps its device
+    // number: plugged in again it would come back under another name (ttyUSB1), and the
+    // open port would name a dead one. The close reports nothing: every call on a device
+    // that is gone fails, and the loss itself is what the caller hears of.
+    const eNotifyErr notify = notifyErrors_;
+    notifyErrors_ = neNone;
+    try {
+        Close();
+    } catch (...) {
+    }
+    notifyErrors_ = notify;
+}
+
+void TSerial::WatchLinesIfHeard() {
+    if (active_) portLayer_->WatchModemLines(OnSignalChange || OnBreak || OnRing);
 }
 
 void TSerial::ReportError(int code) {

@@ -186,6 +186,10 @@ private:
     void WaitForRoomStep(int timeoutMs);
     // Writes the queued outgoing bytes in order until none is left.
     void DrainOutgoing();
+    // A device that is gone (unplugged): closed at once, reporting nothing more.
+    void CloseLostDevice();
+    // UI thread: the port watches the modem lines while a handler listens to them.
+    void WatchLinesIfHeard();
     // Hands the port and its thread to the retired list and puts fresh ones in their place.
     void RetirePort();
     // Joins retired threads that have finished.

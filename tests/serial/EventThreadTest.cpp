@@ -439,7 +439,7 @@ TEST_F(ThreadFixture, DestructionOfAComponentThatNeverOpenedIsImmediate) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 }
 
-TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndThePortRecovers) {
+TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndClosesThePortWhichOpensAgain) {
     ByteString got;
     Serial->OnRxData = ReadAllInto(got);
     Closer closer{Serial};
@@ -449,13 +449,10 @@ TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndThePortRecovers) {
     const double cpu = CpuSeconds();
     PumpFor(300ms);
     EXPECT_LT(CpuSeconds() - cpu, 0.15);  // no thread spinning on the hung-up tty
-    std::uint8_t b;
-    EXPECT_EQ(Serial->ReadByte(b), 0);
-    Serial->WriteByte(1);
     EXPECT_EQ(Errors, std::vector<int>{EIO});
-    EXPECT_TRUE(Serial->Active());
+    // The dead line is closed at once.
+    EXPECT_FALSE(Serial->Active());
 
-    Serial->SetActive(false);
     Pty fresh;
     Serial->SetPort(static_cast<sPorts>(Machine.Publish("fresh", fresh.SlavePath)));
     Open();

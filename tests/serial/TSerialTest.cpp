@@ -451,22 +451,31 @@ TEST_F(SerialFixture, WriteThatStaysPendingIsRecordedButNeverReported) {
     EXPECT_TRUE(Line.Receive(1, 50).empty());
 }
 
-TEST_F(SerialFixture, FailingReadIsReportedWithTheSystemTextAndALostDeviceOnlyOnce) {
+TEST_F(SerialFixture, FailingCallsAreReportedWithTheSystemTextAndALostDeviceIsClosed) {
     Serial.SetActive(true);
-    Sys.Fail(ScriptedSysCalls::OpRead, EIO, 3);
-    std::uint8_t b = 0;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Serial.ReadByte(b), 0);
-    EXPECT_EQ(Serial.ErrorCode(), EIO);
-    ASSERT_EQ(Dialogs.Shown.size(), 1u);
-    EXPECT_EQ(Dialogs.Shown[0].Text, "Input/output error");
-    EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Error);
-    // Another cause is still reported.
+    // A call that fails on a device that is still there: reported, the port stays open.
     Sys.Fail(ScriptedSysCalls::OpWrite, EINVAL);
     Serial.WriteByte(1);
     Serial.Flush();
-    EXPECT_EQ(Dialogs.Shown.size(), 2u);
     EXPECT_EQ(Serial.ErrorCode(), EINVAL);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Text, "Invalid argument");
+    EXPECT_TRUE(Serial.Active());
+
+    // A device that is gone: reported once, and its descriptor is closed at once.
+    Sys.Fail(ScriptedSysCalls::OpRead, EIO, 3);
+    std::uint8_t b = 0;
+    EXPECT_EQ(Serial.ReadByte(b), 0);
+    EXPECT_EQ(Serial.ErrorCode(), EIO);
+    ASSERT_EQ(Dialogs.Shown.size(), 2u);
+    EXPECT_EQ(Dialogs.Shown[1].Text, "Input/output error");
+    EXPECT_EQ(Dialogs.Shown[1].Type, platform::MsgDlgType::Error);
+    EXPECT_FALSE(Serial.Active());
+    // The device can be opened again at once.
+    Sys.Clear();
+    Serial.SetActive(true);
+    EXPECT_TRUE(Serial.Active());
+    EXPECT_EQ(Dialogs.Shown.size(), 2u);
 }
 
 TEST(SerialErrorTexts, ComponentCodesAndSystemCodes) {
