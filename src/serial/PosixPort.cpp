@@ -124,6 +124,9 @@ int PosixPort::Open(const std::string& path) {
     } else {
         modemLines_ = ModemLines::None;
     }
+    watchLines_ = false;
+    rebaseLines_ = false;
+    baselineFresh_ = true;
     return 0;
 }
 
@@ -229,7 +232,9 @@ bool PosixPort::OutputQueued() {
 
 void PosixPort::WatchModemLines(bool watch) {
     if (watch == watchLines_.load()) return;
-    if (watch) rebaseLines_ = true;
+    // The view taken at the open holds until watching first begins; after a pause in
+    // the watch it is stale.
+    if (watch && !baselineFresh_.exchange(false)) rebaseLines_ = true;
     watchLines_ = watch;
     // A wait that sleeps without a tick starts ticking now.
     if (watch) Wake();

@@ -135,6 +135,7 @@ private:
     std::atomic<bool> watchLines_{false};
     // Set when watching starts again: the counters seen before are stale.
     std::atomic<bool> rebaseLines_{false};
+    std::atomic<bool> baselineFresh_{false};
     bool released_ = false;
     int wakeFd_ = -1;
     std::atomic<unsigned> eventMask_{0};

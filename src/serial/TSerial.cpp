@@ -400,7 +400,8 @@ void TSerial::WriteByte(std::uint8_t b) {
         app_.Post([token = aliveToken_] {
             if (TSerial* self = *token) {
                 self->flushPosted_ = false;
-                self->Flush();
+                // Run inside a flush that waits for room: that one writes them.
+                if (self->writeDepth_ == 0) self->Flush();
             }
         });
     }
@@ -459,7 +460,7 @@ void TSerial::DrainOutgoing() {
             // device (a cdc-acm line whose far end stopped reading reports room only once
             // its queue is almost empty) would hold the operation for good. A handler run
             // meanwhile may have written the queue already; the loop looks again.
-            if (WaitForRoom(until)) continue;
+            if (WaitForRoom(until) || outgoing_.empty()) continue;
             outgoing_.clear();
             ReportSystemError(ETIMEDOUT);
             return;
