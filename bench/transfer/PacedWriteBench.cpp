@@ -78,8 +78,7 @@ void BM_SlotWrite(benchmark::State& state) {
         cpu += rig.ProgramCpu() - cpu0;
         calls += sys.Calls - calls0;
         bytes += sys.Bytes - bytes0;
-        ok = ok && rig.Dialogs.Shown.empty() &&
-             rig.Form->Status.SimpleText() == core::texts::Ok1 &&
+        ok = ok && rig.Dialogs.Shown.empty() && rig.Form->Status.SimpleText() == core::texts::Ok1 &&
              rig.Runners[0]->WithModule(
                  [](sim::Module& m) { return m.Directory()[0].Length == Samples + 1; });
     }
