@@ -1,4 +1,4 @@
-// What writing a 1 MiB slot costs the program on the port: write() calls and the program's
+// What writing a slot of nearly 1 MiB costs the program on the port: write() calls and the program's
 // CPU, through the window model and the real serial component against the virtual module.
 // A USB adapter sends every write() as its own packet (cdc-acm: one URB per call), so the
 // count of calls is what the adapter sees.
@@ -49,8 +49,8 @@ void BM_SlotWrite(benchmark::State& state) {
         return;
     }
     rig.StartWindow(&sys);
-    // Slot A1 fills the module's memory: 1 MiB less its end marker's byte.
-    constexpr std::size_t Samples = (1u << 20) - 1;
+    // Slot A1 nearly fills the module's memory: the three empty slots keep a page each.
+    constexpr std::size_t Samples = (1u << 20) - 4 * 4096 - 1;
     std::vector<std::uint8_t> data(Samples);
     for (std::size_t i = 0; i < Samples; ++i)
         data[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 251) % 254);
