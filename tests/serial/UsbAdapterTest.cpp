@@ -362,6 +362,8 @@ TEST_F(AdapterFixture, UnpluggedAdapterIsReportedOnceAndItsDescriptorClosedAtOnc
     Open();
     const int fd = Sys.PortFd();
     Sys.Unplug();
+    // The hang-up wakes a poll that is already waiting, as tty_vhangup does.
+    Line.CloseMaster();
     ASSERT_TRUE(PumpUntil(App, [&] { return !Errors.empty(); }));
     EXPECT_TRUE(PumpUntil(
         App, [&] { return Sys.Closed(fd); }, 1000));
