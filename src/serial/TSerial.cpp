@@ -550,7 +550,8 @@ std::int32_t TSerial::TxWaiting() {
     if (!active_) return 0;
     int rx = 0, tx = 0;
     if (const int error = portLayer_->QueueCounts(rx, tx)) ReportSystemError(error);
-    return tx;
+    // Bytes given to WriteByte and not yet handed to the driver are queued too.
+    return tx + static_cast<std::int32_t>(outgoing_.size());
 }
 
 void TSerial::ReportSystemError(int code) {

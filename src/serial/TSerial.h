@@ -84,6 +84,7 @@ public:
     bool CheckParity() const { return checkParity_; }
     void SetCheckParity(bool value);
     std::int32_t RxWaiting();
+    // The driver's output queue and the bytes not yet handed to it.
     std::int32_t TxWaiting();
     eOpModes RxEventMode() const { return rxEventMode_.load(); }
     void SetRxEventMode(eOpModes value) { rxEventMode_ = value; }

@@ -341,8 +341,10 @@ TEST_F(AdapterFixture, BytesReachTheDriverInRunsInTheirOrder) {
         Serial->Flush();
     }
     EXPECT_LE(Sys.PortWrites() - before, 1 + 2 * Blocks);
-    // A last code nobody waits for leaves once the UI thread is back in its event loop.
+    // A last code nobody waits for is queued, and leaves once the UI thread is back in
+    // its event loop.
     put(0xA5);
+    EXPECT_GE(Serial->TxWaiting(), 1);
     const int written = Sys.PortWrites();
     EXPECT_TRUE(PumpUntil(App, [&] { return Sys.PortWrites() > written; }));
     // And codes given right before a close go out before it.
