@@ -146,6 +146,16 @@ public:
         return ScriptedSysCalls::Ioctl(fd, request, argument);
     }
     int Poll(pollfd* fds, nfds_t count, int timeoutMs) override {
+        // A wait for room ends with the stall, so that a writer that would wait for ever
+        // only comes late.
+        if (Stalled()) {
+            std::lock_guard<std::mutex> guard(m_);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  stallEnds_ - std::chrono::steady_clock::now())
+                                  .count() +
+                              1;
+            if (timeoutMs < 0 || timeoutMs > left) timeoutMs = static_cast<int>(left);
+        }
         for (nfds_t i = 0; i < count; ++i)
             if (IsGone(fds[i].fd)) {
                 for (nfds_t j = 0; j < count; ++j)
@@ -285,11 +295,18 @@ TEST_F(AdapterFixture, WriteToAStalledCdcAcmLineEndsAfterTheTimeoutWithItsCause)
     Serial->SetTimeout(300);
     Open();
     Sys.Stall(true);
+    // A writer that waits on the event loop for ever would only be woken by an event: one
+    // comes after the stall has ended.
+    std::thread late([this] {
+        std::this_thread::sleep_for(3500ms);
+        App.Post([] {});
+    });
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 300; ++i)
         Serial->WriteByte(static_cast<std::uint8_t>(i));
-    const auto start = std::chrono::steady_clock::now();
     Serial->Flush();
     const long long ms = MsSince(start);
+    late.join();
     EXPECT_GE(ms, 250);
     EXPECT_LT(ms, 2000);
     EXPECT_EQ(Errors, std::vector<int>{ETIMEDOUT});
