@@ -106,9 +106,11 @@ public:
         machine.Directory.Refresh();
         return {};
     }
-    void StartWindow() {
+    // `sys`: the seam the window's serial component calls the kernel through.
+    void StartWindow(serial::SysCalls* sys = nullptr) {
         ui::MainFormHooks hooks;
         hooks.Ports = &machine.Directory;
+        hooks.Sys = sys;
         Form = std::make_unique<ui::TMainForm>(App, Dialogs, hooks);
     }
     platform::MenuItem* PortItem(const std::string& caption) const {

@@ -1,10 +1,10 @@
 #include "app/Cli.h"
 
-#include <strings.h>
-#include <CLI/CLI.hpp>
 #include <pthread.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <cctype>
@@ -23,8 +23,8 @@
 #include "app/CliDialogs.h"
 #include "app/CliProgress.h"
 #include "app/CliTexts.h"
-#include "files/FileSystem.h"
 #include "core/MessageTexts.h"
+#include "files/FileSystem.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/SilentAbort.h"
 #include "transfer/TransferRules.h"
@@ -332,7 +332,8 @@ public:
             starts(transfer::PortLostText))
             Say(CliDialogs::Line(status));
         else if (portLost)
-            Say(CliDialogs::Line(std::string(transfer::PortLostText)) + (what.empty() ? "" : " (" + what + ")"));
+            Say(CliDialogs::Line(std::string(transfer::PortLostText)) +
+                (what.empty() ? "" : " (" + what + ")"));
         else if (!held.empty())
             Say((what.empty() ? "" : what + ": ") + held.back());
         else
@@ -442,9 +443,8 @@ public:
     int Write() {
         const auto plan = WritePlan();
         const transfer::ModuleWrite& write = form_->WriteRoutines();
-        auto progress =
-            Progress([plan](int s) { return plan[static_cast<std::size_t>(s - 1)]; },
-                     [&write](int s) { return write.SentOf(s); });
+        auto progress = Progress([plan](int s) { return plan[static_cast<std::size_t>(s - 1)]; },
+                                 [&write](int s) { return write.SentOf(s); });
         const bool ok = Step([&] { form_->DownLoad.Click(); });
         progress->Finish();
         if (Interrupted()) return ReportInterrupt(true);
@@ -522,7 +522,8 @@ public:
                 const std::string path = folder + "/" + slot + ending;
                 struct stat link {};
                 if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-                    Say(path + " je symbolický odkaz; nepřepíšu ho (smažte ho nebo zvolte jinou složku)");
+                    Say(path +
+                        " je symbolický odkaz; nepřepíšu ho (smažte ho nebo zvolte jinou složku)");
                     return ExitFailure;
                 }
             }
@@ -569,7 +570,8 @@ public:
                  << " nelze přehrát (kanál s funkcí tlačítka)\n";
             return ExitFailure;
         }
-        const std::string what = "test " + std::string(SlotNames[static_cast<std::size_t>(slot - 1)]);
+        const std::string what =
+            "test " + std::string(SlotNames[static_cast<std::size_t>(slot - 1)]);
         const long portFailuresBefore = form_->Link().PortFailures();
         if (!Step([&] { button.MouseDown(platform::MouseButton::Left, 0, 1, 1); }, what))
             return Interrupted() ? ReportInterrupt(false) : ExitFailure;
@@ -636,8 +638,13 @@ public:
     int ConnectToTheOnlyModule() {
         ui::TMainForm& f = *form_;
         std::vector<std::string> ports;
-        for (int i = linklayer::PortScan::FirstPortIndex; i < f.MCOM->Count(); ++i)
-            if (f.MCOM->Item(i).Enabled()) ports.push_back(f.MCOM->Item(i).Caption());
+        for (int i = linklayer::PortScan::FirstPortIndex; i < f.MCOM->Count(); ++i) {
+            if (!f.MCOM->Item(i).Enabled()) continue;
+            // Opening a Bluetooth port connects to a device: only when the user names it.
+            const serial::PortEntry* entry = Ports().Find(PortNumber(f.MCOM->Item(i).Caption()));
+            if (entry != nullptr && entry->OpenConnects) continue;
+            ports.push_back(f.MCOM->Item(i).Caption());
+        }
         std::vector<std::pair<std::string, std::string>> answered;
         // A module whose sizes the program cannot work with answered all the same: that is
         // the reason to give when no other one did.

@@ -92,6 +92,9 @@ void ModuleLink::Timer1Timer(platform::Control&) {
 
 template <typename Done>
 bool ModuleLink::Wait(std::int32_t timeoutMs, Done done) {
+    // The module answers only what it has received: what the serial component still
+    // queues goes out before the time starts.
+    if (serial_ && serial_->Active()) serial_->Flush();
     state_.TimedOut = false;
     // The time counts from here, also when a wait that ended by an abort left the timer on.
     timer1_.SetTimerEnabled(false);

@@ -128,6 +128,18 @@ PortEntry* PortDirectory::Add(const std::string& path, PortKind kind,
             return &entry;
         }
     }
+    // An adapter plugged in again comes back under a new name (ttyUSB1) while something
+    // still holds its old one: its by-id link, made from its maker, product and serial
+    // number, gives it back its number, unless that name is in use by another device.
+    if (usb && !usb->ById.empty())
+        for (auto& entry : entries_) {
+            if (entry.Present || !entry.Usb || entry.Usb->ById != usb->ById) continue;
+            entry.Path = path;
+            entry.Present = true;
+            entry.Kind = kind;
+            entry.Usb = std::move(usb);
+            return &entry;
+        }
     if (static_cast<int>(entries_.size()) >= MaxPorts) return nullptr;
     PortEntry entry;
     entry.Number = static_cast<int>(entries_.size()) + 1;
@@ -158,9 +170,18 @@ void PortDirectory::Refresh() {
     // opened: sysfs and the device node's existence decide.
     std::vector<TtyName> usb;
     std::vector<TtyName> other;
+    // The kernel's console writes its messages to these lines, and a login may run on
+    // them: no place for the module.
+    std::vector<std::string> consoles;
+    {
+        std::ifstream active(fs::path(sysTtyDir_) / "console" / "active");
+        for (std::string name; active >> name;)
+            consoles.push_back(name);
+    }
     std::error_code ec;
     for (const auto& tty : fs::directory_iterator(sysTtyDir_, ec)) {
         const TtyName name = SplitName(tty.path().filename().string());
+        if (std::find(consoles.begin(), consoles.end(), name.Name) != consoles.end()) continue;
         std::error_code statError;
         const bool hardware = fs::exists(tty.path() / "device", statError);
         if (!hardware && !IsRfcomm(name)) continue;
@@ -204,7 +225,9 @@ void PortDirectory::Refresh() {
     for (const auto& path : VirtualPorts())
         Add(path, PortKind::Virtual, std::nullopt);
     for (const TtyName& name : other)
-        Add((fs::path(devDir_) / name.Name).string(), PortKind::Other, std::nullopt);
+        if (PortEntry* entry =
+                Add((fs::path(devDir_) / name.Name).string(), PortKind::Other, std::nullopt))
+            entry->OpenConnects = IsRfcomm(name);
 }
 
 int PortDirectory::NumberFor(const std::string& path) {

@@ -34,6 +34,9 @@ struct PortEntry {
     std::optional<UsbDescription> Usb;
     // Seen by the last Refresh.
     bool Present = false;
+    // Opening it does more than open a line: an rfcomm port starts a Bluetooth
+    // connection. Opened only when the user picks it, never to look for the module.
+    bool OpenConnects = false;
 };
 
 class PortDirectory {

@@ -1,7 +1,6 @@
 #include "serial/PosixPort.h"
 
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -125,6 +124,9 @@ int PosixPort::Open(const std::string& path) {
     } else {
         modemLines_ = ModemLines::None;
     }
+    watchLines_ = false;
+    rebaseLines_ = false;
+    baselineFresh_ = true;
     return 0;
 }
 
@@ -195,11 +197,47 @@ int PosixPort::ApplySettings(const LineSettings& s) {
 }
 
 void PosixPort::RequestLowLatency() {
-    serial_struct info{};
-    if (Ioctl(TIOCGSERIAL, &info) != 0) return;
-    if (info.flags & ASYNC_LOW_LATENCY) return;
-    info.flags |= ASYNC_LOW_LATENCY;
-    Ioctl(TIOCSSERIAL, &info);
+    driverChanged_ = false;
+    serial_struct before{};
+    if (Ioctl(TIOCGSERIAL, &before) != 0) return;
+    serial_struct wanted = before;
+    wanted.flags |= ASYNC_LOW_LATENCY;
+    wanted.closing_wait = ASYNC_CLOSING_WAIT_NONE;
+    bool changed = false;
+    if (wanted.flags != before.flags || wanted.closing_wait != before.closing_wait) {
+        changed = Ioctl(TIOCSSERIAL, &wanted) == 0;
+        // Without the right to change closing_wait the driver refuses the whole record
+        // (EPERM); the low-latency flag alone is anybody's.
+        if (!changed && wanted.closing_wait != before.closing_wait) {
+            wanted.closing_wait = before.closing_wait;
+            changed = wanted.flags != before.flags && Ioctl(TIOCSSERIAL, &wanted) == 0;
+        }
+    }
+    if (changed) {
+        driverBefore_ = before;
+        driverChanged_ = true;
+    }
+}
+
+void PosixPort::RestoreDriver() {
+    if (!driverChanged_ || fd_.load() < 0) return;
+    driverChanged_ = false;
+    Ioctl(TIOCSSERIAL, &driverBefore_);
+}
+
+bool PosixPort::OutputQueued() {
+    int queued = 0;
+    return fd_.load() >= 0 && Ioctl(TIOCOUTQ, &queued) == 0 && queued > 0;
+}
+
+void PosixPort::WatchModemLines(bool watch) {
+    if (watch == watchLines_.load()) return;
+    // The view taken at the open holds until watching first begins; after a pause in
+    // the watch it is stale.
+    if (watch && !baselineFresh_.exchange(false)) rebaseLines_ = true;
+    watchLines_ = watch;
+    // A wait that sleeps without a tick starts ticking now.
+    if (watch) Wake();
 }
 
 int PosixPort::Escape(int function) {
@@ -279,16 +317,16 @@ int PosixPort::ReadSome(std::uint8_t* bytes, int count, int& error) {
     return 0;
 }
 
-int PosixPort::WriteOne(std::uint8_t byte, int& error) {
+int PosixPort::WriteSome(const std::uint8_t* bytes, int count, int& error) {
     const int fd = fd_.load();
     ssize_t n;
     do
-        n = sys_.Write(fd, &byte, 1);
+        n = sys_.Write(fd, bytes, static_cast<size_t>(count));
     while (n < 0 && errno == EINTR);
-    if (n == 1) {
-        // The first byte of a burst lets the event wait watch for the queue to run empty.
+    if (n > 0) {
+        // The first run of a burst lets the event wait watch for the queue to run empty.
         if (!txPending_.exchange(true)) Wake();
-        return 1;
+        return static_cast<int>(n);
     }
     if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     error = ErrnoOr(EIO);
@@ -345,13 +383,13 @@ void PosixPort::Release() {
     released_ = true;
 }
 
-bool PosixPort::WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd) {
+bool PosixPort::WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd, int timeoutMs) {
     pollfd fds[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
     int result;
     do
-        result = sys.Poll(fds, 2, -1);
+        result = sys.Poll(fds, 2, timeoutMs);
     while (result < 0 && errno == EINTR);
-    return result > 0 && fds[1].revents == 0;
+    return result >= 0 && fds[1].revents == 0;
 }
 
 void PosixPort::SetEventMask(unsigned mask) {
@@ -382,6 +420,17 @@ void PosixPort::IdleWait(int timeoutMs) {
 
 unsigned PosixPort::ModemChanges() {
     unsigned events = 0;
+    if (!watchLines_.load()) return 0;
+    if (rebaseLines_.exchange(false)) {
+        // Changes from before the watch began are nobody's: take the present view only.
+        serial_icounter_struct c{};
+        int status = 0;
+        if (modemLines_ == ModemLines::Counters && Ioctl(TIOCGICOUNT, &c) == 0)
+            counters_ = {c.cts, c.dsr, c.dcd, c.rng, c.brk};
+        else if (modemLines_ == ModemLines::States && Ioctl(TIOCMGET, &status) == 0)
+            lineStates_ = static_cast<unsigned>(status);
+        return 0;
+    }
     if (modemLines_ == ModemLines::Counters) {
         serial_icounter_struct c{};
         if (Ioctl(TIOCGICOUNT, &c) != 0) return 0;
@@ -418,8 +467,8 @@ int PosixPort::WaitEvent(unsigned& events) {
         count = 2;
     }
     int timeout = -1;
-    if (watchPort && (modemLines_ != ModemLines::None || txPending_.load() || rxParked_))
-        timeout = TickMs;
+    const bool watchLines = modemLines_ != ModemLines::None && watchLines_.load();
+    if (watchPort && (watchLines || txPending_.load() || rxParked_)) timeout = TickMs;
     if (wakeFd_ < 0 && timeout < 0) timeout = 100;
 
     int result;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include <linux/serial.h>
+
 #include "serial/LineSettings.h"
 #include "serial/SysCalls.h"
 
@@ -31,9 +33,24 @@ public:
     int Fd() const { return fd_.load(); }
 
     int ApplySettings(const LineSettings& settings);
-    // Asks the driver to pass short replies on at once; drivers without the setting (ptys,
-    // most on-board UARTs) are left alone.
+    // Asks the driver to pass short replies on at once, and to let a close go without
+    // waiting for unsent output (the tty's closing_wait, 30 s by default, applies even to
+    // a descriptor opened O_NONBLOCK; only an administrator may change it). Drivers without
+    // the settings (ptys, most on-board UARTs) are left alone. What the driver had is kept
+    // for RestoreDriver.
     void RequestLowLatency();
+    // Before the close: gives the driver back the serial flags it had before
+    // RequestLowLatency. The low-latency flag outlives the descriptor (until the adapter
+    // is unplugged) and would change every later program's timing.
+    void RestoreDriver();
+    // Output still in the driver's queue (after a purge: what it could not discard;
+    // usb-serial drivers discard nothing).
+    bool OutputQueued();
+    // Whether the wait watches the modem lines (CTS, DSR, carrier, ring, break). Where the
+    // kernel counts their changes (TIOCGICOUNT, real ports only) that costs a look every
+    // few milliseconds, on some USB adapters a control transfer each: only while somebody
+    // listens.
+    void WatchModemLines(bool watch);
 
     // One of LineFunction's codes; anything else asks for nothing.
     int Escape(int function);
@@ -46,8 +63,9 @@ public:
     int ReadOne(std::uint8_t& byte, int& error);
     // As ReadOne, for up to `count` bytes in one read: how many were taken.
     int ReadSome(std::uint8_t* bytes, int count, int& error);
-    // 1 = written, 0 = the driver's queue is full; -1 = failure with `error` set.
-    int WriteOne(std::uint8_t byte, int& error);
+    // How many of `count` bytes the driver took in one write(), 0 when its queue is full;
+    // -1 = failure with `error` set.
+    int WriteSome(const std::uint8_t* bytes, int count, int& error);
     // True when a byte can be written now or within timeoutMs.
     bool WaitWritable(int timeoutMs);
 
@@ -62,10 +80,10 @@ public:
     // open's.
     void Release();
 
-    // Waits until a byte can be written to `fd` or `cancelFd` (an eventfd) is signalled;
-    // false when cancelled or the wait failed. Needs no port object, so that a watcher
-    // thread can outlive the port's retirement.
-    static bool WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd);
+    // Waits until a byte can be written to `fd`, `cancelFd` (an eventfd) is signalled or
+    // timeoutMs has passed; false when cancelled or the wait failed. Needs no port object,
+    // so that a watcher thread can outlive the port's retirement.
+    static bool WaitRoomOrCancel(SysCalls& sys, int fd, int cancelFd, int timeoutMs);
 
     // 0 stops the event wait: a waiting thread returns at once.
     void SetEventMask(unsigned mask);
@@ -111,6 +129,13 @@ private:
 
     SysCalls& sys_;
     std::atomic<int> fd_{-1};
+    // The driver's serial settings before RequestLowLatency changed them.
+    bool driverChanged_ = false;
+    serial_struct driverBefore_{};
+    std::atomic<bool> watchLines_{false};
+    // Set when watching starts again: the counters seen before are stale.
+    std::atomic<bool> rebaseLines_{false};
+    std::atomic<bool> baselineFresh_{false};
     bool released_ = false;
     int wakeFd_ = -1;
     std::atomic<unsigned> eventMask_{0};

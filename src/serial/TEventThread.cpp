@@ -48,6 +48,8 @@ bool TEventThread::HandOver(const std::function<void()>& fn) {
         } catch (...) {
         }
         --handOverDepth_;
+        // A handler may have set or cleared the line handlers.
+        if (!retired_) Serial.WatchLinesIfHeard();
     });
 }
 

@@ -34,6 +34,11 @@ public:
     void Terminate();
     // UI thread: ends the thread's service for good (see above).
     void Retire();
+    // At the component's end, for a retired thread still stuck in the close of its
+    // descriptor: lets it finish alone. The object must then outlive the thread.
+    void Abandon() {
+        if (thread_.joinable()) thread_.detach();
+    }
     bool Started() const { return started_; }
     bool Finished() const { return finished_.load(); }
     // UI thread: a handler handed over by this thread is running now, further up the stack.

@@ -1,8 +1,11 @@
 #include "serial/TSerial.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -18,6 +21,8 @@ namespace {
 
 // How long a close waits for the event thread to let go of the port.
 constexpr int ThreadLeaveMs = 750;
+// How long the destruction waits for retired ports to finish their close.
+constexpr int RetiredWaitMs = 1500;
 // How long WriteByte off the UI thread waits for room before it looks again.
 constexpr int FullQueuePollMs = 2;
 
@@ -38,6 +43,7 @@ TSerial::TSerial(platform::Application& app, platform::Dialogs& dialogs, PortDir
       EventThread(std::make_unique<TEventThread>(*this, *portLayer_)) {}
 
 TSerial::~TSerial() {
+    *aliveToken_ = nullptr;
     // An OnError that throws must not end the program from here.
     try {
         SetActive(false);
@@ -54,10 +60,21 @@ TSerial::~TSerial() {
         }
     EventThread.reset();
     portLayer_->Close();
-    for (auto& old : retired_)
-        if (old.Thread->Started())
-            while (!PumpUntil([&old] { return old.Thread->Finished(); }, 1000)) {
-            }
+    // A retired port whose close waits for output the adapter cannot send (a driver that
+    // lets the close wait, and no right to shorten the wait) must not hold the program's
+    // exit: after a while its thread is left to finish alone, and what it uses with it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RetiredWaitMs);
+    for (auto& old : retired_) {
+        if (!old.Thread->Started()) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (PumpUntil([&old] { return old.Thread->Finished(); },
+                      static_cast<int>(std::max<long long>(left.count(), 1))))
+            continue;
+        old.Thread->Abandon();
+        [[maybe_unused]] TEventThread* thread = old.Thread.release();
+        [[maybe_unused]] PosixPort* port = old.Port.release();
+    }
     retired_.clear();
 }
 
@@ -156,6 +173,7 @@ void TSerial::Open() {
     active_ = true;
     const int settingsError = ApplyPortSettings();
     portLayer_->RequestLowLatency();
+    WatchLinesIfHeard();
     SetSignal(1, true);
     SetSignal(0, true);
     portLayer_->SetEventMask(PortEvent::All);
@@ -166,12 +184,31 @@ void TSerial::Open() {
 
 void TSerial::Close() {
     ReapRetired();
-    // Failures are reported once the port is closed: a report may end the caller's
-    // operation (OnError raises the silent abort), and a close cut short would leave the
-    // component open on a device it has given up.
+    // Bytes still queued were given before the close (the stop codes of the window's
+    // close): they go first. Failures are reported once the port is closed: a report may
+    // end the caller's operation (OnError raises the silent abort), and a close cut short
+    // would leave the component open on a device it has given up.
+    std::exception_ptr flushFailure;
+    if (deviceLost_) outgoing_.clear();
+    // What the driver does not take at once is discarded, as the purge discards its queue:
+    // a close does not wait on a stalled line.
+    flushWithoutWait_ = true;
+    try {
+        Flush();
+    } catch (...) {
+        flushFailure = std::current_exception();
+    }
+    flushWithoutWait_ = false;
+    outgoing_.clear();
     const int purgeError = portLayer_->Purge();
     // A device already reported as gone is not reported again for the flush of its close.
     const bool purgeReported = !(deviceLost_ && DeviceGone(purgeError));
+    portLayer_->RestoreDriver();
+    // A USB adapter discards nothing at the purge, and the tty's last close waits for
+    // what it still holds (up to 30 s, whatever the descriptor's flags): a module that
+    // stopped reading, or a wedged adapter, would freeze the window that long. Such a port
+    // is retired: its marks go at once, and its thread releases the descriptor.
+    const bool outputStuck = !deviceLost_ && portLayer_->OutputQueued();
     SetSignal(1, false);
     SetSignal(0, false);
     active_ = false;
@@ -189,12 +226,14 @@ void TSerial::Close() {
     // the thread keeps the descriptor and releases it when it leaves.
     const bool inOwnHandOver = EventThread->InHandOver();
     int closeError = 0;
-    if (!inOwnHandOver && PumpUntil([this] { return !ThreadWaiting; }, ThreadLeaveMs)) {
+    if (!inOwnHandOver && !outputStuck &&
+        PumpUntil([this] { return !ThreadWaiting; }, ThreadLeaveMs)) {
         closeError = portLayer_->Close();
     } else {
-        if (!inOwnHandOver) ++threadWaitsGivenUp_;
+        if (!inOwnHandOver && !outputStuck) ++threadWaitsGivenUp_;
         RetirePort();
     }
+    if (flushFailure) std::rethrow_exception(flushFailure);
     if (purgeError != 0 && purgeReported) ReportSystemError(purgeError);
     if (closeError != 0) ReportSystemError(closeError);
 }
@@ -300,29 +339,34 @@ std::int32_t TSerial::ReadByte(std::uint8_t& b) {
     return result;
 }
 
-void TSerial::WaitForRoom() {
+bool TSerial::WaitForRoom(std::chrono::steady_clock::time_point until) {
     while (active_ && !portLayer_->WaitWritable(0)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return false;
         if (!app_.IsUiThread()) {
-            portLayer_->WaitWritable(FullQueuePollMs);
+            portLayer_->WaitWritable(static_cast<int>(std::min<long long>(left, FullQueuePollMs)));
             continue;
         }
-        WaitForRoomStep();
+        WaitForRoomStep(static_cast<int>(left));
     }
+    return true;
 }
 
-void TSerial::WaitForRoomStep() {
-    // The event loop blocks until an event comes; a watcher thread makes room in the port
-    // such an event. It gets the descriptor and the seam by value, not the port object,
-    // which a handler run here may retire.
+void TSerial::WaitForRoomStep(int timeoutMs) {
+    // The event loop blocks until an event comes; a watcher thread makes room in the port,
+    // or the end of the time, such an event. It gets the descriptor and the seam by value,
+    // not the port object, which a handler run here may retire.
     const int cancel = ::eventfd(0, EFD_CLOEXEC);
     if (cancel < 0) {
         app_.ProcessMessages();
         platform::AbortIfTerminated(app_);
-        portLayer_->WaitWritable(FullQueuePollMs);
+        portLayer_->WaitWritable(std::min(timeoutMs, FullQueuePollMs));
         return;
     }
-    std::thread watcher([&app = app_, &sys = sys_, fd = portLayer_->Fd(), cancel] {
-        if (PosixPort::WaitRoomOrCancel(sys, fd, cancel)) app.Post([] {});
+    std::thread watcher([&app = app_, &sys = sys_, fd = portLayer_->Fd(), cancel, timeoutMs] {
+        if (PosixPort::WaitRoomOrCancel(sys, fd, cancel, timeoutMs)) app.Post([] {});
     });
     auto stopWatcher = [&] {
         const std::uint64_t one = 1;
@@ -344,7 +388,27 @@ void TSerial::WriteByte(std::uint8_t b) {
         ReportError(-1);
         return;
     }
-    outgoing_.push_back({b, ++outgoingCount_});
+    outgoing_.push_back(b);
+    if (outgoing_.size() >= RunBytes) {
+        Flush();
+        return;
+    }
+    // Bytes that nobody waits for (a last command before the user's next click) still
+    // leave once the UI thread is back in its event loop.
+    if (!flushPosted_ && app_.IsUiThread()) {
+        flushPosted_ = true;
+        app_.Post([token = aliveToken_] {
+            if (TSerial* self = *token) {
+                self->flushPosted_ = false;
+                // Run inside a flush that waits for room: that one writes them.
+                if (self->writeDepth_ == 0) self->Flush();
+            }
+        });
+    }
+}
+
+void TSerial::Flush() {
+    if (outgoing_.empty()) return;
     ++writeDepth_;
     try {
         DrainOutgoing();
@@ -358,6 +422,10 @@ void TSerial::WriteByte(std::uint8_t b) {
 }
 
 void TSerial::DrainOutgoing() {
+    std::array<std::uint8_t, RunBytes> run;
+    // The time the port has to take bytes again counts from the first refusal; any
+    // progress starts it afresh.
+    std::optional<std::chrono::steady_clock::time_point> stallEnds;
     while (!outgoing_.empty()) {
         if (!active_) {
             // Closed by a handler while bytes waited: they cannot go out any more.
@@ -365,40 +433,51 @@ void TSerial::DrainOutgoing() {
             ReportError(-1);
             return;
         }
-        const Outgoing next = outgoing_.front();
+        const std::size_t count = std::min(outgoing_.size(), run.size());
+        std::copy_n(outgoing_.begin(), count, run.begin());
         int error = 0;
-        int result = portLayer_->WriteOne(next.Byte, error);
-        if (result == 0 && waitOnTxFull_) {
-            // The port took nothing: its queue is full. Keep the window alive until it has
-            // room again. Trying the write first costs no extra system call per byte while
-            // the queue has room, which is nearly always.
-            WaitForRoom();
-            // A call made by a handler meanwhile may have written it already.
-            if (outgoing_.empty() || outgoing_.front().Number != next.Number) continue;
-            if (!active_) continue;
-            result = portLayer_->WriteOne(next.Byte, error);
+        const int written = portLayer_->WriteSome(run.data(), static_cast<int>(count), error);
+        if (written > 0) {
+            outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
+            stallEnds.reset();
+            continue;
         }
-        if (result == 0) {
-            // Not taken at once. Without WaitTxComplete the caller does not wait: the byte
-            // is not sent, and that is not reported either.
-            if (!waitTxComplete_) {
-                outgoing_.pop_front();
-                continue;
-            }
-            const auto until =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_);
-            while (result == 0) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    until - std::chrono::steady_clock::now());
-                if (left.count() <= 0 || !portLayer_->WaitWritable(static_cast<int>(left.count())))
-                    break;
-                result = portLayer_->WriteOne(next.Byte, error);
-            }
-            // Still not taken: the counterpart of a write that is still pending.
-            if (result == 0) error = PendingCode;
+        if (written < 0) {
+            outgoing_.clear();
+            ReportSystemError(error);
+            return;
         }
-        outgoing_.pop_front();
-        if (result != 1) ReportSystemError(error);
+        // The port took nothing: its queue is full.
+        if (flushWithoutWait_) {
+            outgoing_.clear();
+            return;
+        }
+        if (!stallEnds)
+            stallEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_);
+        const auto until = *stallEnds;
+        if (waitOnTxFull_ && std::chrono::steady_clock::now() < until) {
+            // Keep the window alive until it has room again, but not for ever: a stalled
+            // device (a cdc-acm line whose far end stopped reading reports room only once
+            // its queue is almost empty) would hold the operation for good. A handler run
+            // meanwhile may have written the queue already; the loop looks again.
+            if (WaitForRoom(until) || outgoing_.empty()) continue;
+            outgoing_.clear();
+            ReportSystemError(ETIMEDOUT);
+            return;
+        }
+        // Without WaitTxComplete the caller does not wait: the bytes are not sent, and that
+        // is not reported either.
+        bool room = false;
+        if (waitTxComplete_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            room = left.count() > 0 && portLayer_->WaitWritable(static_cast<int>(left.count()));
+        }
+        if (room) continue;
+        outgoing_.clear();
+        // Still not taken: the counterpart of a write that is still pending.
+        if (waitTxComplete_) ReportSystemError(PendingCode);
+        return;
     }
 }
 
@@ -471,7 +550,8 @@ std::int32_t TSerial::TxWaiting() {
     if (!active_) return 0;
     int rx = 0, tx = 0;
     if (const int error = portLayer_->QueueCounts(rx, tx)) ReportSystemError(error);
-    return tx;
+    // Bytes given to WriteByte and not yet handed to the driver are queued too.
+    return tx + static_cast<std::int32_t>(outgoing_.size());
 }
 
 void TSerial::ReportSystemError(int code) {
@@ -482,6 +562,8 @@ void TSerial::ReportSystemError(int code) {
     if (DeviceGone(code) && active_) {
         if (deviceLost_) return;
         deviceLost_ = true;
+        CloseLostDevice();
+        errorCode_ = code;
     }
     switch (notifyErrors_) {
         case neDialog:
@@ -493,6 +575,24 @@ void TSerial::ReportSystemError(int code) {
         case neNone:
             break;
     }
+}
+
+void TSerial::CloseLostDevice() {
+    // While a descriptor of an unplugged adapter stays open the kernel keeps its device
+    // number: plugged in again it would come back under another name (ttyUSB1), and the
+    // open port would name a dead one. The close reports nothing: every call on a device
+    // that is gone fails, and the loss itself is what the caller hears of.
+    const eNotifyErr notify = notifyErrors_;
+    notifyErrors_ = neNone;
+    try {
+        Close();
+    } catch (...) {
+    }
+    notifyErrors_ = notify;
+}
+
+void TSerial::WatchLinesIfHeard() {
+    if (active_) portLayer_->WatchModemLines(OnSignalChange || OnBreak || OnRing);
 }
 
 void TSerial::ReportError(int code) {

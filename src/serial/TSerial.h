@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -83,6 +84,7 @@ public:
     bool CheckParity() const { return checkParity_; }
     void SetCheckParity(bool value);
     std::int32_t RxWaiting();
+    // The driver's output queue and the bytes not yet handed to it.
     std::int32_t TxWaiting();
     eOpModes RxEventMode() const { return rxEventMode_.load(); }
     void SetRxEventMode(eOpModes value) { rxEventMode_ = value; }
@@ -117,7 +119,16 @@ public:
 
     // 1 and the next received byte in b, or 0 at once when nothing is queued (b unchanged).
     std::int32_t ReadByte(std::uint8_t& b);
+    // Queues b for the port. Queued bytes go to the driver in whole runs (a command, a
+    // 256-byte block): at Flush, when a run is full, when the UI thread gets back to its
+    // event loop, and at a close; always in the order they were given. A USB adapter sends
+    // every write() as its own packet, so one call per byte would cost one packet per byte.
     void WriteByte(std::uint8_t b);
+    // Hands every queued byte to the driver now. Whoever waits for the module's reply
+    // calls it first: the module answers only what it has received. While the driver's
+    // queue is full it keeps the window alive, for at most Timeout ms; a port that takes
+    // nothing for that long fails the operation (ETIMEDOUT).
+    void Flush();
     // Signal 0 = RTS, 1 = DTR; the port's answer is ignored.
     void SetSignal(std::uint8_t signal, bool state);
 
@@ -167,14 +178,19 @@ private:
     void OnUiThread(const std::function<void()>& fn);
     // UI thread: runs handed-over calls until done() or the time is up.
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
-    // Keeps events flowing while the driver's output queue is full, until it has room or
-    // the port is closed. On the UI thread it blocks on the event loop; once the
-    // application has ended it ends the waiting operation through a silent abort.
-    void WaitForRoom();
-    // UI thread: one event, waited for until one comes or the port has room.
-    void WaitForRoomStep();
+    // Keeps events flowing while the driver's output queue is full, until it has room, the
+    // port is closed or `until` has passed (false: no room in time). On the UI thread it
+    // blocks on the event loop; once the application has ended it ends the waiting
+    // operation through a silent abort.
+    bool WaitForRoom(std::chrono::steady_clock::time_point until);
+    // UI thread: one event, waited for until one comes, the port has room or timeoutMs.
+    void WaitForRoomStep(int timeoutMs);
     // Writes the queued outgoing bytes in order until none is left.
     void DrainOutgoing();
+    // A device that is gone (unplugged): closed at once, reporting nothing more.
+    void CloseLostDevice();
+    // UI thread: the port watches the modem lines while a handler listens to them.
+    void WatchLinesIfHeard();
     // Hands the port and its thread to the retired list and puts fresh ones in their place.
     void RetirePort();
     // Joins retired threads that have finished.
@@ -237,16 +253,20 @@ private:
     std::vector<RetiredPort> retired_;
     int threadWaitsGivenUp_ = 0;
 
-    // Bytes of WriteByte calls not yet written, oldest first. A WriteByte that waits for
-    // room runs events, and a handler among them may write too: its bytes queue up behind
-    // the waiting ones, and whichever call is innermost writes the queue in order.
-    struct Outgoing {
-        std::uint8_t Byte;
-        std::uint64_t Number;
-    };
-    std::deque<Outgoing> outgoing_;
-    std::uint64_t outgoingCount_ = 0;
+    // Bytes of WriteByte calls not yet written, oldest first. A flush that waits for room
+    // runs events, and a handler among them may write too: its bytes queue up behind the
+    // waiting ones, and every flush writes from the front, so the order holds whichever
+    // call writes them.
+    std::deque<std::uint8_t> outgoing_;
     int writeDepth_ = 0;
+    // The largest run handed to the driver in one write().
+    static constexpr std::size_t RunBytes = 4096;
+    // A flush is posted to the event loop for queued bytes that nobody waits for; the
+    // token tells a posted flush that the component is gone.
+    bool flushPosted_ = false;
+    // Set while a close writes what is queued: nothing waits for room then.
+    bool flushWithoutWait_ = false;
+    std::shared_ptr<TSerial*> aliveToken_ = std::make_shared<TSerial*>(this);
 };
 
 }  // namespace serial

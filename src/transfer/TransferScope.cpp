@@ -23,6 +23,13 @@ TransferScope::TransferScope(platform::Application& app, core::ProgramState& sta
 
 TransferScope::~TransferScope() {
     const bool aborted = std::uncaught_exceptions() > exceptionsAtStart_;
+    // What the transfer sent last without waiting for an answer (the end of a read) leaves
+    // now: the serial component sends in runs. A failure here is the port's to report;
+    // the transfer's end below still runs.
+    try {
+        if (serial::TSerial* port = link_.Serial(); port && port->Active()) port->Flush();
+    } catch (...) {
+    }
     // Nothing here may throw while an abort unwinds: a second failure of the port is only
     // recorded by the component.
     try {

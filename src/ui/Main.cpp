@@ -308,8 +308,8 @@ void TMainForm::BuildSubsystems() {
         slotGroups[slot] = Slot[slot].Group;
         listenItems[slot] = Slot[slot].Listen;
     }
-    soundLoad_ = std::make_unique<sound::SoundLoad>(state_, dialogs_, fileSystem,
-                                                    *sampleImport_, slotGroups, stopAllTests);
+    soundLoad_ = std::make_unique<sound::SoundLoad>(state_, dialogs_, fileSystem, *sampleImport_,
+                                                    slotGroups, stopAllTests);
     pcListen_ = std::make_unique<sound::PcListen>(state_, listenItems, hooks_.PcAudio);
     files::SetHooks setHooks;
     setHooks.StopAllTests = stopAllTests;
@@ -453,6 +453,8 @@ void TMainForm::FormClose() {
         if (hooks_.PortOpen && hooks_.PortOpen() && hooks_.SendByte)
             for (std::uint8_t code : linklayer::AllStopCodes)
                 hooks_.SendByte(code);
+        // The serial component sends in runs; nothing of the window waits for these.
+        if (Serial1 && Serial1->Active()) Serial1->Flush();
     });
     for (int slot = 1; slot <= core::SlotCount; ++slot)
         core::ByteBuffer().swap(state_.SampleData[slot]);

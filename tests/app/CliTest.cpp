@@ -167,10 +167,17 @@ TEST_F(Cli, WithoutPortTheOneModuleThatAnswersIsUsed) {
     // A silent tty beside it: asked too, and its silence is nobody's failure.
     serial::test::Pty silent;
     machine.Tty("ttyS0", silent.SlavePath);
+    // A Bluetooth port: listed, but opening it would start a connection, so it is not asked.
+    serial::test::Pty bluetooth;
+    machine.Tty("rfcomm0", bluetooth.SlavePath, false);
     StartModule();
     ASSERT_EQ(Run({"info"}), app::ExitOk) << err.str();
     EXPECT_EQ(out.str(), "Paměť: 1048576 B\nStránka: 4096 B\n");
     EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(silent.Receive(1, 200), std::vector<std::uint8_t>{'S'});
+    EXPECT_TRUE(bluetooth.Receive(1, 200).empty());
+    ASSERT_EQ(Run({"ports"}), app::ExitOk) << err.str();
+    EXPECT_NE(out.str().find("/dev/rfcomm0"), std::string::npos) << out.str();
 }
 
 TEST_F(Cli, WithoutPortNoModuleFailsAndSeveralAskTheUserToChoose) {

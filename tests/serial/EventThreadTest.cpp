@@ -439,7 +439,7 @@ TEST_F(ThreadFixture, DestructionOfAComponentThatNeverOpenedIsImmediate) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 }
 
-TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndThePortRecovers) {
+TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndClosesThePortWhichOpensAgain) {
     ByteString got;
     Serial->OnRxData = ReadAllInto(got);
     Closer closer{Serial};
@@ -449,19 +449,17 @@ TEST_F(ThreadFixture, OtherSideHangingUpIsReportedOnceAndThePortRecovers) {
     const double cpu = CpuSeconds();
     PumpFor(300ms);
     EXPECT_LT(CpuSeconds() - cpu, 0.15);  // no thread spinning on the hung-up tty
-    std::uint8_t b;
-    EXPECT_EQ(Serial->ReadByte(b), 0);
-    Serial->WriteByte(1);
     EXPECT_EQ(Errors, std::vector<int>{EIO});
-    EXPECT_TRUE(Serial->Active());
+    // The dead line is closed at once.
+    EXPECT_FALSE(Serial->Active());
 
-    Serial->SetActive(false);
     Pty fresh;
     Serial->SetPort(static_cast<sPorts>(Machine.Publish("fresh", fresh.SlavePath)));
     Open();
     fresh.Send({7});
     EXPECT_TRUE(PumpUntil(App, [&] { return got == ByteString{7}; }));
     Serial->WriteByte(8);
+    Serial->Flush();
     EXPECT_EQ(fresh.Receive(1), ByteString{8});
     EXPECT_EQ(Errors, std::vector<int>{EIO});
 }
@@ -545,6 +543,7 @@ TEST_P(HandlerClosing, ReturnsWithoutWaitingForItsOwnThreadAndLeavesAWorkingPort
     Line.Send({0x77});
     EXPECT_TRUE(PumpUntil(App, [&] { return !got.empty() && got.back() == 0x77; }));
     Serial->WriteByte(0x55);
+    Serial->Flush();
     EXPECT_EQ(Line.Receive(1), ByteString{0x55});
     Serial->SetActive(false);
     EXPECT_EQ(Serial->ThreadWaitsGivenUp(), 0);
@@ -652,7 +651,9 @@ TEST_F(ThreadFixture, WriteFromAHandlerRunWhileAWriteWaitsForRoomGoesAfterIt) {
         Serial->WriteByte(0x33);
     });
     Serial->WriteByte(0x11);
+    Serial->Flush();
     Serial->WriteByte(0x44);
+    Serial->Flush();
     EXPECT_EQ(Line.Receive(4), (ByteString{0x11, 0x22, 0x33, 0x44}));
     EXPECT_TRUE(Errors.empty());
 }
@@ -662,10 +663,12 @@ TEST_F(ThreadFixture, WaitForRoomEndsThroughTheSilentAbortOnceTheApplicationHasE
     Open();
     Sys.SetFull(true);
     App.Post([&] { App.Terminate(); });
-    EXPECT_THROW(Serial->WriteByte(0x11), platform::SilentAbort);
+    Serial->WriteByte(0x11);
+    EXPECT_THROW(Serial->Flush(), platform::SilentAbort);
     // The aborted byte is gone with its operation; the port still writes.
     Sys.SetFull(false);
     Serial->WriteByte(0x12);
+    Serial->Flush();
     EXPECT_EQ(Line.Receive(2, 300), ByteString{0x12});
     EXPECT_TRUE(Errors.empty());
 }

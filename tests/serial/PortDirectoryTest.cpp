@@ -119,6 +119,52 @@ TEST_F(DirectoryFixture, UsbAdaptersAreDescribedFromSysfsWithTheirStableLink) {
     EXPECT_FALSE(Machine.Directory.Find(2)->Usb.has_value());
 }
 
+// Unplugged while our descriptor was still open, an adapter comes back as ttyUSB1: its
+// by-id link gives it its number back, and another adapter does not take it.
+TEST_F(DirectoryFixture, ARepluggedAdapterKeepsItsNumberByItsStableLink) {
+    const std::string byId = Machine.Root.Path + "/dev/serial/by-id";
+    fs::create_directories(byId);
+    const std::string link = byId + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    UsbDevice("ttyUSB0", "1-1", {{"idVendor", "0403"}, {"idProduct", "6001"}});
+    fs::create_symlink("../../ttyUSB0", link);
+    Device("ttyS0");
+    Machine.Directory.Refresh();
+    ASSERT_EQ(Machine.Directory.PathFor(1), Machine.Root.Path + "/dev/ttyUSB0");
+
+    // Unplugged: the link and the sysfs entry go; the old node stays held.
+    fs::remove(link);
+    fs::remove_all(Machine.Root.Path + "/sys/ttyUSB0");
+    Machine.Directory.Refresh();
+    EXPECT_EQ(Names(), std::vector<std::string>{"ttyS0"});
+
+    // Plugged in again under a new name, and another adapter beside it.
+    UsbDevice("ttyUSB1", "1-2", {{"idVendor", "0403"}, {"idProduct", "6001"}});
+    fs::create_symlink("../../ttyUSB1", link);
+    UsbDevice("ttyUSB2", "1-3", {{"idVendor", "1a86"}, {"idProduct", "7523"}});
+    Machine.Directory.Refresh();
+    EXPECT_EQ(Machine.Directory.PathFor(1), Machine.Root.Path + "/dev/ttyUSB1");
+    ASSERT_NE(Machine.Directory.Find(1), nullptr);
+    ASSERT_TRUE(Machine.Directory.Find(1)->Present);
+    EXPECT_EQ(Machine.Directory.Find(1)->Usb->ById, link);
+    EXPECT_EQ(Machine.Directory.PathFor(2), Machine.Root.Path + "/dev/ttyS0");
+    EXPECT_EQ(Machine.Directory.PathFor(3), Machine.Root.Path + "/dev/ttyUSB2");
+}
+
+// The kernel console's line is no port for the module, and a Bluetooth port is marked as
+// one whose open connects.
+TEST_F(DirectoryFixture, TheConsoleLineIsLeftOutAndRfcommIsMarkedAsConnectingOnOpen) {
+    Device("ttyS0");
+    Device("ttyS1");
+    Device("ttyUSB0");
+    Machine.Tty("rfcomm0", "", false);
+    fs::create_directories(Machine.Root.Path + "/sys/console");
+    std::ofstream(Machine.Root.Path + "/sys/console/active") << "tty0 ttyS0\n";
+    Machine.Directory.Refresh();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ttyUSB0", "ttyS1", "rfcomm0"}));
+    for (const PortEntry& e : Machine.Directory.Present())
+        EXPECT_EQ(e.OpenConnects, fs::path(e.Path).filename() == "rfcomm0") << e.Path;
+}
+
 TEST_F(DirectoryFixture, ANamedPathGetsTheNumberOfItsDeviceOrANewOneOutsideTheList) {
     Pty pty;
     Machine.Tty("ttyUSB0", pty.SlavePath);

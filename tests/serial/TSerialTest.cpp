@@ -201,6 +201,7 @@ TEST_F(SerialFixture, ChangingThePortOfAnOpenPortMovesToTheNewDevice) {
     ASSERT_TRUE(Serial.Active());
     EXPECT_EQ(Sys.Lines(), (std::vector<std::string>{"DTR-", "RTS-", "DTR+", "RTS+"}));
     Serial.WriteByte(0x5A);
+    Serial.Flush();
     EXPECT_EQ(other.Receive(1), std::vector<std::uint8_t>{0x5A});
     EXPECT_TRUE(Line.Receive(1, 50).empty());
 }
@@ -253,6 +254,7 @@ TEST_F(SerialFixture, BytesTravelBothWaysAndReadByteNeverWaits) {
 
     for (std::uint8_t v : {0x00, 0xFF, 0x80})
         Serial.WriteByte(v);
+    Serial.Flush();
     EXPECT_EQ(Line.Receive(3), (std::vector<std::uint8_t>{0x00, 0xFF, 0x80}));
 
     Line.Send({1, 2, 3, 4, 5});
@@ -369,6 +371,7 @@ TEST_F(SerialFixture, InterruptedCallsAreRetried) {
     ASSERT_TRUE(Serial.Active());
     Sys.Fail(ScriptedSysCalls::OpWrite, EINTR, 2);
     Serial.WriteByte(0x42);
+    Serial.Flush();
     EXPECT_EQ(Line.Receive(1), std::vector<std::uint8_t>{0x42});
     Line.Send({0x43});
     ASSERT_TRUE(PumpUntil(App, [&] { return Serial.RxWaiting() == 1; }));
@@ -386,6 +389,7 @@ TEST_F(SerialFixture, ShortWriteIsRetriedAndTheByteGoesOutOnce) {
     Sys.Fail(ScriptedSysCalls::OpWrite, EAGAIN);
     Serial.WriteByte(0x11);
     Serial.WriteByte(0x22);
+    Serial.Flush();
     EXPECT_EQ(Line.Receive(3, 200), (std::vector<std::uint8_t>{0x11, 0x22}));
     EXPECT_TRUE(Dialogs.Shown.empty());
 }
@@ -423,6 +427,7 @@ TEST_F(SerialFixture, FullQueueKeepsTheWindowAliveUntilThePortTakesBytesAgain) {
     App.Post([drain] { (*drain)(); });
     for (long i = 0; i < total; ++i)
         Serial.WriteByte(static_cast<std::uint8_t>(i));
+    Serial.Flush();
     far->Stopped = true;
     EXPECT_GT(far->Drains, 0);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -439,27 +444,38 @@ TEST_F(SerialFixture, WriteThatStaysPendingIsRecordedButNeverReported) {
     Serial.SetActive(true);
     Sys.FailAlways(ScriptedSysCalls::OpWrite, EAGAIN);
     Serial.WriteByte(0x11);
+    Serial.Flush();
     Sys.Clear();
     EXPECT_EQ(Serial.ErrorCode(), EAGAIN);
     EXPECT_TRUE(Dialogs.Shown.empty());
     EXPECT_TRUE(Line.Receive(1, 50).empty());
 }
 
-TEST_F(SerialFixture, FailingReadIsReportedWithTheSystemTextAndALostDeviceOnlyOnce) {
+TEST_F(SerialFixture, FailingCallsAreReportedWithTheSystemTextAndALostDeviceIsClosed) {
     Serial.SetActive(true);
-    Sys.Fail(ScriptedSysCalls::OpRead, EIO, 3);
-    std::uint8_t b = 0;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Serial.ReadByte(b), 0);
-    EXPECT_EQ(Serial.ErrorCode(), EIO);
-    ASSERT_EQ(Dialogs.Shown.size(), 1u);
-    EXPECT_EQ(Dialogs.Shown[0].Text, "Input/output error");
-    EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Error);
-    // Another cause is still reported.
+    // A call that fails on a device that is still there: reported, the port stays open.
     Sys.Fail(ScriptedSysCalls::OpWrite, EINVAL);
     Serial.WriteByte(1);
-    EXPECT_EQ(Dialogs.Shown.size(), 2u);
+    Serial.Flush();
     EXPECT_EQ(Serial.ErrorCode(), EINVAL);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Text, "Invalid argument");
+    EXPECT_TRUE(Serial.Active());
+
+    // A device that is gone: reported once, and its descriptor is closed at once.
+    Sys.Fail(ScriptedSysCalls::OpRead, EIO, 3);
+    std::uint8_t b = 0;
+    EXPECT_EQ(Serial.ReadByte(b), 0);
+    EXPECT_EQ(Serial.ErrorCode(), EIO);
+    ASSERT_EQ(Dialogs.Shown.size(), 2u);
+    EXPECT_EQ(Dialogs.Shown[1].Text, "Input/output error");
+    EXPECT_EQ(Dialogs.Shown[1].Type, platform::MsgDlgType::Error);
+    EXPECT_FALSE(Serial.Active());
+    // The device can be opened again at once.
+    Sys.Clear();
+    Serial.SetActive(true);
+    EXPECT_TRUE(Serial.Active());
+    EXPECT_EQ(Dialogs.Shown.size(), 2u);
 }
 
 TEST(SerialErrorTexts, ComponentCodesAndSystemCodes) {
