@@ -95,6 +95,7 @@ public:
         return true;
     }
     void SetMessageMode(bool on) override { messageMode_ = on; }
+    void Flush() override {}
     bool MessageMode() const { return messageMode_; }
 
 private:

@@ -23,6 +23,9 @@ public:
     void SetMessageMode(bool on) override {
         serial_.SetRxEventMode(on ? serial::rxMessage : serial::rxNormal);
     }
+    void Flush() override {
+        if (serial_.Active()) serial_.Flush();
+    }
 
 private:
     serial::TSerial& serial_;
@@ -94,7 +97,7 @@ template <typename Done>
 bool ModuleLink::Wait(std::int32_t timeoutMs, Done done) {
     // The module answers only what it has received: what the serial component still
     // queues goes out before the time starts.
-    if (serial_ && serial_->Active()) serial_->Flush();
+    Flush();
     state_.TimedOut = false;
     // The time counts from here, also when a wait that ended by an abort left the timer on.
     timer1_.SetTimerEnabled(false);

@@ -31,6 +31,8 @@ public:
     virtual bool ReadByte(std::uint8_t& b) = 0;
     // Message mode: the bytes come as framed blocks (OnMessage), else one by one (OnRxData).
     virtual void SetMessageMode(bool on) = 0;
+    // Sends what the port still queues (it may send in runs).
+    virtual void Flush() = 0;
 };
 
 class ModuleLink {
@@ -48,6 +50,9 @@ public:
     void AttachPort(LinkPort& port) { port_ = &port; }
     void SetMessageMode(bool on) {
         if (port_) port_->SetMessageMode(on);
+    }
+    void Flush() {
+        if (port_) port_->Flush();
     }
 
     void Serial1RxData(serial::TSerial& sender);

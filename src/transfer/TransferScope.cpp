@@ -27,7 +27,7 @@ TransferScope::~TransferScope() {
     // now: the serial component sends in runs. A failure here is the port's to report;
     // the transfer's end below still runs.
     try {
-        if (serial::TSerial* port = link_.Serial(); port && port->Active()) port->Flush();
+        link_.Flush();
     } catch (...) {
     }
     // Nothing here may throw while an abort unwinds: a second failure of the port is only
