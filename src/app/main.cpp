@@ -120,10 +120,9 @@ int main(int argc, char** argv) {
     QApplication::setFont(qt::ProgramFont());
     // Without the translation installed Qt's own texts stay English; the program runs on.
     qt::InstallCzechQtTexts();
-    // The window's icon for task bars and window switchers (_NET_WM_ICON on X11); the theme's
-    // icon when the program is installed, the source tree's picture otherwise.
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("brioprog"), QIcon(QStringLiteral(BRIOPROG_ICON_PATH))));
+    // The window's icon for task bars and window switchers (_NET_WM_ICON on X11), from the
+    // icon theme the package installs it in (hicolor, PNG sizes and SVG).
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brioprog")));
 
     qt::QtApplication app;
     qt::QtDialogs dialogs;
