@@ -30,7 +30,8 @@ struct Outcome {
 
 // Runs a program with the given arguments and extra environment; its stdout (far smaller
 // than a pipe holds), stderr to /dev/null.
-Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+Outcome RunProgram(const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
@@ -77,7 +78,7 @@ TEST(ProgramFiles, EveryProgramPrintsTheProjectVersion) {
     programs.emplace_back(BRIOPROG_PATH, "brioprog");
 #endif
     for (const auto& [path, name] : programs) {
-        const Outcome outcome = Run({path, "--version"});
+        const Outcome outcome = RunProgram({path, "--version"});
         EXPECT_EQ(outcome.status, 0) << name;
         EXPECT_EQ(outcome.out, name + " " BRIOPROG_VERSION "\n");
     }
@@ -91,7 +92,7 @@ std::vector<std::string> Complete(const std::vector<std::string>& words,
         script += "'" + w + "' ";
     script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
               "\n_brioprog_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
-    const Outcome outcome = Run({"bash", "--norc", "-c", script}, env);
+    const Outcome outcome = RunProgram({"bash", "--norc", "-c", script}, env);
     EXPECT_EQ(outcome.status, 0) << script;
     std::vector<std::string> lines;
     std::istringstream in(outcome.out);
@@ -155,7 +156,7 @@ TEST(ProgramFiles, CompletionOffersThePortsBrioprogCliLists) {
     fs::create_symlink(name, runtime / "brioprog" / "module1");
     const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.string()};
 
-    const Outcome json = Run({BRIOPROG_CLI_PATH, "ports", "--json"}, env);
+    const Outcome json = RunProgram({BRIOPROG_CLI_PATH, "ports", "--json"}, env);
     ASSERT_EQ(json.status, 0);
     Words usable;
     bool virtualSeen = false;
