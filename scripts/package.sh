@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh dpkg-dev file librsvg2-bin desktop-file-utils appstream
 
 build=${BRIO_PACKAGE_BUILD:-build-package}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIO_PNG_ICONS=ON \
+# The build the tests run (RelWithDebInfo; CPack strips the binaries). Warnings stay warnings
+# here: a package is not refused for a newer compiler's false alarm; the test builds use -Werror.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIO_WERROR=OFF -DBRIO_PNG_ICONS=ON \
   -DBRIO_WITH_BENCH=OFF >/dev/null
 cmake --build "$build" ${BRIO_JOBS:+-j "$BRIO_JOBS"} \
   --target brioprog brioprog-cli brioprog-sim icons manpages
