@@ -2,11 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "core/SampleDesc.h"
 #include "ui/Main.h"
 
 namespace app {
+
+void ReportLeftOut(ui::TMainForm& form, std::ostream& err, std::string text) {
+    err << "brioprog: " << text << '\n';
+    // A file opened from the desktop has no terminal: the window says it as well.
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    form.Status.SetSimpleText(std::move(text));
+}
 
 bool IsSetFile(const std::string& path) {
     constexpr std::string_view ext = ".brio";
@@ -31,16 +40,18 @@ int OpenStartFiles(ui::TMainForm& form, const std::vector<std::string>& args,
             continue;
         }
         if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
-            err << "brioprog: neznámý přepínač \"" << arg
-                << "\" se nepoužije (nápověda: brioprog --help)\n";
+            ReportLeftOut(
+                form, err,
+                "neznámý přepínač \"" + arg + "\" se nepoužije (nápověda: brioprog --help)");
             continue;
         }
         if (arg.empty()) continue;
         if (IsSetFile(arg)) {
             // The window holds one set at a time: the first one named is opened.
             if (setTaken) {
-                err << "brioprog: sada \"" << arg
-                    << "\" se neotevře: okno otevře při spuštění jen jednu sadu\n";
+                ReportLeftOut(
+                    form, err,
+                    "sada \"" + arg + "\" se neotevře: okno otevře při spuštění jen jednu sadu");
                 continue;
             }
             setTaken = true;
@@ -49,13 +60,16 @@ int OpenStartFiles(ui::TMainForm& form, const std::vector<std::string>& args,
         }
         // A1's phase 1 takes one sound; a second one would replace the first unseen.
         if (soundTaken) {
-            err << "brioprog: soubor \"" << arg
-                << "\" se nenačte: při spuštění se načítá jen jeden zvuk, do fáze 1 slotu A1\n";
+            ReportLeftOut(form, err,
+                          "soubor \"" + arg +
+                              "\" se nenačte: při spuštění se načítá jen jeden zvuk, do fáze 1 "
+                              "slotu A1");
             continue;
         }
         soundTaken = true;
         if (!form.DropSoundFile(core::SlotA1, arg)) {
-            err << "brioprog: soubor \"" << arg << "\" se nenačte: slot A1 teď nepřijímá zvuk\n";
+            ReportLeftOut(form, err,
+                          "soubor \"" + arg + "\" se nenačte: slot A1 teď nepřijímá zvuk");
             continue;
         }
         ++opened;

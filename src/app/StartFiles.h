@@ -22,9 +22,13 @@ using OpenSetFn = std::function<bool(ui::TMainForm& form, const std::string& pat
 bool IsSetFile(const std::string& path);
 
 // Takes the arguments that are left after Qt has taken its own (program name excluded).
-// Every argument that is not used is named on err in one Czech line with the reason.
+// Every argument that is not used is named on err in one Czech line with the reason, and
+// in the window's status bar.
 // Returns how many files were handed on (a sound that its loader then refuses counts: the
 // loader has said why in the window).
+// One line on err ("brioprog: " and the text) and the text in the window's status bar.
+void ReportLeftOut(ui::TMainForm& form, std::ostream& err, std::string text);
+
 int OpenStartFiles(ui::TMainForm& form, const std::vector<std::string>& args,
                    const OpenSetFn& openSet, std::ostream& err);
 

@@ -91,9 +91,10 @@ bool AnswerOwnOption(int argc, char** argv) {
 
 // A module image named on the command line or opened from the desktop. The window cannot
 // open sets yet: the program says so and the window opens empty.
-bool OpenSetFile(ui::TMainForm& /*form*/, const std::string& path) {
-    std::cerr << "brioprog: sadu \"" << path
-              << "\" zatím nelze otevřít: tato verze programu sady nepodporuje\n";
+bool OpenSetFile(ui::TMainForm& form, const std::string& path) {
+    app::ReportLeftOut(
+        form, std::cerr,
+        "sadu \"" + path + "\" zatím nelze otevřít: tato verze programu sady nepodporuje");
     return false;
 }
 

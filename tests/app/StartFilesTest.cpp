@@ -76,9 +76,12 @@ TEST_F(StartFiles, OnlyTheFirstSoundIsLoadedTheOthersAreNamed) {
     EXPECT_EQ(Open({first, second}), 1);
     EXPECT_EQ(Slot(core::SlotA1).Phase1File, first);
     EXPECT_EQ(Slot(core::SlotA1).Phase1Len, 100);
-    EXPECT_EQ(err.str(), "brioprog: soubor \"" + second +
+    const std::string line = "soubor \"" + second +
                              "\" se nenačte: při spuštění se načítá jen jeden zvuk, do fáze 1 "
-                             "slotu A1\n");
+                             "slotu A1";
+    EXPECT_EQ(err.str(), "brioprog: " + line + "\n");
+    // A file opened from the desktop has no terminal: the window says it too.
+    EXPECT_EQ(form->Status.SimpleText(), "S" + line.substr(1));
 }
 
 TEST_F(StartFiles, ASetGoesToTheSetOpenerAndNotIntoASlot) {
