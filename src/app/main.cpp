@@ -68,7 +68,7 @@ constexpr char HelpText[] =
     "lince, přečte je zpět a nechá modul slot přehrát. Otevře okno; potřebuje grafické\n"
     "prostředí (DISPLAY nebo WAYLAND_DISPLAY). Bez okna pracuje brioprog-cli.\n"
     "Zvukový soubor (WAV, RAW, PCM, AIFF, FLAC, Ogg, Opus, MP3) se načte do fáze 1 slotu A1\n"
-    "jako po přetažení; sada (.brio) se otevře.\n"
+    "jako po přetažení. Sady (.brio) tato verze zatím neotevírá.\n"
     "\n"
     "  -h, --help   vypíše tuto nápovědu a skončí\n"
     "  --version    vypíše verzi programu a skončí\n";
