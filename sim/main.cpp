@@ -53,7 +53,8 @@ void Usage(FILE* to) {
         "                        never end\n"
         "Output:\n"
         "  --quiet               no log line per command (the port is still printed)\n"
-        "  --help                this text\n",
+        "  --help                this text\n"
+        "  --version             the program's version\n",
         to);
 }
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
         OptFlood,
         OptQuiet,
         OptHelp,
+        OptVersion,
     };
     static const option longOptions[] = {
         {"memory", required_argument, nullptr, OptMemory},
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
         {"flood", required_argument, nullptr, OptFlood},
         {"quiet", no_argument, nullptr, OptQuiet},
         {"help", no_argument, nullptr, OptHelp},
+        {"version", no_argument, nullptr, OptVersion},
         {nullptr, 0, nullptr, 0},
     };
 
@@ -228,6 +231,9 @@ int main(int argc, char** argv) {
             case OptHelp:
                 Usage(stdout);
                 return 0;
+            case OptVersion:
+                std::fputs("brioprog-sim " BRIOPROG_VERSION "\n", stdout);
+                return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
             default:
                 Usage(stderr);
                 return 2;

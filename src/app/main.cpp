@@ -1,13 +1,19 @@
 // The program entry: the Qt application, the window model on it, and the window.
 
 #include <QApplication>
+#include <QIcon>
+#include <QMetaObject>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/StartFiles.h"
 #include "qt/MainWindow.h"
+#include "qt/ModelCall.h"
 #include "qt/Program.h"
 #include "qt/ProgramFont.h"
 #include "qt/QtApplication.h"
@@ -45,9 +51,10 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
                          "v grafickém sezení.\n",
                          name);
         else
-            std::fputs("brioprog: žádný displej se nepodařilo otevřít; spusťte program v grafickém "
-                       "sezení.\n",
-                       stderr);
+            std::fputs(
+                "brioprog: žádný displej se nepodařilo otevřít; spusťte program v grafickém "
+                "sezení.\n",
+                stderr);
         std::_Exit(1);
     }
     heldMessages.push_back(qFormatLogMessage(type, context, text));
@@ -56,10 +63,12 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 // The options the program answers without a window: they print and end the program, with
 // or without a display. Anything else on the command line is Qt's (-platform, -style).
 constexpr char HelpText[] =
-    "Použití: brioprog [--help] [--version]\n"
+    "Použití: brioprog [--help] [--version] [SOUBOR...]\n"
     "Brio+Prog: připraví zvuky pro čtyři sloty modulu Brio+, zapíše je do modulu po sériové\n"
     "lince, přečte je zpět a nechá modul slot přehrát. Otevře okno; potřebuje grafické\n"
     "prostředí (DISPLAY nebo WAYLAND_DISPLAY). Bez okna pracuje brioprog-cli.\n"
+    "Zvukový soubor (WAV, RAW, PCM, AIFF, FLAC, Ogg, Opus, MP3) se načte do fáze 1 slotu A1\n"
+    "jako po přetažení. Sada modulu (.brio) se otevře jako přes \"Otevřít sadu…\".\n"
     "\n"
     "  -h, --help   vypíše tuto nápovědu a skončí\n"
     "  --version    vypíše verzi programu a skončí\n";
@@ -78,6 +87,13 @@ bool AnswerOwnOption(int argc, char** argv) {
         }
     }
     return false;
+}
+
+// A module image named on the command line or opened from the desktop: opened as "Otevřít
+// sadu…" opens it (the slots are still empty, so nothing is asked). A refusal is shown by
+// the set opener itself.
+bool OpenSetFile(ui::TMainForm& form, const std::string& path) {
+    return form.SetRoutines().OpenImage(path);
 }
 
 }  // namespace
@@ -103,6 +119,9 @@ int main(int argc, char** argv) {
     QApplication::setFont(qt::ProgramFont());
     // Without the translation installed Qt's own texts stay English; the program runs on.
     qt::InstallCzechQtTexts();
+    // The window's icon for task bars and window switchers (_NET_WM_ICON on X11), from the
+    // icon theme the package installs it in (hicolor, PNG sizes and SVG).
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brioprog")));
 
     qt::QtApplication app;
     qt::QtDialogs dialogs;
@@ -111,5 +130,15 @@ int main(int argc, char** argv) {
     ui::TMainForm form(app, dialogs);
     qt::MainWindow window(form, app);
     dialogs.SetParent(&window);
+    // Qt has taken its own options out of argv; the rest are files to open. They are opened
+    // once the window is on screen, so that a message about a file has its window.
+    const std::vector<std::string> files(argv + 1, argv + argc);
+    if (!files.empty())
+        QMetaObject::invokeMethod(
+            &window,
+            [&form, &files] {
+                qt::CallModel([&] { app::OpenStartFiles(form, files, OpenSetFile, std::cerr); });
+            },
+            Qt::QueuedConnection);
     return qt::RunWindow(app, form, window);
 }
