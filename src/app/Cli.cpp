@@ -491,18 +491,21 @@ public:
         return ReadFolder(folder, !image.empty());
     }
 
+    // "Nahrát vše" with its progress; ExitOk, or the code of its failure (reported).
+    int ReadAll() {
+        core::ProgramState& state = form_->State();
+        auto progress =
+            Progress([](int) { return CliProgress::SlotPlan{}; },
+                     [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
+        const bool ok = Step([&] { form_->MIUploadall->Click(); });
+        progress->Finish();
+        if (Interrupted()) return ReportInterrupt(false);
+        return ok ? ExitOk : ExitFailure;
+    }
+
     // read --image: what the module holds, as the window's "Uložit sadu…" saves it.
     int ReadImage(const std::string& path) {
-        {
-            core::ProgramState& state = form_->State();
-            auto progress =
-                Progress([](int) { return CliProgress::SlotPlan{}; },
-                         [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
-            const bool ok = Step([&] { form_->MIUploadall->Click(); });
-            progress->Finish();
-            if (Interrupted()) return ReportInterrupt(false);
-            if (!ok) return ExitFailure;
-        }
+        if (const int code = ReadAll()) return code;
         if (!Step([&] { form_->SetRoutines().SaveImage(path); }, "sada " + path))
             return ExitFailure;
         out_ << "sada: " << path << '\n';
@@ -528,15 +531,8 @@ public:
                 }
             }
         core::ProgramState& state = form_->State();
-        if (!alreadyRead) {
-            auto progress =
-                Progress([](int) { return CliProgress::SlotPlan{}; },
-                         [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
-            const bool ok = Step([&] { form_->MIUploadall->Click(); });
-            progress->Finish();
-            if (Interrupted()) return ReportInterrupt(false);
-            if (!ok) return ExitFailure;
-        }
+        if (!alreadyRead)
+            if (const int code = ReadAll()) return code;
         // The export of each slot, its phases named after the slot (A1's servo file goes
         // beside its phase 1 file, as A1.srv).
         for (int s = 1; s <= 4; ++s) {

@@ -12,6 +12,7 @@
 
 #include "../link/ModuleRig.h"
 #include "../serial/SerialTestSupport.h"
+#include "RunCliArgs.h"
 #include "app/Cli.h"
 #include "sim/PtyRunner.h"
 #include "sound/SoundConvert.h"
@@ -31,15 +32,7 @@ struct CliSoundAndImage : ::testing::Test {
         return *modules.back();
     }
     int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), "brioprog-cli");
-        std::vector<const char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        out.str("");
-        err.str("");
-        app::CliEnvironment environment;
-        environment.Ports = ports ? ports : &machine.Directory;
-        return app::RunCli(static_cast<int>(argv.size()), argv.data(), out, err, environment);
+        return app::test::RunCliArgs(std::move(args), out, err, ports ? *ports : machine.Directory);
     }
     std::string Path(const std::string& name) const { return machine.Root.Path + "/" + name; }
     std::string Raw(const std::string& name, std::size_t count, int start) {

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "../serial/SerialTestSupport.h"
+#include "RunCliArgs.h"
 #include "app/Cli.h"
 #include "core/MessageTexts.h"
 #include "sim/PtyRunner.h"
@@ -45,15 +46,7 @@ struct Cli : ::testing::Test {
         return *others.back();
     }
     int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), "brioprog-cli");
-        std::vector<const char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        out.str("");
-        err.str("");
-        app::CliEnvironment environment;
-        environment.Ports = &machine.Directory;
-        return app::RunCli(static_cast<int>(argv.size()), argv.data(), out, err, environment);
+        return app::test::RunCliArgs(std::move(args), out, err, machine.Directory);
     }
     std::string File(const std::string& name, std::size_t count, int start) {
         std::vector<char> bytes(count);
