@@ -546,11 +546,7 @@ TEST(TransferEndToEndFresh, AReadIntoAFreshWindowKeepsTheChannelsRateAndButtonFu
     // its own flags were shown. This module's B1 (looping, 8 kHz, button function, cut at
     // the memory's end) came back at 16 kHz without the button function.
     ModuleRig rig;
-    sim::RunnerOptions small;
-    small.Config.MemorySize = 8192;
-    small.Config.PageSize = 256;
-    rig.StartModule(small);
-    rig.StartWindow();
+    rig.StartSmallModuleAndWindow();
     rig.LoadSlotsOfEveryKind();
     rig.Form->BMomentary.SetChecked(true);
     rig.Load(3, 1, ModuleRig::Ramp(7000, 3));
