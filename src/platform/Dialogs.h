@@ -2,6 +2,7 @@
 // Dialog services: message boxes and the file dialogs. The Qt layer shows real ones; tests
 // use ScriptedDialogs.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,43 @@ struct FileDialog {
     std::string FileName;
 };
 
+// A small form: whole-number fields and check boxes above a line of text that the program
+// works out from the values shown, and OK and cancel buttons. The text follows every change,
+// so the user sees what a choice gives before taking it.
+struct FormField {
+    std::string Caption;
+    int Min = 0;
+    int Max = 0;
+    int Value = 0;
+    // Shown after the number (" ms", " %"), blanks included.
+    std::string Suffix;
+};
+
+struct FormCheck {
+    std::string Caption;
+    bool Checked = false;
+};
+
+struct FormValues {
+    std::vector<int> Fields;
+    std::vector<bool> Checks;
+    bool operator==(const FormValues&) const = default;
+};
+
+struct FormDialog {
+    std::string Title;
+    std::vector<FormField> Fields;
+    std::vector<FormCheck> Checks;
+    std::string OkText = "OK";
+    std::string CancelText = "Zrušit";
+    // Called with the first values when the form opens and after every change, on the
+    // program's thread; what it returns is the text under the fields. Unset = no text.
+    std::function<std::string(const FormValues&)> Describe;
+
+    // The values the form opens with.
+    FormValues Initial() const;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -44,7 +82,15 @@ public:
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> OpenFile(const FileDialog& dialog) = 0;
     virtual std::optional<std::string> SaveFile(const FileDialog& dialog) = 0;
+    // Modal: the values the user took with OK, or nothing when the form was cancelled or
+    // closed. Fields come back within their Min..Max. A service that cannot show a form
+    // describes the first values once and takes them.
+    virtual std::optional<FormValues> AskForm(const FormDialog& form);
 };
+
+// Values brought within the form's bounds (fields clamped to Min..Max, missing entries
+// filled from the form's first values, extra ones dropped).
+FormValues BoundedValues(const FormDialog& form, const FormValues& values);
 
 // The platform's own message box: its own caption and OK text. Used where the program
 // does not put its Czech texts on a box (a few messages and the Info box).

@@ -21,4 +21,22 @@ std::optional<std::string> ScriptedDialogs::SaveFile(const FileDialog& dialog) {
     return Take(SaveAnswers);
 }
 
+std::optional<FormValues> ScriptedDialogs::AskForm(const FormDialog& form) {
+    AskedForm& asked = FormsAsked.emplace_back(AskedForm{form, {}});
+    auto describe = [&](const FormValues& values) {
+        if (form.Describe) asked.Texts.push_back(form.Describe(values));
+    };
+    FormValues values = BoundedValues(form, form.Initial());
+    describe(values);
+    if (FormAnswers.empty()) return std::nullopt;
+    const auto answer = std::move(FormAnswers.front());
+    FormAnswers.pop_front();
+    if (!answer) return std::nullopt;
+    for (const FormValues& step : *answer) {
+        values = BoundedValues(form, step);
+        describe(values);
+    }
+    return values;
+}
+
 }  // namespace platform

@@ -26,6 +26,18 @@ public:
     std::deque<std::optional<std::string>> OpenAnswers;
     std::deque<std::optional<std::string>> SaveAnswers;
 
+    // Forms: each asked form is kept with the texts its Describe gave, first for the
+    // values it opened with, then for each step of the answer. A queued answer is a list
+    // of changes the user makes in turn (each described), the last one taken with OK;
+    // nothing queued = cancel.
+    std::optional<FormValues> AskForm(const FormDialog& form) override;
+    struct AskedForm {
+        FormDialog Form;
+        std::vector<std::string> Texts;
+    };
+    std::deque<std::optional<std::vector<FormValues>>> FormAnswers;
+    std::vector<AskedForm> FormsAsked;
+
     std::vector<MessageBox> Shown;
     std::vector<FileDialog> OpenAsked;
     std::vector<FileDialog> SaveAsked;
