@@ -66,7 +66,16 @@ private:
     std::uint32_t state_ = 0x9E3779B9U;
 };
 
+std::uint8_t Quantise(float value, float gain, Dither& dither) {
+    float v = value * gain * Scale + 128.0F + dither.Next();
+    if (!std::isfinite(v)) v = 128.0F;
+    return static_cast<std::uint8_t>(std::lrint(std::clamp(v, 1.0F, 254.0F)));
+}
+
 bool Fits(const ConvertOptions& options, std::int64_t length) {
+    // A sound that is trimmed is measured once trimmed; until then it is only held within
+    // the bound of a decode.
+    if (options.Trim) return length <= MaxDecodedLength;
     return !options.Fits || options.Fits(length);
 }
 
@@ -76,9 +85,10 @@ ConvertResult Failed(ConvertError error, ConvertResult result = {}) {
     return result;
 }
 
-}  // namespace
-
-ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
+// Decodes the source; with `floats` the mono samples at the output rate are kept there for
+// shaping, without it they are scaled and dithered into result.Bytes as they come.
+ConvertResult Decode(SoundSource& source, const ConvertOptions& options,
+                     std::vector<float>* floats) {
     ConvertResult result;
     SF_VIRTUAL_IO vio{VioLength, VioSeek, VioRead, VioWrite, VioTell};
     SF_INFO info{};
@@ -101,8 +111,7 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
     // it really holds outgrows the memory.
     const bool lengthKnown = info.frames != SF_COUNT_MAX;
     const double ratio = static_cast<double>(options.Rate) / info.samplerate;
-    const double promised =
-        lengthKnown ? std::ceil(static_cast<double>(info.frames) * ratio) : 0.0;
+    const double promised = lengthKnown ? std::ceil(static_cast<double>(info.frames) * ratio) : 0.0;
     if (promised > static_cast<double>(INT64_MAX / 2) ||
         (lengthKnown && !Fits(options, static_cast<std::int64_t>(promised))))
         return Failed(ConvertError::TooLong, result);
@@ -121,21 +130,16 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
     std::vector<float> mono(chunkFrames);
     std::vector<float> resampled(std::min<std::size_t>(
         static_cast<std::size_t>(std::ceil(chunkFrames * ratio)) + 256, 65536));
-    // Without normalising, each piece of output is scaled and dithered as it comes, so
-    // only the bytes are held; normalising needs the peak first, so it keeps the floats.
-    std::vector<float> floats;
+    // Without shaping, each piece of output is scaled and dithered as it comes, so only
+    // the bytes are held; trimming and normalising need the whole sound first.
     core::ByteBuffer& bytes = result.Bytes;
     Dither dither;
-    auto quantise = [&dither](float value, float gain) {
-        float v = value * gain * Scale + 128.0F + dither.Next();
-        if (!std::isfinite(v)) v = 128.0F;
-        return static_cast<std::uint8_t>(std::lrint(std::clamp(v, 1.0F, 254.0F)));
-    };
     // The promise is only a first guess for the buffer: a lying header must not make us
     // reserve more than a sample can hold.
-    const auto reserve = static_cast<std::size_t>(std::min(promised, 16.0 * 1024 * 1024));
-    if (options.Normalize)
-        floats.reserve(reserve);
+    const auto reserve =
+        static_cast<std::size_t>(std::min(promised, static_cast<double>(MaxDecodedLength)));
+    if (floats)
+        floats->reserve(reserve);
     else
         bytes.reserve(reserve);
     std::int64_t promisedLength = static_cast<std::int64_t>(promised);
@@ -155,12 +159,12 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
                 if (!Fits(options, outputLength)) return false;
                 promisedLength = outputLength;
             }
-            if (options.Normalize)
-                floats.insert(floats.end(), resampled.begin(),
-                              resampled.begin() + static_cast<std::ptrdiff_t>(made));
+            if (floats)
+                floats->insert(floats->end(), resampled.begin(),
+                               resampled.begin() + static_cast<std::ptrdiff_t>(made));
             else
                 for (std::size_t i = 0; i < made; ++i)
-                    bytes.push_back(quantise(resampled[i], 1.0F));
+                    bytes.push_back(Quantise(resampled[i], 1.0F, dither));
             if (in) {
                 in += used;
                 frames -= used;
@@ -199,28 +203,83 @@ ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
     if (framesRead == 0) return Failed(ConvertError::Empty, result);
     if (!resample(nullptr, 0)) return Failed(ConvertError::TooLong, result);
     if (outputLength == 0) return Failed(ConvertError::Empty, result);
+    return result;
+}
 
-    if (options.Normalize) {
+ConvertResult OpenFailed(int err) {
+    ConvertResult result;
+    result.Error = ConvertError::Open;
+    result.SystemError = err;
+    return result;
+}
+
+}  // namespace
+
+TrimRange SilenceTrim(std::span<const float> samples, int rate, const TrimOptions& options) {
+    float peak = 0;
+    for (float v : samples)
+        peak = std::max(peak, std::abs(v));
+    if (!(peak > 0)) return {0, samples.size()};
+    const int db = std::clamp(options.ThresholdDb, MinTrimThresholdDb, MaxTrimThresholdDb);
+    const float threshold = peak * std::pow(10.0F, -static_cast<float>(db) / 20.0F);
+    auto loud = [threshold](float v) { return std::abs(v) > threshold; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+    const auto keep = static_cast<std::size_t>(
+        std::max<std::int64_t>(0, std::int64_t{options.KeepMs} * std::max(rate, 0) / 1000));
+    const auto begin = static_cast<std::size_t>(first - samples.begin());
+    const auto end = samples.size() - static_cast<std::size_t>(last - samples.rbegin());
+    return {begin - std::min(begin, keep), std::min(samples.size(), end + keep)};
+}
+
+core::ByteBuffer ShapeSound(std::span<const float> samples, int rate, const Shaping& shaping) {
+    const TrimRange kept =
+        shaping.Trim ? SilenceTrim(samples, rate, *shaping.Trim) : TrimRange{0, samples.size()};
+    const std::span<const float> sound = samples.subspan(kept.Begin, kept.Length());
+    float gain = 1.0F;
+    if (shaping.Normalize) {
         float peak = 0;
-        for (float v : floats)
+        for (float v : sound)
             peak = std::max(peak, std::abs(v));
-        const float gain = peak > 1e-6F ? NormalizePeak / peak : 1.0F;
-        bytes.resize(floats.size());
-        for (std::size_t i = 0; i < floats.size(); ++i)
-            bytes[i] = quantise(floats[i], gain);
+        if (peak > 1e-6F) gain = NormalizePeak / peak;
+    }
+    core::ByteBuffer bytes(sound.size());
+    Dither dither;
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        bytes[i] = Quantise(sound[i], gain, dither);
+    return bytes;
+}
+
+ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options) {
+    if (!options.Trim && !options.Normalize) return Decode(source, options, nullptr);
+    std::vector<float> floats;
+    ConvertResult result = Decode(source, options, &floats);
+    if (result.Error != ConvertError::None) return result;
+    result.Bytes = ShapeSound(floats, options.Rate, {options.Trim, options.Normalize});
+    if (options.Trim) {
+        if (result.Bytes.empty()) return Failed(ConvertError::Empty, result);
+        if (options.Fits && !options.Fits(std::ssize(result.Bytes)))
+            return Failed(ConvertError::TooLong, result);
     }
     return result;
 }
 
 ConvertResult ConvertFile(const std::string& path, const ConvertOptions& options) {
     FileSource source;
-    if (const int err = source.Open(path)) {
-        ConvertResult result;
-        result.Error = ConvertError::Open;
-        result.SystemError = err;
-        return result;
-    }
+    if (const int err = source.Open(path)) return OpenFailed(err);
     return ConvertSound(source, options);
+}
+
+DecodedSound DecodeFile(const std::string& path, const ConvertOptions& options) {
+    DecodedSound decoded;
+    FileSource source;
+    if (const int err = source.Open(path)) {
+        decoded.Result = OpenFailed(err);
+        return decoded;
+    }
+    decoded.Result = Decode(source, options, &decoded.Samples);
+    if (decoded.Result.Error != ConvertError::None) decoded.Samples = {};
+    return decoded;
 }
 
 core::ByteBuffer ModuleWav(std::span<const std::uint8_t> bytes, bool rate8k) {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/ProgramState.h"
 #include "sound/SoundSource.h"
@@ -22,11 +24,52 @@ inline constexpr int MaxChannels = 256;
 inline constexpr int MinInputRate = 1000;
 inline constexpr int MaxInputRate = 768000;
 
+// Recordings carry silence before and after the sound. Silence is what stays this far under
+// the loudest sample; of it, KeepMs are kept before the first louder sample and after the
+// last one, so that the sound does not start or stop on a cut. A sound with nothing louder
+// than silence (all zero) is left whole.
+struct TrimOptions {
+    int ThresholdDb = 40;
+    int KeepMs = 10;
+};
+inline constexpr int MinTrimThresholdDb = 6;
+inline constexpr int MaxTrimThresholdDb = 90;
+
+// What is done to a decoded sound before it becomes bytes.
+struct Shaping {
+    // Unset: nothing is trimmed.
+    std::optional<TrimOptions> Trim;
+    // Scales the loudest sample to just below full scale.
+    bool Normalize = false;
+};
+
+// The samples of [Begin, End) are kept.
+struct TrimRange {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    std::size_t Length() const { return End - Begin; }
+};
+
+// What trimming keeps of mono samples (-1..1) at `rate` samples per second.
+TrimRange SilenceTrim(std::span<const float> samples, int rate, const TrimOptions& options);
+
+// Mono samples to the module's bytes: trimmed, normalised (the peak of what is kept), scaled
+// with triangular dither and kept within 1..254.
+core::ByteBuffer ShapeSound(std::span<const float> samples, int rate, const Shaping& shaping);
+
+// A sound is held as floats while it is shaped: no more than this many samples, the largest
+// memory the module's addresses reach.
+inline constexpr std::int64_t MaxDecodedLength = 16 * 1024 * 1024;
+
 struct ConvertOptions {
     // Output rate: core::Rate16k or core::Rate8k.
     int Rate = core::Rate16k;
     // Scales the loudest sample to just below full scale.
     bool Normalize = false;
+    // Unset: nothing is trimmed. Set, Fits is asked with the trimmed length once the whole
+    // sound is decoded (the untrimmed one may well not fit), and the decode stops at
+    // MaxDecodedLength.
+    std::optional<TrimOptions> Trim;
     // Whether `length` output bytes still fit. Asked with the length the header promises
     // before anything is decoded, and again whenever the output grows past it (a header
     // may promise less than the file holds). Unset = no limit.
@@ -59,6 +102,15 @@ struct ConvertResult {
 
 ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options);
 ConvertResult ConvertFile(const std::string& path, const ConvertOptions& options);
+
+// The sound decoded to mono floats at options.Rate, not yet shaped into bytes: for a caller
+// that lets the user pick the shaping with the result in view. Fits is asked as without
+// trimming when options.Trim is unset; Bytes stay empty.
+struct DecodedSound {
+    ConvertResult Result;
+    std::vector<float> Samples;
+};
+DecodedSound DecodeFile(const std::string& path, const ConvertOptions& options);
 
 // An 8-bit mono WAV at the module's rate holding the bytes: the layout the program saves.
 core::ByteBuffer ModuleWav(std::span<const std::uint8_t> bytes, bool rate8k);

@@ -175,6 +175,10 @@ void TMainForm::BuildSlotControls() {
         s.Convert->SetHint(std::string(core::texts::ConvertHint1));
         s.Listen = &s.Popup->Add(n + "Listen", std::string(core::texts::Listen1));
         s.Listen->SetTag(slot);
+        if (slot == core::SlotA1) {
+            s.Loudness = &s.Popup->Add(n + "Loudness", std::string(servo::LoudnessItem1));
+            s.Loudness->SetTag(slot);
+        }
     }
     auto hilf = std::make_unique<CheckBox>("A1Hilf", Slot[1].Group, Rect{195, 122, 65, 17},
                                            "Vodící linka   ");
@@ -334,6 +338,10 @@ void TMainForm::BuildSubsystems() {
     };
     moduleSet_ = std::make_unique<files::ModuleSet>(state_, dialogs_, fileSystem, Status,
                                                     std::move(setHooks));
+    servoFromSound_ = std::make_unique<servo::ServoFromSound>(
+        state_, dialogs_, servo::LoudnessControls{*A1Hilf, A1Schalt},
+        servo::LoudnessHooks{stopAllTests, [this](int slot) { DrawSlotWave(slot); },
+                             [this](int slot) { servoCurve_->ServoTrackToPoints(slot); }});
 }
 
 void TMainForm::WireHandlers() {
@@ -346,6 +354,7 @@ void TMainForm::WireHandlers() {
         c.Save->OnClick = [this](Control& s) { sampleExport_->POSaveClick(s); };
         c.Convert->OnClick = [this](Control& s) { soundLoad_->ConvertClick(s); };
         c.Listen->OnClick = [this](Control& s) { pcListen_->ListenClick(s); };
+        if (c.Loudness) c.Loudness->OnClick = [this](Control& s) { servoFromSound_->Click(s); };
         c.Paint->OnPaint = [this](Control& s) { waveView_->A1PaintPaint(s); };
     }
     A16kHz.OnClick = A8kHz.OnClick = B16kHz.OnClick =

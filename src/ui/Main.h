@@ -24,6 +24,7 @@
 #include "platform/Timer.h"
 #include "serial/TSerial.h"
 #include "servo/ServoCurve.h"
+#include "servo/ServoFromSound.h"
 #include "sound/AudioOutput.h"
 #include "sound/PcListen.h"
 #include "sound/SoundLoad.h"
@@ -55,6 +56,8 @@ struct SlotControls {
     platform::MenuItem* Save = nullptr;
     platform::MenuItem* Convert = nullptr;
     platform::MenuItem* Listen = nullptr;
+    // A1 only: the servo track from the sound's loudness, after the items above.
+    platform::MenuItem* Loudness = nullptr;
 };
 
 // Pop-up item indexes of a slot menu.
@@ -67,7 +70,8 @@ enum SlotPopupIndex {
     piUpload,
     piSave,
     piConvert,
-    piListen
+    piListen,
+    piLoudness  // A1 only
 };
 
 // Hooks for the routines that other parts of the program supply (the serial component and
@@ -123,6 +127,7 @@ public:
     core::SlotTable& SlotTableRoutines() { return *slotTable_; }
     ui::WaveView& WaveViewRoutines() { return *waveView_; }
     servo::ServoCurve& ServoRoutines() { return *servoCurve_; }
+    servo::ServoFromSound& LoudnessRoutines() { return *servoFromSound_; }
     files::SampleImport& ImportRoutines() { return *sampleImport_; }
     files::SampleExport& ExportRoutines() { return *sampleExport_; }
     linklayer::ModuleLink& Link() { return *link_; }
@@ -255,6 +260,7 @@ private:
     void CreateSerial();
     std::unique_ptr<ui::WaveView> waveView_;
     std::unique_ptr<servo::ServoCurve> servoCurve_;
+    std::unique_ptr<servo::ServoFromSound> servoFromSound_;
     std::unique_ptr<files::SampleImport> sampleImport_;
     std::unique_ptr<files::SampleExport> sampleExport_;
     std::unique_ptr<linklayer::ModuleLink> link_;

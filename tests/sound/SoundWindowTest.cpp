@@ -113,7 +113,8 @@ TEST_F(SoundWindow, NewItemsFollowTheExistingOnesWhichKeepTheirPlaces) {
     for (int slot = 1; slot <= core::SlotCount; ++slot) {
         SCOPED_TRACE(slot);
         const auto items = Ui(slot).Popup->Children();
-        ASSERT_EQ(items.size(), 9u);
+        // A1 has one item more at the end: the servo track from the sound's loudness.
+        ASSERT_EQ(items.size(), slot == core::SlotA1 ? 10u : 9u);
         const platform::MenuItem* old[] = {Ui(slot).Phase1,    Ui(slot).Phase2, Ui(slot).Phase3,
                                            Ui(slot).Separator, Ui(slot).Clear,  Ui(slot).Upload,
                                            Ui(slot).Save};
@@ -134,6 +135,13 @@ TEST_F(SoundWindow, NewItemsFollowTheExistingOnesWhichKeepTheirPlaces) {
         EXPECT_EQ(Ui(slot).Listen->Tag(), slot);
         EXPECT_TRUE(Ui(slot).Convert->Enabled());
         EXPECT_TRUE(Ui(slot).Listen->Enabled());
+        if (slot == core::SlotA1) {
+            EXPECT_EQ(items[ui::piLoudness], Ui(slot).Loudness);
+            EXPECT_EQ(Ui(slot).Loudness->Caption(), "Servo podle hlasitosti…");
+            EXPECT_EQ(Ui(slot).Loudness->Tag(), slot);
+        } else {
+            EXPECT_EQ(Ui(slot).Loudness, nullptr);
+        }
     }
 }
 

@@ -1,0 +1,122 @@
+#include "servo/ServoFromSound.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MyDialogs.h"
+#include "core/Numbers.h"
+
+namespace servo {
+
+namespace {
+
+// The form's fields, in order; the threshold only in switch output.
+enum Field { Rest, Full, Attack, Release, Sensitivity, Threshold };
+
+platform::FormDialog LoudnessForm(const LoudnessOptions& o, bool switchOutput) {
+    platform::FormDialog form;
+    form.Title = std::string(LoudnessTitle1);
+    form.Fields = {
+        {"Klid (bez zvuku):", MinServoValue, MaxServoValue, o.Rest, ""},
+        {"Plná hlasitost:", MinServoValue, MaxServoValue, o.Full, ""},
+        {"Náběh:", 0, MaxSmoothingMs, o.AttackMs, " ms"},
+        {"Doběh:", 0, MaxSmoothingMs, o.ReleaseMs, " ms"},
+        {"Citlivost:", MinSensitivityPercent, MaxSensitivityPercent, o.SensitivityPercent, " %"},
+    };
+    if (switchOutput) form.Fields.push_back({"Práh sepnutí:", 0, 100, o.ThresholdPercent, " %"});
+    form.OkText = "Použít";
+    return form;
+}
+
+LoudnessOptions OptionsOf(const platform::FormValues& v, LoudnessOptions o, bool switchOutput) {
+    auto at = [&v](Field f) { return v.Fields[static_cast<std::size_t>(f)]; };
+    o.Rest = at(Rest);
+    o.Full = at(Full);
+    o.AttackMs = at(Attack);
+    o.ReleaseMs = at(Release);
+    o.SensitivityPercent = at(Sensitivity);
+    if (switchOutput && v.Fields.size() > Threshold) o.ThresholdPercent = at(Threshold);
+    o.Switch = switchOutput;
+    return o;
+}
+
+}  // namespace
+
+void ApplyLoudnessTrack(core::ProgramState& state, const LoudnessOptions& options) {
+    const core::SampleDesc_T& a1 = state.Slots[core::SlotA1];
+    const std::vector<std::uint8_t> track = LoudnessTrack(
+        state.SampleData[core::SlotA1], a1.Rate8k ? core::Rate8k : core::Rate16k, options);
+    const auto rest =
+        static_cast<std::uint8_t>(std::clamp(options.Rest, MinServoValue, MaxServoValue));
+    std::fill(state.ServoTrack.begin(), state.ServoTrack.end(), rest);
+    std::copy_n(track.begin(), std::min(track.size(), state.ServoTrack.size()),
+                state.ServoTrack.begin());
+    state.Slots[core::SlotA1].TrackFromFile = true;
+    state.Slots[core::SlotA1].Modified = true;
+}
+
+ServoFromSound::ServoFromSound(core::ProgramState& state, platform::Dialogs& dialogs,
+                               LoudnessControls controls, LoudnessHooks hooks)
+    : state_(state), dialogs_(dialogs), c_(controls), hooks_(std::move(hooks)) {}
+
+std::string ServoFromSound::Describe(const LoudnessOptions& options) const {
+    const core::SampleDesc_T& a1 = state_.Slots[core::SlotA1];
+    const int rate = a1.Rate8k ? core::Rate8k : core::Rate16k;
+    const std::vector<std::uint8_t> track =
+        LoudnessTrack(state_.SampleData[core::SlotA1], rate, options);
+    const double blockMs = static_cast<double>(core::BlockSize) * 1000.0 / rate;
+    std::string text = "Bloků: " + std::to_string(track.size()) + " po " +
+                       core::FormatGeneral(std::round(blockMs * 10) / 10, state_.DecimalSeparator) +
+                       " ms";
+    if (track.empty()) return text;
+    if (options.Switch) {
+        const int rest = std::clamp(options.Rest, MinServoValue, MaxServoValue);
+        const auto on =
+            std::count_if(track.begin(), track.end(), [rest](std::uint8_t v) { return v != rest; });
+        return text + ", sepnuto v " + std::to_string(on) + " z nich";
+    }
+    const auto [lo, hi] = std::minmax_element(track.begin(), track.end());
+    return text + ", servo od " + std::to_string(*lo) + " do " + std::to_string(*hi);
+}
+
+void ServoFromSound::Click(platform::Control&) {
+    if (hooks_.StopAllTests) hooks_.StopAllTests();
+    if (state_.Slots[core::SlotA1].Phase1Len <= 0 || state_.ServoTrack.empty()) {
+        core::ShowDialog(dialogs_, LoudnessEmpty1, platform::MsgDlgType::Information);
+        return;
+    }
+    const bool switchOutput = c_.A1Schalt.Checked();
+    // What the preview changes, to be put back on cancel.
+    const core::ByteBuffer oldTrack = state_.ServoTrack;
+    const bool oldFromFile = state_.Slots[core::SlotA1].TrackFromFile;
+    const bool oldModified = state_.Slots[core::SlotA1].Modified;
+    const bool oldGuide = c_.A1Hilf.Checked();
+    auto draw = [this] {
+        if (hooks_.DrawSlotWave) hooks_.DrawSlotWave(core::SlotA1);
+    };
+
+    platform::FormDialog form = LoudnessForm(options_, switchOutput);
+    form.Describe = [&](const platform::FormValues& values) {
+        const LoudnessOptions shown = OptionsOf(values, options_, switchOutput);
+        ApplyLoudnessTrack(state_, shown);
+        c_.A1Hilf.SetChecked(true);
+        draw();
+        return Describe(shown);
+    };
+    const auto chosen = dialogs_.AskForm(form);
+    if (!chosen) {
+        state_.ServoTrack = oldTrack;
+        state_.Slots[core::SlotA1].TrackFromFile = oldFromFile;
+        state_.Slots[core::SlotA1].Modified = oldModified;
+        c_.A1Hilf.SetChecked(oldGuide);
+        draw();
+        return;
+    }
+    options_ = OptionsOf(platform::BoundedValues(form, *chosen), options_, switchOutput);
+    ApplyLoudnessTrack(state_, options_);
+    if (hooks_.ServoTrackToPoints) hooks_.ServoTrackToPoints(core::SlotA1);
+    c_.A1Hilf.SetChecked(true);
+    draw();
+}
+
+}  // namespace servo
