@@ -1,9 +1,11 @@
 #include "sound/SoundLoad.h"
 
 #include <array>
+#include <cmath>
 
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
+#include "core/Numbers.h"
 #include "files/FilePaths.h"
 #include "files/PhaseSplice.h"
 #include "files/WavHeader.h"
@@ -69,6 +71,53 @@ bool SoundLoad::LoaderTakes(const std::string& path, int slot) {
     return info.Result == files::WavCheck::Ok && info.Rate == rate;
 }
 
+void SoundLoad::SetShaping(const Shaping& shaping, bool ask) {
+    shaping_ = shaping;
+    ask_ = ask;
+}
+
+std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int rate, int slot,
+                                             int phase) {
+    enum { Threshold };
+    enum { Trim, Normalize };
+    const std::int64_t room = files::RoomForLoad(state_, slot, phase);
+    const TrimOptions trim = shaping_.Trim.value_or(TrimOptions{});
+    platform::FormDialog form;
+    form.Title = std::string(ShapeTitle1);
+    form.Fields = {{std::string(ShapeThreshold1), MinTrimThresholdDb, MaxTrimThresholdDb,
+                    trim.ThresholdDb, " dB než nejhlasitější místo"}};
+    form.Checks = {{std::string(ShapeTrim1), shaping_.Trim.has_value()},
+                   {std::string(ShapeNormalize1), shaping_.Normalize}};
+    form.OkText = "Načíst";
+    auto shapingOf = [trim](const platform::FormValues& v) {
+        Shaping s;
+        if (v.Checks[Trim]) {
+            s.Trim = trim;
+            s.Trim->ThresholdDb = v.Fields[Threshold];
+        }
+        s.Normalize = v.Checks[Normalize];
+        return s;
+    };
+    form.Describe = [&](const platform::FormValues& v) {
+        const Shaping s = shapingOf(v);
+        const std::int64_t length = static_cast<std::int64_t>(
+            s.Trim ? SilenceTrim(samples, rate, *s.Trim).Length() : samples.size());
+        const double seconds = static_cast<double>(length) / rate;
+        std::string text =
+            "Zvuk: " +
+            core::FormatGeneral(std::round(seconds * 100) / 100, state_.DecimalSeparator) + " s, " +
+            std::to_string(length) + " B; ";
+        if (length <= room)
+            text += "volná paměť po načtení: " + std::to_string(room - length) + " B";
+        else
+            text += "nevejde se, volných je jen " + std::to_string(room) + " B";
+        return text;
+    };
+    const auto chosen = dialogs_.AskForm(form);
+    if (!chosen) return std::nullopt;
+    return shapingOf(platform::BoundedValues(form, *chosen));
+}
+
 void SoundLoad::LoadSound(int slot, const std::string& path, int phase) {
     if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
     if (LoaderTakes(path, slot)) {
@@ -82,6 +131,25 @@ void SoundLoad::LoadSound(int slot, const std::string& path, int phase) {
         asked = length;
         return files::FitsAfterLoad(state_, slot, phase, length);
     };
+    if (ask_) {
+        // Decoded once, before the form: its figures follow the choice at once. Held within
+        // the decode's bound, whatever the shaping will be.
+        options.Trim = TrimOptions{};
+        DecodedSound decoded = DecodeFile(path, options);
+        if (decoded.Result.Error != ConvertError::None) {
+            ShowConvertError(decoded.Result, path, slot, phase, MaxDecodedLength + 1);
+            return;
+        }
+        const auto shaping = AskShaping(decoded.Samples, options.Rate, slot, phase);
+        if (!shaping) return;
+        shaping_ = *shaping;
+        const core::ByteBuffer bytes = ShapeSound(decoded.Samples, options.Rate, shaping_);
+        decoded.Samples = {};
+        import_.LoadPhaseBytes(slot, phase, path, bytes);
+        return;
+    }
+    options.Trim = shaping_.Trim;
+    options.Normalize = shaping_.Normalize;
     const ConvertResult result = ConvertFile(path, options);
     if (result.Error != ConvertError::None) {
         ShowConvertError(result, path, slot, phase, asked);

@@ -5,7 +5,10 @@
 // any other sound is converted and its bytes go through the loader's own install path.
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/OneBased.h"
 #include "core/ProgramState.h"
@@ -19,6 +22,12 @@ namespace sound {
 
 // The open dialog's filter: the formats the conversion reads.
 std::string SoundFileFilter();
+
+inline constexpr std::string_view ShapeTitle1 = "Převést a načíst";
+inline constexpr std::string_view ShapeTrim1 = "Oříznout ticho na začátku a na konci";
+inline constexpr std::string_view ShapeNormalize1 =
+    "Normalizovat hlasitost (nejhlasitější místo na plný rozsah)";
+inline constexpr std::string_view ShapeThreshold1 = "Ticho je tišší o:";
 
 class SoundLoad {
 public:
@@ -42,7 +51,17 @@ public:
     // rate is converted, so that it plays as long as it did.
     bool LoaderTakes(const std::string& path, int slot);
 
+    // How a converted sound is shaped. With `ask`, a form after the file is picked offers
+    // the shaping, with the result's length, size and the memory left in view, and keeps
+    // the user's choice for the next sound (the window); without, every sound gets this
+    // one (the command line). Files the loader takes as they are stay as they are.
+    void SetShaping(const Shaping& shaping, bool ask);
+    const Shaping& CurrentShaping() const { return shaping_; }
+
 private:
+    // The form; the user's shaping, or nothing when the load was cancelled.
+    std::optional<Shaping> AskShaping(std::span<const float> samples, int rate, int slot,
+                                      int phase);
     void ShowConvertError(const ConvertResult& result, const std::string& path, int slot, int phase,
                           std::int64_t length);
 
@@ -52,6 +71,9 @@ private:
     files::SampleImport& import_;
     core::OneBased<platform::GroupBox*, core::SlotCount> groups_;
     std::function<void()> stopAllTests_;
+    // Trimmed by default; normalising changes the sound's level, so the user asks for it.
+    Shaping shaping_{TrimOptions{}, false};
+    bool ask_ = true;
 };
 
 }  // namespace sound
