@@ -1,6 +1,6 @@
 #pragma once
-// Message boxes and file dialogs as Qt shows them. Every text comes from the program as it
-// stands: captions, messages and button texts keep their blanks.
+// Message boxes, file dialogs and small forms as Qt shows them. Every text comes from the program
+// as it stands: captions, messages and button texts keep their blanks.
 
 #include <QPointer>
 #include <QStringList>
@@ -20,6 +20,9 @@ public:
     int Choose(const platform::MessageBox& box) override;
     std::optional<std::string> OpenFile(const platform::FileDialog& dialog) override;
     std::optional<std::string> SaveFile(const platform::FileDialog& dialog) override;
+    // A modal dialog of number fields and check boxes with the form's text under them,
+    // worked out again after every change.
+    std::optional<platform::FormValues> AskForm(const platform::FormDialog& form) override;
 
     // "Name (*.a;*.b)|*.a;*.b|..." to Qt's name filters "Name (*.a *.b)".
     static QStringList NameFilters(const std::string& filter);

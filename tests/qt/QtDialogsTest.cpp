@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "QtTestApp.h"
 #include "core/MessageTexts.h"
@@ -245,6 +251,269 @@ TEST(QtDialogs, QtsOwnTextsAreCzechOnceTheProgramLoadsItsTranslation) {
     EXPECT_EQ(lookIn, QString::fromUtf8("Hledat v:"));
     QCoreApplication::removeTranslator(translator);
     delete translator;
+}
+
+// A servo form of two fields and a check, with a text that records every set of values it
+// was worked out from.
+struct ServoForm {
+    std::vector<platform::FormValues> described;
+    platform::FormDialog form;
+
+    ServoForm() {
+        form.Title = "Průběh serva ";
+        form.Fields = {{"Zpoždění:  ", 0, 100, 20, " ms"}, {" Síla", 10, 90, 50, " %"}};
+        form.Checks = {{"Obráceně ", false}};
+        form.OkText = "Použít";
+        form.CancelText = "Zavřít";
+        form.Describe = [this](const platform::FormValues& values) {
+            described.push_back(values);
+            return Text(values);
+        };
+    }
+    ServoForm(const ServoForm&) = delete;
+    ServoForm& operator=(const ServoForm&) = delete;
+
+    static std::string Text(const platform::FormValues& values) {
+        return "Zpoždění " + std::to_string(values.Fields.at(0)) + " ms, síla " +
+               std::to_string(values.Fields.at(1)) + " %" +
+               (values.Checks.at(0) ? ", obráceně" : "");
+    }
+};
+
+// The open form's widgets, found by type in the order they were made.
+struct OpenForm {
+    QDialog* dialog = nullptr;
+    std::vector<QLabel*> captions;  // the labels that name a field
+    QLabel* description = nullptr;  // the one label that names none
+    std::vector<QSpinBox*> fields;
+    std::vector<QCheckBox*> checks;
+    std::vector<QPushButton*> buttons;
+
+    QPushButton* Button(const std::string& text) const {
+        for (QPushButton* b : buttons)
+            if (b->text() == QString::fromStdString(text)) return b;
+        return nullptr;
+    }
+    QString Description() const { return description ? description->text() : "<none>"; }
+};
+
+// Opens the form, lets act drive it while it is open, and returns what AskForm answered.
+// A form that act leaves open (a failed check) is rejected so that the test goes on.
+std::optional<platform::FormValues> DriveForm(const platform::FormDialog& form,
+                                              const std::function<void(OpenForm&)>& act) {
+    qt::QtDialogs dialogs;
+    bool reached = false;
+    QTimer::singleShot(0, [&] {
+        OpenForm open;
+        open.dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!open.dialog) return;
+        reached = true;
+        for (QLabel* label : open.dialog->findChildren<QLabel*>()) {
+            if (label->buddy())
+                open.captions.push_back(label);
+            else if (!open.description)
+                open.description = label;
+            else
+                ADD_FAILURE() << "a second label without a field: " << label->text().toStdString();
+        }
+        for (QSpinBox* spin : open.dialog->findChildren<QSpinBox*>())
+            open.fields.push_back(spin);
+        for (QCheckBox* check : open.dialog->findChildren<QCheckBox*>())
+            open.checks.push_back(check);
+        for (QPushButton* button : open.dialog->findChildren<QPushButton*>())
+            open.buttons.push_back(button);
+        act(open);
+        if (open.dialog->isVisible()) {
+            ADD_FAILURE() << "the form was left open";
+            open.dialog->reject();
+        }
+    });
+    const auto answer = dialogs.AskForm(form);
+    EXPECT_TRUE(reached) << "no modal form was shown";
+    return answer;
+}
+
+TEST(QtDialogsForm, ShowsTheCallersTextsFollowsEveryChangeAndOkTakesTheValues) {
+    qttest::App();
+    ServoForm servo;
+    const auto answer = DriveForm(servo.form, [&](OpenForm& open) {
+        EXPECT_EQ(open.dialog->windowTitle(), QString::fromUtf8("Průběh serva "));
+        ASSERT_EQ(open.fields.size(), 2u);
+        ASSERT_EQ(open.checks.size(), 1u);
+        ASSERT_EQ(open.captions.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const platform::FormField& field = servo.form.Fields[i];
+            EXPECT_EQ(open.captions[i]->text(), QString::fromStdString(field.Caption));
+            EXPECT_EQ(open.captions[i]->buddy(), open.fields[i]);
+            EXPECT_EQ(open.fields[i]->minimum(), field.Min);
+            EXPECT_EQ(open.fields[i]->maximum(), field.Max);
+            EXPECT_EQ(open.fields[i]->value(), field.Value);
+            EXPECT_EQ(open.fields[i]->suffix(), QString::fromStdString(field.Suffix));
+        }
+        EXPECT_EQ(open.checks[0]->text(), QString::fromUtf8("Obráceně "));
+        EXPECT_FALSE(open.checks[0]->isChecked());
+        // The buttons carry the caller's texts and no others: none of Qt's English ones.
+        QStringList buttonTexts;
+        for (QPushButton* b : open.buttons)
+            buttonTexts << b->text();
+        buttonTexts.sort();
+        EXPECT_EQ(buttonTexts,
+                  (QStringList{QString::fromUtf8("Použít"), QString::fromUtf8("Zavřít")}));
+        ASSERT_NE(open.Button("Použít"), nullptr);
+        EXPECT_TRUE(open.Button("Použít")->isDefault());
+
+        // The first field has the keyboard, and Tab walks the rows in order.
+        EXPECT_EQ(open.dialog->focusWidget(), open.fields[0]);
+        open.dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(open.dialog));
+        QTest::keyClick(open.fields[0], Qt::Key_Tab);
+        EXPECT_EQ(open.dialog->focusWidget(), open.fields[1]);
+        QTest::keyClick(open.fields[1], Qt::Key_Tab);
+        EXPECT_EQ(open.dialog->focusWidget(), open.checks[0]);
+
+        // The text was worked out from the first values, and follows each change.
+        const std::vector<platform::FormValues> first{{{20, 50}, {false}}};
+        EXPECT_EQ(servo.described, first);
+        EXPECT_EQ(open.Description(), QString::fromStdString(ServoForm::Text(first[0])));
+        const struct {
+            std::function<void()> change;
+            platform::FormValues values;
+        } steps[] = {
+            {[&] { open.fields[0]->setValue(35); }, {{35, 50}, {false}}},
+            {[&] { open.checks[0]->setChecked(true); }, {{35, 50}, {true}}},
+            {[&] { open.fields[1]->setValue(70); }, {{35, 70}, {true}}},
+        };
+        for (const auto& step : steps) {
+            const std::size_t before = servo.described.size();
+            step.change();
+            ASSERT_EQ(servo.described.size(), before + 1);
+            EXPECT_EQ(servo.described.back(), step.values);
+            EXPECT_EQ(open.Description(), QString::fromStdString(ServoForm::Text(step.values)));
+        }
+        open.Button("Použít")->click();
+    });
+    const platform::FormValues taken{{35, 70}, {true}};
+    EXPECT_EQ(answer, taken);
+}
+
+TEST(QtDialogsForm, CancelEscapeAndClosingTheWindowGiveNothing) {
+    qttest::App();
+    const struct {
+        const char* how;
+        std::function<void(OpenForm&)> close;
+    } cases[] = {
+        {"cancel button",
+         [](OpenForm& open) {
+             ASSERT_NE(open.Button("Zavřít"), nullptr);
+             open.Button("Zavřít")->click();
+         }},
+        {"Escape in a field",
+         [](OpenForm& open) { QTest::keyClick(open.dialog->focusWidget(), Qt::Key_Escape); }},
+        {"window closed", [](OpenForm& open) { open.dialog->close(); }},
+    };
+    for (const auto& c : cases) {
+        ServoForm servo;
+        const auto answer = DriveForm(servo.form, [&](OpenForm& open) {
+            ASSERT_EQ(open.fields.size(), 2u);
+            ASSERT_EQ(open.checks.size(), 1u);
+            open.fields[0]->setValue(80);
+            open.checks[0]->setChecked(true);
+            c.close(open);
+        });
+        EXPECT_EQ(answer, std::nullopt) << c.how;
+    }
+}
+
+TEST(QtDialogsForm, ATypedNumberCountsWhenOkComesFirstAndBeyondTheRangeComesBackAtItsEnd) {
+    qttest::App();
+    const struct {
+        std::size_t field;
+        const char* typed;
+        bool enter;  // commits with Enter in the field, else the OK button is clicked
+        int taken;
+    } cases[] = {
+        {0, "45", false, 45}, {0, "150", true, 100}, {0, "150", false, 100},
+        {1, "5", true, 10},   {1, "5", false, 10},   {1, "99999999999", false, 90},
+    };
+    for (const auto& c : cases) {
+        ServoForm servo;
+        bool lastWhileOpen = false;
+        const auto describe = servo.form.Describe;
+        servo.form.Describe = [&](const platform::FormValues& values) {
+            const QWidget* modal = QApplication::activeModalWidget();
+            lastWhileOpen = modal && modal->isVisible();
+            return describe(values);
+        };
+        const auto answer = DriveForm(servo.form, [&](OpenForm& open) {
+            ASSERT_EQ(open.fields.size(), 2u);
+            QSpinBox* spin = open.fields[c.field];
+            spin->selectAll();
+            QTest::keyClicks(spin, QString::fromUtf8(c.typed));
+            if (c.enter)
+                QTest::keyClick(spin, Qt::Key_Return);
+            else if (QPushButton* ok = open.Button("Použít"))
+                ok->click();
+        });
+        const std::string what = std::string(c.typed) + (c.enter ? " Enter" : " OK");
+        ASSERT_TRUE(answer.has_value()) << what;
+        EXPECT_EQ(answer->Fields.at(c.field), c.taken) << what;
+        EXPECT_EQ(answer->Fields.at(1 - c.field), servo.form.Fields[1 - c.field].Value) << what;
+        // The text was last worked out from the values taken.
+        ASSERT_FALSE(servo.described.empty());
+        EXPECT_EQ(servo.described.back(), *answer) << what;
+        // ... while the form was still open: the number was committed before it closed, not
+        // by the closing, so nothing the program draws from it comes after the form is gone.
+        EXPECT_TRUE(lastWhileOpen) << what;
+    }
+}
+
+TEST(QtDialogsForm, AChangeWhileTheTextIsWorkedOutIsDescribedAfterItNotInsideIt) {
+    qttest::App();
+    ServoForm servo;
+    QSpinBox* strength = nullptr;
+    int depth = 0;
+    int deepest = 0;
+    const auto describe = servo.form.Describe;
+    // Working out the text moves the other field once, as a redraw that lets input through
+    // would.
+    servo.form.Describe = [&](const platform::FormValues& values) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (strength && values.Fields.at(0) == 35 && strength->value() != 60)
+            strength->setValue(60);
+        std::string text = describe(values);
+        --depth;
+        return text;
+    };
+    const auto answer = DriveForm(servo.form, [&](OpenForm& open) {
+        ASSERT_EQ(open.fields.size(), 2u);
+        strength = open.fields[1];
+        open.fields[0]->setValue(35);
+        const platform::FormValues last{{35, 60}, {false}};
+        EXPECT_EQ(open.Description(), QString::fromStdString(ServoForm::Text(last)));
+        open.Button("Použít")->click();
+    });
+    EXPECT_EQ(deepest, 1);
+    const std::vector<platform::FormValues> described{
+        {{20, 50}, {false}}, {{35, 50}, {false}}, {{35, 60}, {false}}};
+    EXPECT_EQ(servo.described, described);
+    const platform::FormValues taken{{35, 60}, {false}};
+    EXPECT_EQ(answer, taken);
+}
+
+TEST(QtDialogsForm, AFormWithoutATextShowsNoneAndStillTakesItsValues) {
+    qttest::App();
+    ServoForm servo;
+    servo.form.Describe = nullptr;
+    const auto answer = DriveForm(servo.form, [&](OpenForm& open) {
+        ASSERT_NE(open.description, nullptr);
+        EXPECT_FALSE(open.description->isVisible());
+        ASSERT_EQ(open.checks.size(), 1u);
+        open.checks[0]->setChecked(true);
+        open.Button("Použít")->click();
+    });
+    const platform::FormValues taken{{20, 50}, {true}};
+    EXPECT_EQ(answer, taken);
 }
 
 }  // namespace
