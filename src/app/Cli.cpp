@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 #include "app/CliDialogs.h"
 #include "app/CliProgress.h"
@@ -51,6 +52,13 @@ struct SlotArgs {
     bool BButton = false;
     std::string A1Output = "servo";
     std::string Servo;
+    // Converted sounds: silence trimmed at both ends, the peak normalised.
+    bool TrimSilence = false;
+    int TrimThresholdDb = sound::TrimOptions{}.ThresholdDb;
+    bool Normalise = false;
+    // A1's track from its loudness.
+    bool ServoFromSound = false;
+    servo::LoudnessOptions Loudness;
 };
 
 void AddSlotOptions(CLI::App& command, SlotArgs& args) {
@@ -79,10 +87,44 @@ void AddSlotOptions(CLI::App& command, SlotArgs& args) {
     command.add_flag("--b-button", args.BButton, "kanál B s funkcí tlačítka (bez B2)");
     command.add_option("--a1-output", args.A1Output, "výstup A1: servo nebo switch (spínač)")
         ->check(OneOf({"servo", "switch"}));
+    CLI::Option* servoFile =
+        command
+            .add_option(
+                "--servo", args.Servo,
+                "soubor serva pro A1 (jinak se vezme ten vedle souboru fáze 1 A1, jako v okně)")
+            ->check(ExistingRegularFile());
+    command.add_flag("--trim-silence", args.TrimSilence,
+                     "u převáděných zvuků ořízne ticho na začátku a na konci (ponechá 10 ms)");
     command
-        .add_option("--servo", args.Servo,
-                    "soubor serva pro A1 (jinak se vezme ten vedle souboru fáze 1 A1, jako v okně)")
-        ->check(ExistingRegularFile());
+        .add_option("--trim-threshold", args.TrimThresholdDb,
+                    "ticho je o tolik dB tišší než nejhlasitější místo (výchozí 40)")
+        ->check(Between(sound::MinTrimThresholdDb, sound::MaxTrimThresholdDb));
+    command.add_flag("--normalise", args.Normalise,
+                     "u převáděných zvuků zesílí nejhlasitější místo na plný rozsah");
+    CLI::Option* fromSound =
+        command
+            .add_flag("--servo-from-sound", args.ServoFromSound,
+                      "stopa serva A1 podle hlasitosti zvuku A1 (u spínače sepnuto, když je "
+                      "hlasitý)")
+            ->excludes(servoFile);
+    servo::LoudnessOptions& l = args.Loudness;
+    const std::array<std::tuple<const char*, int*, int, int, const char*>, 6> loudness{{
+        {"--servo-rest", &l.Rest, servo::MinServoValue, servo::MaxServoValue,
+         "hodnota serva bez zvuku, 1–254 (výchozí 127)"},
+        {"--servo-full", &l.Full, servo::MinServoValue, servo::MaxServoValue,
+         "hodnota serva při plné hlasitosti, 1–254 (výchozí 252; menší než klid obrátí směr)"},
+        {"--servo-attack", &l.AttackMs, 0, servo::MaxSmoothingMs,
+         "náběh v ms: za jak dlouho servo dojede na plnou hodnotu (výchozí 20)"},
+        {"--servo-release", &l.ReleaseMs, 0, servo::MaxSmoothingMs,
+         "doběh v ms: za jak dlouho se servo vrátí do klidu (výchozí 120)"},
+        {"--servo-sensitivity", &l.SensitivityPercent, servo::MinSensitivityPercent,
+         servo::MaxSensitivityPercent,
+         "citlivost v %: 100 = plnou hodnotu dá nejhlasitější místo (výchozí 100)"},
+        {"--servo-threshold", &l.ThresholdPercent, 0, 100,
+         "u spínače: práh sepnutí v % cesty (výchozí 50)"},
+    }};
+    for (const auto& [name, value, min, max, help] : loudness)
+        command.add_option(name, *value, help)->check(Between(min, max))->needs(fromSound);
 }
 
 // The files of the command line: as the real ones, but a save never goes through a link.
@@ -355,6 +397,10 @@ public:
         f.B8kHz.SetChecked(args.B8k);
         f.B16kHz.SetChecked(!args.B8k);
         (args.A1Output == "switch" ? f.A1Schalt : f.A1Servo).SetChecked(true);
+        sound::Shaping shaping;
+        if (args.TrimSilence) shaping.Trim = sound::TrimOptions{args.TrimThresholdDb};
+        shaping.Normalize = args.Normalise;
+        f.SoundRoutines().SetShaping(shaping, false);
         for (int slot = 1; slot <= 4; ++slot) {
             const auto i = static_cast<std::size_t>(slot - 1);
             const std::vector<std::string>& files = args.Files[i];
@@ -380,6 +426,17 @@ public:
             }
         }
         if (!args.Servo.empty() && !LoadServo(args.Servo)) return ExitFailure;
+        if (args.ServoFromSound) {
+            core::ProgramState& state = f.State();
+            if (state.Slots[core::SlotA1].Phase1Len <= 0) {
+                Say("--servo-from-sound: ve slotu A1 není žádný zvuk (--a1 SOUBOR)");
+                return ExitUsage;
+            }
+            servo::LoudnessOptions loudness = args.Loudness;
+            loudness.Switch = args.A1Output == "switch";
+            servo::ApplyLoudnessTrack(state, loudness);
+            f.ServoRoutines().ServoTrackToPoints(core::SlotA1);
+        }
         return ExitOk;
     }
 
@@ -476,7 +533,8 @@ public:
         const SlotArgs none;
         const bool slotOptions = args.Files != none.Files || args.Mode != none.Mode || args.A8k ||
                                  args.B8k || args.AButton || args.BButton ||
-                                 args.A1Output != none.A1Output || !args.Servo.empty();
+                                 args.A1Output != none.A1Output || !args.Servo.empty() ||
+                                 args.TrimSilence || args.Normalise || args.ServoFromSound;
         if (slotOptions) {
             err_ << "brioprog-cli: --image nelze spojit s volbami slotů (sada je obsahuje)\n";
             return ExitUsage;
@@ -494,9 +552,8 @@ public:
     // "Nahrát vše" with its progress; ExitOk, or the code of its failure (reported).
     int ReadAll() {
         core::ProgramState& state = form_->State();
-        auto progress =
-            Progress([](int) { return CliProgress::SlotPlan{}; },
-                     [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
+        auto progress = Progress([](int) { return CliProgress::SlotPlan{}; },
+                                 [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
         const bool ok = Step([&] { form_->MIUploadall->Click(); });
         progress->Finish();
         if (Interrupted()) return ReportInterrupt(false);

@@ -89,8 +89,23 @@ std::string CzechParseError(const CLI::ParseError& error) {
             return "chybný počet hodnot: " + After(what, " arguments to ");
         return "chybný počet hodnot u " + option;
     }
-    if (name == "RequiresError") return "volba " + what.substr(0, what.find(' ')) + " vyžaduje další";
-    if (name == "ExcludesError") return "volby se vylučují: " + what;
+    // "A requires B", "A excludes B": the two options, in Czech words.
+    auto pair = [&what](const std::string& verb) {
+        const auto at = what.find(" " + verb + " ");
+        return at == std::string::npos
+                   ? std::pair<std::string, std::string>{what.substr(0, what.find(' ')), ""}
+                   : std::pair<std::string, std::string>{what.substr(0, at),
+                                                         what.substr(at + verb.size() + 2)};
+    };
+    if (name == "RequiresError") {
+        const auto [option, needed] = pair("requires");
+        return "volba " + option + " vyžaduje " + (needed.empty() ? "další" : needed);
+    }
+    if (name == "ExcludesError") {
+        const auto [option, other] = pair("excludes");
+        return other.empty() ? "volby se vylučují: " + what
+                             : "volby " + option + " a " + other + " nelze spojit";
+    }
     if (name == "OptionNotFound") return "neznámá volba " + what.substr(0, what.find(' '));
     return "chybné argumenty: " + what;
 }

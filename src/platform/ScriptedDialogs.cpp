@@ -28,7 +28,7 @@ std::optional<FormValues> ScriptedDialogs::AskForm(const FormDialog& form) {
     };
     FormValues values = BoundedValues(form, form.Initial());
     describe(values);
-    if (FormAnswers.empty()) return std::nullopt;
+    if (FormAnswers.empty()) return TakeFormsAsOffered ? std::optional(values) : std::nullopt;
     const auto answer = std::move(FormAnswers.front());
     FormAnswers.pop_front();
     if (!answer) return std::nullopt;

@@ -29,7 +29,7 @@ public:
     // Forms: each asked form is kept with the texts its Describe gave, first for the
     // values it opened with, then for each step of the answer. A queued answer is a list
     // of changes the user makes in turn (each described), the last one taken with OK;
-    // nothing queued = cancel.
+    // nothing queued = cancel, or OK with the values offered when TakeFormsAsOffered.
     std::optional<FormValues> AskForm(const FormDialog& form) override;
     struct AskedForm {
         FormDialog Form;
@@ -37,6 +37,7 @@ public:
     };
     std::deque<std::optional<std::vector<FormValues>>> FormAnswers;
     std::vector<AskedForm> FormsAsked;
+    bool TakeFormsAsOffered = false;
 
     std::vector<MessageBox> Shown;
     std::vector<FileDialog> OpenAsked;

@@ -27,6 +27,8 @@ namespace texts = core::texts;
 class SoundDropTest : public ::testing::Test, protected qttest::WindowUnderTest {
 protected:
     void SetUp() override {
+        // The shaping form after a drop is taken as offered.
+        dialogs.TakeFormsAsOffered = true;
         folder_ =
             std::filesystem::temp_directory_path() / ("brio-drop-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);

@@ -64,7 +64,11 @@ struct SoundWindow : ::testing::Test {
     SoundDir dir;
     std::unique_ptr<ui::TMainForm> form;
 
-    void SetUp() override { Make(true); }
+    void SetUp() override {
+        // The shaping form after a sound is picked is taken as offered unless a test says.
+        dialogs.TakeFormsAsOffered = true;
+        Make(true);
+    }
     void Make(bool withOutput) {
         form.reset();
         ui::MainFormHooks hooks;
