@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 #include "SoundFiles.h"
 #include "files/FileSystem.h"
@@ -163,6 +164,93 @@ TEST(SoundConvert, NormaliseRaisesThePeakAndIsOffByDefault) {
     EXPECT_GE(*std::max_element(loud.Bytes.begin(), loud.Bytes.end()), 252);
     EXPECT_LE(*std::min_element(loud.Bytes.begin(), loud.Bytes.end()), 4);
     ExpectNoMarkers(loud.Bytes);
+}
+
+// A tone of `amplitude` from `from` to `to` seconds, `floor` elsewhere (a constant offset
+// stands for background noise).
+std::vector<float> Burst(double seconds, double from, double to, float amplitude = 0.5F,
+                         float floor = 0.0F, int rate = 15625) {
+    std::vector<float> samples(static_cast<std::size_t>(seconds * rate), floor);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        if (t >= from && t < to)
+            samples[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * t));
+    }
+    return samples;
+}
+
+struct TrimCase {
+    const char* Name;
+    std::vector<float> Samples;
+    TrimOptions Options;
+    std::size_t Begin;
+    std::size_t End;
+};
+
+class Trim : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(Trim, KeepsTheSoundAndAFewMillisecondsAroundIt) {
+    const TrimCase& c = GetParam();
+    const TrimRange kept = SilenceTrim(c.Samples, 15625, c.Options);
+    // Within two samples: where the sine first leaves the threshold.
+    EXPECT_NEAR(static_cast<double>(kept.Begin), static_cast<double>(c.Begin), 2);
+    EXPECT_NEAR(static_cast<double>(kept.End), static_cast<double>(c.End), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Trim,
+    ::testing::Values(
+        // 1 s of tone between two seconds of silence: 1 s and 10 ms on either side.
+        TrimCase{"ToneBetweenSilences", Burst(5, 2, 3), {}, 31250 - 156, 46875 + 156},
+        TrimCase{"NothingKept", Burst(5, 2, 3), {40, 0}, 31250, 46875},
+        TrimCase{"ToneToTheEdgesIsWhole", Burst(1, 0, 1), {}, 0, 15625},
+        TrimCase{"AllSilenceIsWhole", std::vector<float>(1000, 0.0F), {}, 0, 1000},
+        TrimCase{"NoiseFiftyDecibelsDownIsSilence",
+                 Burst(3, 1, 2, 0.9F, 0.0028F),
+                 {40, 10},
+                 15625 - 156,
+                 31250 + 156},
+        TrimCase{
+            "ButNotForASixtyDecibelThreshold", Burst(3, 1, 2, 0.9F, 0.0028F), {60, 10}, 0, 46875}),
+    [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(SoundConvert, ATrimmedSoundIsMeasuredOnlyOnceTrimmed) {
+    SoundDir dir;
+    const std::string path = dir / "padded.wav";
+    ASSERT_TRUE(
+        WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 5.0, [](double t, int) {
+            return t >= 2 && t < 3 ? 0.3 * std::sin(2 * std::numbers::pi * 440 * t) : 0.0;
+        }));
+    std::vector<std::int64_t> asked;
+    ConvertOptions options;
+    options.Fits = [&](std::int64_t length) {
+        asked.push_back(length);
+        return length <= 20000;
+    };
+    // Untrimmed, 5 s do not fit into 20000 bytes.
+    EXPECT_EQ(ConvertFile(path, options).Error, ConvertError::TooLong);
+
+    asked.clear();
+    options.Trim = TrimOptions{};
+    const ConvertResult trimmed = ConvertFile(path, options);
+    ASSERT_EQ(trimmed.Error, ConvertError::None);
+    EXPECT_NEAR(static_cast<double>(trimmed.Bytes.size()), 15625 + 2 * 156, 20);
+    EXPECT_EQ(asked, std::vector<std::int64_t>{std::ssize(trimmed.Bytes)});
+    EXPECT_LE(*std::max_element(trimmed.Bytes.begin(), trimmed.Bytes.end()), 128 + 40);
+
+    // Normalised as well: the peak of what is kept goes to full scale.
+    options.Normalize = true;
+    const ConvertResult loud = ConvertFile(path, options);
+    ASSERT_EQ(loud.Error, ConvertError::None);
+    EXPECT_EQ(loud.Bytes.size(), trimmed.Bytes.size());
+    EXPECT_GE(*std::max_element(loud.Bytes.begin(), loud.Bytes.end()), 252);
+    ExpectNoMarkers(loud.Bytes);
+
+    // The window decodes once and shapes what the user picks: the same bytes.
+    const DecodedSound decoded = DecodeFile(path, options);
+    ASSERT_EQ(decoded.Result.Error, ConvertError::None);
+    EXPECT_EQ(ShapeSound(decoded.Samples, options.Rate, {options.Trim, true}), loud.Bytes);
+    EXPECT_EQ(ShapeSound(decoded.Samples, options.Rate, {TrimOptions{}, false}), trimmed.Bytes);
 }
 
 // Counts what libsndfile reads, to show that a long file is refused from its header.
