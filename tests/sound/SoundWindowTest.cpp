@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <fstream>
+#include <numbers>
 
 #include "SoundFiles.h"
 #include "core/MessageTexts.h"
@@ -357,6 +358,79 @@ TEST_F(SoundWindow, ListeningPlaysTheSlotAndStopsOnAnotherLoadOrOnClose) {
     dialogs.ChoiceAnswers.push_back(0);  // the slots' sounds are nowhere else: close anyway
     form->Close();
     EXPECT_EQ(output.Stops, 3);
+}
+
+// A second of tone between two of silence, from the convert item and from a drop: the form
+// offers trimming (on) and normalising (off) with the result's length, size and the memory
+// left; the slot gets what was chosen, and the next form opens with that choice.
+TEST_F(SoundWindow, TheShapingFormShowsWhatTheChoiceGivesAndRemembersIt) {
+    const std::string path = dir / "padded.wav";
+    ASSERT_TRUE(
+        WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3.0, [](double t, int) {
+            return t >= 1 && t < 2 ? 0.3 * std::sin(2 * std::numbers::pi * 440 * t) : 0.0;
+        }));
+    using platform::FormValues;
+    auto take = [&](std::optional<std::vector<FormValues>> answer) {
+        dialogs.FormAnswers.push_back(std::move(answer));
+    };
+    // Offered as it opens: trimmed.
+    dialogs.OpenAnswers.push_back(path);
+    take(std::vector<FormValues>{});
+    Ui(1).Convert->Click();
+    ASSERT_EQ(dialogs.FormsAsked.size(), 1u);
+    const platform::FormDialog& asked = dialogs.FormsAsked[0].Form;
+    EXPECT_EQ(asked.Title, "Převést a načíst");
+    ASSERT_EQ(asked.Checks.size(), 2u);
+    EXPECT_EQ(asked.Checks[0].Caption, "Oříznout ticho na začátku a na konci");
+    EXPECT_TRUE(asked.Checks[0].Checked);
+    EXPECT_FALSE(asked.Checks[1].Checked);
+    const std::int64_t trimmed = Desc(1).Phase1Len;
+    EXPECT_NEAR(static_cast<double>(trimmed), 15625 + 2 * 156, 20);
+    ASSERT_EQ(dialogs.FormsAsked[0].Texts.size(), 1u);
+    const std::string& first = dialogs.FormsAsked[0].Texts[0];
+    EXPECT_NE(
+        first.find("Zvuk: 1,02 s, " + std::to_string(trimmed) + " B; volná paměť po načtení: "),
+        std::string::npos)
+        << first;
+
+    // Trimming off, on the drop: the whole three seconds, and the text followed the change.
+    take(std::vector<FormValues>{{{40}, {false, false}}});
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB1, path));
+    ASSERT_EQ(dialogs.FormsAsked.size(), 2u);
+    ASSERT_EQ(dialogs.FormsAsked[1].Texts.size(), 2u);
+    EXPECT_NE(dialogs.FormsAsked[1].Texts[1].find("Zvuk: 3 s, 46875 B;"), std::string::npos)
+        << dialogs.FormsAsked[1].Texts[1];
+    EXPECT_NEAR(Desc(3).Phase1Len, 46875, 2);
+
+    // The next form opens as the last was taken; normalised and trimmed this time.
+    take(std::vector<FormValues>{{{40}, {true, true}}});
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB2, path));
+    EXPECT_FALSE(dialogs.FormsAsked[2].Form.Checks[0].Checked);
+    EXPECT_EQ(Desc(4).Phase1Len, trimmed);
+    const auto b2 = Data(4).begin();
+    EXPECT_GE(*std::max_element(b2, b2 + Desc(4).Phase1Len), 252);
+    EXPECT_LE(*std::max_element(Data(1).begin(), Data(1).begin() + trimmed), 128 + 40);
+
+    // Cancelled: the slot keeps its sound.
+    const core::ByteBuffer before = Data(4);
+    take(std::nullopt);
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB2, Tone("other.wav", 0.5)));
+    EXPECT_EQ(Data(4), before);
+    EXPECT_TRUE(dialogs.Shown.empty());
+}
+
+TEST_F(SoundWindow, TheShapingFormSaysWhenTheResultDoesNotFit) {
+    const std::string path = Tone("long.wav", 3.0);
+    form->State().MemorySize = 20000;
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA1, path));
+    ASSERT_EQ(dialogs.FormsAsked.size(), 1u);
+    const std::string text = dialogs.FormsAsked[0].Texts.at(0);
+    EXPECT_NE(text.find("Zvuk: 3 s, 46875 B; nevejde se, volných je jen "), std::string::npos)
+        << text;
+    // Taken all the same: the load refuses it as any sound too long.
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text.rfind("Flash paměť vyčerpána! Zvuk potřebuje 46875 B", 0), 0u);
+    EXPECT_EQ(Desc(1).Phase1Len, 0);
 }
 
 }  // namespace
