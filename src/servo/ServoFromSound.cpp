@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MemoryAccounting.h"
 #include "core/MyDialogs.h"
 #include "core/Numbers.h"
 
@@ -42,10 +43,21 @@ LoudnessOptions OptionsOf(const platform::FormValues& v, LoudnessOptions o, bool
 
 }  // namespace
 
-void ApplyLoudnessTrack(core::ProgramState& state, const LoudnessOptions& options) {
+std::span<const std::uint8_t> A1PlayedBytes(const core::ProgramState& state) {
+    const core::ByteBuffer& data = state.SampleData[core::SlotA1];
+    const auto sent = static_cast<std::size_t>(
+        std::max<std::int64_t>(0, core::WrittenBytes(state.Slots[core::SlotA1])));
+    return std::span(data).first(std::min(data.size(), sent));
+}
+
+std::vector<std::uint8_t> A1LoudnessTrack(const core::ProgramState& state,
+                                          const LoudnessOptions& options) {
     const core::SampleDesc_T& a1 = state.Slots[core::SlotA1];
-    const std::vector<std::uint8_t> track = LoudnessTrack(
-        state.SampleData[core::SlotA1], a1.Rate8k ? core::Rate8k : core::Rate16k, options);
+    return LoudnessTrack(A1PlayedBytes(state), a1.Rate8k ? core::Rate8k : core::Rate16k, options);
+}
+
+void ApplyLoudnessTrack(core::ProgramState& state, const LoudnessOptions& options) {
+    const std::vector<std::uint8_t> track = A1LoudnessTrack(state, options);
     const auto rest =
         static_cast<std::uint8_t>(std::clamp(options.Rest, MinServoValue, MaxServoValue));
     std::fill(state.ServoTrack.begin(), state.ServoTrack.end(), rest);
@@ -60,10 +72,8 @@ ServoFromSound::ServoFromSound(core::ProgramState& state, platform::Dialogs& dia
     : state_(state), dialogs_(dialogs), c_(controls), hooks_(std::move(hooks)) {}
 
 std::string ServoFromSound::Describe(const LoudnessOptions& options) const {
-    const core::SampleDesc_T& a1 = state_.Slots[core::SlotA1];
-    const int rate = a1.Rate8k ? core::Rate8k : core::Rate16k;
-    const std::vector<std::uint8_t> track =
-        LoudnessTrack(state_.SampleData[core::SlotA1], rate, options);
+    const int rate = state_.Slots[core::SlotA1].Rate8k ? core::Rate8k : core::Rate16k;
+    const std::vector<std::uint8_t> track = A1LoudnessTrack(state_, options);
     const double blockMs = static_cast<double>(core::BlockSize) * 1000.0 / rate;
     std::string text = "Bloků: " + std::to_string(track.size()) + " po " +
                        core::FormatGeneral(std::round(blockMs * 10) / 10, state_.DecimalSeparator) +

@@ -6,8 +6,10 @@
 // old track back.
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ProgramState.h"
 #include "platform/Controls.h"
@@ -31,6 +33,11 @@ struct LoudnessHooks {
     // Shows the track on the sliders without rebuilding it.
     std::function<void(int slot)> ServoTrackToPoints;
 };
+
+// The bytes of A1 a write sends (phase 1 and its end, or all three phases), and their track.
+std::span<const std::uint8_t> A1PlayedBytes(const core::ProgramState& state);
+std::vector<std::uint8_t> A1LoudnessTrack(const core::ProgramState& state,
+                                          const LoudnessOptions& options);
 
 // Puts the loudness track of A1's bytes into the servo track: one value per block of A1,
 // the rest value behind it. Marks the track as one from a file and A1 as changed.
