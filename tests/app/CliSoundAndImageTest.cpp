@@ -119,6 +119,84 @@ TEST_F(CliSoundAndImage, ARefusedSoundNamesTheFileAndTheReasonAndNothingIsWritte
     EXPECT_EQ(Writes(module), 0u);
 }
 
+// Silence, a tone from `from` to `to` seconds, silence: mono 16 bits at 44.1 kHz.
+std::string Burst(const std::string& path, double seconds, double from, double to) {
+    SF_INFO info{};
+    info.channels = 1;
+    info.samplerate = 44100;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr);
+    std::vector<float> samples(static_cast<std::size_t>(seconds * info.samplerate));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / info.samplerate;
+        if (t >= from && t < to)
+            samples[i] = 0.3F * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * t));
+    }
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return path;
+}
+
+// write --servo-from-sound: each 256-byte block of A1 in the module starts with the servo
+// value, high in the loud part and the rest value in the silence.
+TEST_F(CliSoundAndImage, ServoFromSoundPutsHighValuesInLoudBlocksAndRestInSilentOnes) {
+    sim::PtyRunner& module = StartModule("brio");
+    // 0.5 s silence, 0.5 s tone, 0.5 s silence: blocks 0..29 quiet, 30..59 loud, 60.. quiet.
+    const std::string burst = Burst(Path("burst.wav"), 1.5, 0.5, 1.0);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Options;
+        int Loud;
+        int Quiet;
+    };
+    for (const Case& c :
+         {Case{"defaults", {}, 252, 127},
+          Case{"inverted", {"--servo-rest", "200", "--servo-full", "20"}, 20, 200},
+          Case{"switch", {"--a1-output", "switch", "--servo-attack", "0"}, 252, 127}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args{
+            "write", "--port", module.LinkPath(), "--a1", burst, "--servo-from-sound", "--verify"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        ASSERT_EQ(Run(args), app::ExitOk) << err.str();
+        const auto [a1, flash] = module.WithModule(
+            [](sim::Module& m) { return std::make_pair(m.Directory()[0], m.Flash()); });
+        ASSERT_GE(a1.Length, 90u * 256);
+        auto servoAt = [&](int block) { return int{flash[static_cast<std::size_t>(block) * 256]}; };
+        for (int b : {0, 10, 29, 70, 85})
+            EXPECT_EQ(servoAt(b), c.Quiet) << "block " << b;
+        // A steady tone is steady within a few per cent of the way (the blocks cut its waves
+        // at different points).
+        for (int b : {33, 45, 59})
+            EXPECT_NEAR(servoAt(b), c.Loud, 6) << "block " << b;
+    }
+    // Nothing in A1 to follow.
+    EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--b1", burst, "--servo-from-sound"}),
+              app::ExitUsage);
+    EXPECT_NE(err.str().find("ve slotu A1 není žádný zvuk"), std::string::npos) << err.str();
+}
+
+// --trim-silence and --normalise on a module too small for the untrimmed sound.
+TEST_F(CliSoundAndImage, TrimmingMakesAPaddedRecordingFitAndNormalisingRaisesIt) {
+    sim::PtyRunner& module = StartModule("brio", {32768, 256, {}});
+    // A second of silence, a second of tone, a second of silence: 46875 bytes untrimmed.
+    const std::string padded = Burst(Path("padded.wav"), 3.0, 1.0, 2.0);
+    EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--a1", padded}), app::ExitFailure);
+    EXPECT_NE(err.str().find("Zvuk potřebuje 46875 B"), std::string::npos) << err.str();
+    ASSERT_EQ(Run({"write", "--port", module.LinkPath(), "--a1", padded, "--trim-silence",
+                   "--normalise", "--verify"}),
+              app::ExitOk)
+        << err.str();
+    const auto [a1, flash] = module.WithModule(
+        [](sim::Module& m) { return std::make_pair(m.Directory()[0], m.Flash()); });
+    // A second and 10 ms on either side, and the end marker.
+    EXPECT_NEAR(static_cast<double>(a1.Length), 15625 + 2 * 156 + 1, 20);
+    EXPECT_GE(*std::max_element(flash.begin(), flash.begin() + a1.Length), 252);
+    // The options belong to the slot files, not to a set.
+    EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--image", padded, "--trim-silence"}),
+              app::ExitUsage);
+}
+
 TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
     // Slots of every kind, written by the window into a small module: A1 with the switch
     // output and a servo track of its own, A2 with three phases, channel B at 8 kHz with
