@@ -17,7 +17,9 @@ _brioprog_cli() {
 
     local subcommands="ports info write read verify test"
     local slot_options="--a1 --a2 --b1 --b2 --a1-mode --a2-mode --b1-mode --b2-mode
-        --a-8k --b-8k --a-button --b-button --a1-output --servo"
+        --a-8k --b-8k --a-button --b-button --a1-output --servo --trim-silence
+        --trim-threshold --normalise --servo-from-sound --servo-rest --servo-full
+        --servo-attack --servo-release --servo-sensitivity --servo-threshold"
 
     local sub="" i
     for ((i = 1; i < cword; i++)); do
@@ -56,7 +58,8 @@ _brioprog_cli() {
             COMPREPLY=($(compgen -W "servo switch" -- "$cur"))
             return
             ;;
-        --seconds)
+        --seconds | --trim-threshold | --servo-rest | --servo-full | --servo-attack | \
+            --servo-release | --servo-sensitivity | --servo-threshold)
             return
             ;;
     esac
