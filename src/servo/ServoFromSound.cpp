@@ -101,6 +101,9 @@ void ServoFromSound::Click(platform::Control&) {
     const bool oldFromFile = state_.Slots[core::SlotA1].TrackFromFile;
     const bool oldModified = state_.Slots[core::SlotA1].Modified;
     const bool oldGuide = c_.A1Hilf.Checked();
+    // A slider moved just before still waits for its rebuild; the preview's redraws stop
+    // that wait, so a cancel starts it again.
+    const bool rebuildPending = c_.Timer2.TimerEnabled();
     auto draw = [this] {
         if (hooks_.DrawSlotWave) hooks_.DrawSlotWave(core::SlotA1);
     };
@@ -120,6 +123,7 @@ void ServoFromSound::Click(platform::Control&) {
         state_.Slots[core::SlotA1].Modified = oldModified;
         c_.A1Hilf.SetChecked(oldGuide);
         draw();
+        if (rebuildPending) c_.Timer2.SetTimerEnabled(true);
         return;
     }
     options_ = OptionsOf(platform::BoundedValues(form, *chosen), options_, switchOutput);

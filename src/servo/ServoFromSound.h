@@ -14,6 +14,7 @@
 #include "core/ProgramState.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/Timer.h"
 #include "servo/LoudnessTrack.h"
 
 namespace servo {
@@ -25,6 +26,8 @@ inline constexpr std::string_view LoudnessEmpty1 = "Ve slotu A1 není žádný z
 struct LoudnessControls {
     platform::CheckBox& A1Hilf;
     platform::RadioButton& A1Schalt;
+    // The sliders' rebuild timer: a redraw stops it.
+    platform::Timer& Timer2;
 };
 
 struct LoudnessHooks {

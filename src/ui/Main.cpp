@@ -339,7 +339,7 @@ void TMainForm::BuildSubsystems() {
     moduleSet_ = std::make_unique<files::ModuleSet>(state_, dialogs_, fileSystem, Status,
                                                     std::move(setHooks));
     servoFromSound_ = std::make_unique<servo::ServoFromSound>(
-        state_, dialogs_, servo::LoudnessControls{*A1Hilf, A1Schalt},
+        state_, dialogs_, servo::LoudnessControls{*A1Hilf, A1Schalt, Timer2},
         servo::LoudnessHooks{stopAllTests, [this](int slot) { DrawSlotWave(slot); },
                              [this](int slot) { servoCurve_->ServoTrackToPoints(slot); }});
 }

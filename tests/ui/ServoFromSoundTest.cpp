@@ -98,6 +98,16 @@ TEST_F(ServoFromSound, TheFormPreviewsOnTheGuideLineAndCancelPutsEverythingBack)
     EXPECT_FALSE(form->A1Hilf->Checked());
     EXPECT_FALSE(State().Slots[core::SlotA1].TrackFromFile);
     EXPECT_FALSE(State().Slots[core::SlotA1].Modified);
+
+    // A slider moved just before the form still gets its rebuild after a cancel.
+    form->A1SrvTrkBr[4]->SetPosition(-80);
+    ASSERT_TRUE(form->Timer2.TimerEnabled());
+    dialogs.FormAnswers.push_back(std::nullopt);
+    Item().Click();
+    EXPECT_EQ(State().ServoTrack, before);
+    ASSERT_TRUE(form->Timer2.TimerEnabled());
+    form->Timer2.OnTimer(form->Timer2);
+    EXPECT_NE(State().ServoTrack, before);
 }
 
 TEST_F(ServoFromSound, OkKeepsTheTrackUntilTheUserMovesASlider) {
