@@ -2,7 +2,10 @@
 // mono, side by side with `sox in.wav -r 15625 -c 1 -b 8 -e unsigned-integer out.wav` on
 // the same file:
 //   BM_Convert / BM_Sox      wall time per conversion (in process / one sox run)
-//   BM_FreshProcess          one run of each as a fresh process: wall time and peak RSS
+//   BM_ConvertShaped         the same conversion trimmed and normalised (the sound is held
+//                            as floats until the end)
+//   BM_FreshProcess          one run of each as a fresh process: wall time and peak RSS,
+//                            ours also shaped
 // Both report SNR_dB: the output against the exact mono signal at 15625 Hz (the source is
 // a sum of tones well inside both bands), after the best gain and offset are fitted, so
 // that the two tools' scalings do not count as noise.
@@ -207,6 +210,25 @@ void BM_Convert(benchmark::State& st) {
 }
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+sound::ConvertOptions Shaped() {
+    sound::ConvertOptions options;
+    options.Trim = sound::TrimOptions{};
+    options.Normalize = true;
+    return options;
+}
+
+void BM_ConvertShaped(benchmark::State& st) {
+    const Material& m = GetMaterial();
+    sound::ConvertResult result;
+    for (auto _ : st) {
+        result = sound::ConvertFile(m.Wav, Shaped());
+        benchmark::DoNotOptimize(result.Bytes.data());
+    }
+    if (result.Error != sound::ConvertError::None) st.SkipWithError("conversion failed");
+    st.counters["out_bytes"] = static_cast<double>(result.Bytes.size());
+}
+BENCHMARK(BM_ConvertShaped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_Sox(benchmark::State& st) {
     const Material& m = GetMaterial();
     if (!HaveSox()) {
@@ -227,14 +249,17 @@ BENCHMARK(BM_Sox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 void BM_FreshProcess(benchmark::State& st) {
     const Material& m = GetMaterial();
     const bool sox = HaveSox();
-    RunResult ours, theirs;
+    RunResult ours, shaped, theirs;
     for (auto _ : st) {
         ours = Run({"/proc/self/exe", "--convert-once", m.Wav, m.Folder + "/ours.wav"});
+        shaped = Run({"/proc/self/exe", "--convert-once-shaped", m.Wav, m.Folder + "/shaped.wav"});
         if (sox) theirs = Run(SoxArgs(m.Wav, m.Folder + "/sox.wav"));
     }
-    if (ours.Status != 0) st.SkipWithError("conversion failed");
+    if (ours.Status != 0 || shaped.Status != 0) st.SkipWithError("conversion failed");
     st.counters["ours_wall_s"] = ours.WallSeconds;
     st.counters["ours_peak_MB"] = ours.PeakRssMb;
+    st.counters["shaped_wall_s"] = shaped.WallSeconds;
+    st.counters["shaped_peak_MB"] = shaped.PeakRssMb;
     if (sox) {
         st.counters["sox_wall_s"] = theirs.WallSeconds;
         st.counters["sox_peak_MB"] = theirs.PeakRssMb;
@@ -242,8 +267,8 @@ void BM_FreshProcess(benchmark::State& st) {
 }
 BENCHMARK(BM_FreshProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-int ConvertOnce(const char* in, const char* out) {
-    const sound::ConvertResult result = sound::ConvertFile(in, {});
+int ConvertOnce(const char* in, const char* out, const sound::ConvertOptions& options) {
+    const sound::ConvertResult result = sound::ConvertFile(in, options);
     if (result.Error != sound::ConvertError::None) return 1;
     // Header and bytes written straight out: a copy here would count as the conversion's.
     const auto header =
@@ -259,7 +284,9 @@ int ConvertOnce(const char* in, const char* out) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--convert-once") == 0)
-        return ConvertOnce(argv[2], argv[3]);
+        return ConvertOnce(argv[2], argv[3], {});
+    if (argc == 4 && std::strcmp(argv[1], "--convert-once-shaped") == 0)
+        return ConvertOnce(argv[2], argv[3], Shaped());
     if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return Measure(argv[2], argv + 3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
