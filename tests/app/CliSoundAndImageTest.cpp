@@ -12,6 +12,7 @@
 
 #include "../link/ModuleRig.h"
 #include "../serial/SerialTestSupport.h"
+#include "../sound/SoundFiles.h"
 #include "RunCliArgs.h"
 #include "app/Cli.h"
 #include "sim/PtyRunner.h"
@@ -121,20 +122,10 @@ TEST_F(CliSoundAndImage, ARefusedSoundNamesTheFileAndTheReasonAndNothingIsWritte
 
 // Silence, a tone from `from` to `to` seconds, silence: mono 16 bits at 44.1 kHz.
 std::string Burst(const std::string& path, double seconds, double from, double to) {
-    SF_INFO info{};
-    info.channels = 1;
-    info.samplerate = 44100;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(file, nullptr);
-    std::vector<float> samples(static_cast<std::size_t>(seconds * info.samplerate));
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / info.samplerate;
-        if (t >= from && t < to)
-            samples[i] = 0.3F * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * t));
-    }
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
+    EXPECT_TRUE(sound::testing_support::WriteSound(
+        path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, seconds, [=](double t, int) {
+            return t >= from && t < to ? 0.3 * std::sin(2 * std::numbers::pi * 440 * t) : 0.0;
+        }));
     return path;
 }
 

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "../link/ModuleRig.h"
+#include "../sound/SoundFiles.h"
 #include "servo/ServoFromSound.h"
 
 using linklayer::test::ModuleRig;
@@ -43,17 +44,9 @@ double Voice(double t) {
 struct LoudnessRoundTrip : ::testing::Test, ModuleRig {
     std::string SpeechWav() {
         const std::string path = machine.Root.Path + "/speech.wav";
-        SF_INFO info{};
-        info.channels = 1;
-        info.samplerate = 44100;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr);
-        std::vector<float> samples(static_cast<std::size_t>(Seconds * info.samplerate));
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<float>(Voice(static_cast<double>(i) / info.samplerate));
-        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-        sf_close(file);
+        EXPECT_TRUE(sound::testing_support::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
+                                                       44100, Seconds,
+                                                       [](double t, int) { return Voice(t); }));
         return path;
     }
 };
