@@ -345,12 +345,13 @@ public:
         const std::string name = caption + " (" + device + ")";
         platform::Dispatch([&] { item->Click(); });
         dialogs_.TakeHeld();
-        const std::string status = form_->Status.SimpleText();
-        if (status == texts::Modul2) return true;
-        if (!form_->Serial1->Active())
+        using Outcome = linklayer::ConnectOutcome::Kind;
+        const Outcome outcome = form_->PortScanRoutines().LastConnect().Result;
+        if (outcome == Outcome::Connected) return true;
+        if (outcome == Outcome::NotOpened || !form_->Serial1->Active())
             Say(OpenFailure(name, form_->Serial1->ErrorCode()));
         else
-            Say(CliDialogs::Line(status) + " (port " + name + ")");
+            Say(CliDialogs::Line(form_->Status.SimpleText()) + " (port " + name + ")");
         return false;
     }
 
@@ -470,22 +471,14 @@ public:
 
     // The bytes a write of the current slots sends, slot by slot, for the progress lines.
     std::array<CliProgress::SlotPlan, 4> WritePlan() {
-        core::ProgramState& state = form_->State();
+        ui::TMainForm& f = *form_;
+        const core::MemoryPlan memory = transfer::PlanOfWrite(f.State(), f.A1Schalt.Checked());
         std::array<CliProgress::SlotPlan, 4> plan;
-        const std::int64_t total = transfer::ProgressTotal(state.Slots, state.MemorySize);
-        std::int64_t d = 0;
         std::int64_t before = 0;
         for (int s = 1; s <= 4; ++s) {
-            const std::span<const std::uint8_t> track =
-                s == 1 ? std::span<const std::uint8_t>(state.ServoTrack)
-                       : std::span<const std::uint8_t>();
-            const std::int64_t bytes =
-                transfer::WriteBytesOfSlot(state.Slots[s], state.SampleData[s], track, d,
-                                           state.MemorySize)
-                    .Length();
-            plan[static_cast<std::size_t>(s - 1)] = {bytes, before, total, true};
+            const std::int64_t bytes = memory.Slots[s].SentBytes();
+            plan[static_cast<std::size_t>(s - 1)] = {bytes, before, memory.SentBytes, true};
             before += bytes;
-            d = transfer::NextSlotAddress(d, state.Slots[s].TotalLen, state.PageSize);
         }
         return plan;
     }
@@ -707,11 +700,12 @@ public:
             platform::MenuItem* item = MenuItem(caption);
             if (item == nullptr) continue;
             platform::Dispatch([&] { item->Click(); });
-            const std::string& status = f.Status.SimpleText();
-            if (status == texts::Modul2)
+            using Outcome = linklayer::ConnectOutcome::Kind;
+            const Outcome outcome = f.PortScanRoutines().LastConnect().Result;
+            if (outcome == Outcome::Connected)
                 answered.emplace_back(caption, item->Hint());
-            else if (status.compare(0, texts::ModulSize1.size(), texts::ModulSize1) == 0)
-                refused = CliDialogs::Line(status) + " (port " + caption + ")";
+            else if (outcome == Outcome::Refused)
+                refused = CliDialogs::Line(f.Status.SimpleText()) + " (port " + caption + ")";
         }
         dialogs_.SetQuiet(false);
         if (answered.empty() && !refused.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/MemoryPlan.h"
 #include "core/MessageTexts.h"
 #include "core/Numbers.h"
 
@@ -15,39 +16,6 @@ std::int64_t CountedBytes(std::int64_t n, std::int32_t pageSize) {
     return n + pageSize - (n % pageSize);
 }
 
-std::int64_t NextSlotAddress(std::int64_t d, std::int64_t length, std::int32_t pageSize) {
-    // A module that reports no page size lays its slots end to end.
-    if (pageSize <= 0) return d + length;
-    return d + length + pageSize - (length % pageSize);
-}
-
-std::int64_t WrittenBytes(const SampleDesc_T& slot) {
-    if (!slot.Used || slot.Phase1Len <= 0) return 0;
-    std::int64_t n = std::int64_t{slot.Phase1Len} + 1;
-    if (slot.ThreePhase)
-        n += std::int64_t{std::max(slot.Phase2Len, 0)} + std::max(slot.Phase3Len, 0) + 2;
-    return n;
-}
-
-int FirstSlotThatDoesNotFit(const OneBased<SampleDesc_T, SlotCount>& slots, std::int32_t pageSize,
-                            std::int32_t memorySize) {
-    const std::int64_t memoryEnd = std::int64_t{memorySize} - 1;
-    std::int64_t d = 0;
-    for (int s = 1; s <= SlotCount; ++s) {
-        const std::int64_t sent = WrittenBytes(slots[s]);
-        // Its data must end before the last byte; its end marker may take the last byte,
-        // as it does in a slot the memory cut short, but then the memory is full.
-        if (sent > 0 && d + sent > memorySize) return s;
-        if (sent > 0 ? d + sent == memorySize : d >= memoryEnd) {
-            for (int later = s + 1; later <= SlotCount; ++later)
-                if (WrittenBytes(slots[later]) > 0) return later;
-            return 0;
-        }
-        d = NextSlotAddress(d, slots[s].TotalLen, pageSize);
-    }
-    return 0;
-}
-
 platform::Color GaugeColorFor(int percent) {
     if (percent > 90) return platform::colors::Red;
     if (percent >= 67) return platform::colors::Yellow;
@@ -56,9 +24,15 @@ platform::Color GaugeColorFor(int percent) {
 
 MemoryUsage ComputeMemoryUsage(const OneBased<SampleDesc_T, SlotCount>& slots,
                                std::int32_t pageSize, std::int32_t memorySize) {
+    OneBased<PlanSlot, SlotCount> planSlots;
+    for (int s = 1; s <= SlotCount; ++s)
+        planSlots[s] = PlanSlotOfLengths(slots[s]);
+    return ComputeMemoryUsage(PlanMemory({memorySize, pageSize}, planSlots).Counted, memorySize);
+}
+
+MemoryUsage ComputeMemoryUsage(std::int64_t counted, std::int32_t memorySize) {
     MemoryUsage usage;
-    for (const SampleDesc_T& slot : slots)
-        if (slot.Used) usage.Total += CountedBytes(SampleBytes(slot), pageSize);
+    usage.Total = counted;
     if (memorySize > 0) {
         // A module reporting a tiny memory makes the figure huge; it must not wrap around
         // into a small (green) percentage when the memory is in fact over-full.

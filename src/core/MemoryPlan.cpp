@@ -127,11 +127,11 @@ MemoryPlan PlanMemory(ModuleGeometry geometry, const OneBased<PlanSlot, SlotCoun
                 }
                 k = std::max<std::int64_t>(k, 0);
                 out.How = SlotPlacement::Kind::Cut;
+                out.HeaderLength = static_cast<std::int32_t>(k + 1);
+                out.HeaderFlags = in.CutFlags;
                 out.DataBytes = k;
                 out.SeparateEnd = true;
                 out.EndAddress = d + k;
-                out.TruncatingLength = static_cast<std::int32_t>(k);
-                out.TruncatingFlags = in.TruncatingFlags;
                 const std::int64_t samples = in.HasData ? in.DataBytes - (in.EndInData ? 1 : 0) : 0;
                 out.Loses = k < samples;
                 plan.CutSlot = s;

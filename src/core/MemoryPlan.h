@@ -14,7 +14,9 @@
 //   of the four needs at least its page for the end marker of an empty slot.
 // - When the slots do not fit, the first one that cannot be placed whole is cut to the bytes
 //   that leave a page for each later slot (and never past its first phase, so the module
-//   holds a plain one-phase sound), and the later slots are emptied.
+//   holds a plain one-phase sound), and the later slots are emptied. The cut slot's header
+//   says what it then holds: its bytes and end marker, one phase, as a write of the slot as
+//   it is after the cut sends it again.
 //
 // A module is usable when its page is a whole number of 256-byte blocks, its memory holds
 // the four pages of four empty slots, and the 16-bit start block reaches all of it.
@@ -63,9 +65,9 @@ struct PlanSlot {
     std::int64_t PhaseOneBytes = 0;
     // The length its ordinary header carries (TotalLen).
     std::int32_t TotalLen = 0;
-    // Header flags: of the ordinary header, and of the truncating one after a cut.
+    // Header flags: as the slot is, and as it is once cut to one phase.
     std::uint8_t Flags = 0;
-    std::uint8_t TruncatingFlags = 0;
+    std::uint8_t CutFlags = 0;
     // For the memory figure: the slot counts there when in use, by its sample values.
     bool Used = false;
     std::int64_t SampleBytes = 0;
@@ -86,8 +88,8 @@ struct SlotPlacement {
     enum class Kind {
         // Written as it is.
         Whole,
-        // Written up to the memory's room: ordinary header, DataBytes of its data, a separate
-        // end marker, then the truncating header.
+        // Written up to the memory's room: DataBytes of its first phase and a separate end
+        // marker, under a header that says so.
         Cut,
         // Not written: an empty slot's header and end marker take its place.
         Emptied,
@@ -96,7 +98,7 @@ struct SlotPlacement {
     // Byte address of its first byte (a page boundary), and the same in 256-byte blocks.
     std::int64_t Start = 0;
     std::int32_t StartBlock = 0;
-    // The ordinary header.
+    // The header.
     std::int32_t HeaderLength = 0;
     std::uint8_t HeaderFlags = 0;
     // The data bytes sent after the header, and whether an end marker follows on its own.
@@ -104,9 +106,6 @@ struct SlotPlacement {
     bool SeparateEnd = true;
     // Where the end marker lands.
     std::int64_t EndAddress = 0;
-    // Cut: the truncating header's length and flags.
-    std::int32_t TruncatingLength = 0;
-    std::uint8_t TruncatingFlags = 0;
     // The slot had data that this write does not place whole.
     bool Loses = false;
 

@@ -1,6 +1,7 @@
 #include "core/SlotTable.h"
 
 #include "core/MemoryAccounting.h"
+#include "core/MemoryPlan.h"
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
 
@@ -25,11 +26,13 @@ void SlotTable::ClearSlot(int slot) {
 }
 
 void SlotTable::ShowMemoryUsage() {
-    const MemoryUsage usage = ComputeMemoryUsage(state_.Slots, state_.PageSize, state_.MemorySize);
+    const MemoryPlan plan = PlanOfState(state_);
+    const MemoryUsage usage = ComputeMemoryUsage(plan.Counted, state_.MemorySize);
     c_.ProgGroup.SetCaption(MemoryCaption(usage.Total, state_.DecimalSeparator));
     c_.Gauge.SetForeColor(usage.GaugeColor);
     c_.Gauge.SetProgress(usage.Percent);
-    if (usage.Total > state_.MemorySize)
+    // Over-full by the count, or a write would not place every slot whole.
+    if (usage.Total > state_.MemorySize || !plan.Fits())
         ShowDialog(dialogs_, texts::Mem2, platform::MsgDlgType::Information);
 }
 

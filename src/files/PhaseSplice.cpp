@@ -1,6 +1,6 @@
 #include "files/PhaseSplice.h"
 
-#include "core/MemoryAccounting.h"
+#include "core/MemoryPlan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,25 +43,19 @@ std::int64_t UseAfterLoad(const core::ProgramState& state, int slot, int phase,
 bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::int64_t length) {
     if (UseAfterLoad(state, slot, phase, length) > state.MemorySize) return false;
     if (length <= 0) return true;
-    // The slots as they would be, for the write's page plan.
-    core::OneBased<core::SampleDesc_T, core::SlotCount> after;
-    for (int s = 1; s <= core::SlotCount; ++s) {
-        const core::SampleDesc_T& from = state.Slots[s];
-        core::SampleDesc_T& to = after[s];
-        to.Used = from.Used;
-        to.ThreePhase = from.ThreePhase;
-        to.Phase1Len = from.Phase1Len;
-        to.Phase2Len = from.Phase2Len;
-        to.Phase3Len = from.Phase3Len;
-        to.TotalLen = from.TotalLen;
-    }
-    const SplicePlan plan = PlanSplice(state.Slots[slot], phase, length);
-    core::SampleDesc_T& changed = after[slot];
+    // The slots as they would be, for the write's memory plan: the others as they are, the
+    // changed one by its lengths after the load.
+    core::OneBased<core::PlanSlot, core::SlotCount> after;
+    for (int s = 1; s <= core::SlotCount; ++s)
+        after[s] = core::PlanSlotOf(state.Slots[s], state.SampleData[s]);
+    core::SampleDesc_T changed = state.Slots[slot];
+    const SplicePlan plan = PlanSplice(changed, phase, length);
     changed.Phase1Len = plan.Phase1Len;
     changed.Phase2Len = plan.Phase2Len;
     changed.Phase3Len = plan.Phase3Len;
     changed.TotalLen = plan.TotalLen;
-    return core::FirstSlotThatDoesNotFit(after, state.PageSize, state.MemorySize) == 0;
+    after[slot] = core::PlanSlotOfLengths(changed);
+    return core::PlanMemory(core::GeometryOf(state), after).Fits();
 }
 
 std::int64_t RoomForLoad(const core::ProgramState& state, int slot, int phase) {

@@ -139,6 +139,42 @@ void ModuleLink::Send(std::span<const std::uint8_t> bytes) {
         port_->WriteByte(b);
 }
 
+std::optional<ModuleLink::ByteReply> ModuleLink::AwaitReply() {
+    if (WaitForReply(ReplyTimeoutMs)) return std::nullopt;
+    const ByteReply reply{firstReplyByte_, replyBytes_};
+    state_.ReplyArrived = false;
+    return reply;
+}
+
+std::optional<ModuleLink::ByteReply> ModuleLink::Exchange(std::span<const std::uint8_t> bytes) {
+    state_.ReplyArrived = false;
+    Send(bytes);
+    // Sending may run events (a full queue waits on the event loop): an answer that came
+    // meanwhile is not the answer to this command.
+    state_.ReplyArrived = false;
+    return AwaitReply();
+}
+
+void ModuleLink::Signal(std::uint8_t code) {
+    state_.ReplyArrived = false;
+    Send(code);
+    WaitForReply(ReplyTimeoutMs);
+}
+
+std::optional<ModuleLink::Block> ModuleLink::NextBlock() {
+    state_.ReplyArrived = false;
+    Send(CmdNextBlock);
+    if (WaitForReply(ReplyTimeoutMs)) return std::nullopt;
+    Block block;
+    std::copy(state_.RxBuffer.begin(), state_.RxBuffer.begin() + BlockDataLength, block.begin());
+    return block;
+}
+
+void ModuleLink::EndRead() {
+    SetMessageMode(false);
+    state_.CaptureOn = false;
+}
+
 bool ModuleLink::CountedExchange(std::span<const std::uint8_t> command, int replyLength) {
     state_.RxCount = 0;
     state_.CaptureOn = true;

@@ -7,6 +7,7 @@
 // component's events, which run inside the waits' event processing; the waits block on the
 // event loop one event at a time, so the CPU idles while the module thinks.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -83,6 +84,36 @@ public:
     void DiscardQueued();
     void Send(std::span<const std::uint8_t> bytes);
     void Send(std::uint8_t b) { Send(std::span<const std::uint8_t>(&b, 1)); }
+
+    // What came back for a command that expects an answer: its first byte, and how many
+    // bytes came with it in the same batch (a check byte and the end's acknowledgement can
+    // arrive together).
+    struct ByteReply {
+        std::uint8_t First = 0;
+        int Count = 0;
+    };
+    // Waits for the module's answer to what was sent since the last one was taken; empty
+    // when none came in time. The answer is taken: the next wait waits for a new one.
+    std::optional<ByteReply> AwaitReply();
+    // Sends a command and waits for its answer: a write header, an end marker, a test
+    // code. An answer still pending from before does not count.
+    std::optional<ByteReply> Exchange(std::span<const std::uint8_t> bytes);
+    std::optional<ByteReply> Exchange(std::uint8_t b) {
+        return Exchange(std::span<const std::uint8_t>(&b, 1));
+    }
+    // Sends a code whose answer only paces the sender (a test code) and waits for it; the
+    // answer is left for a wait that runs around this one (a stop sent while the start's
+    // answer is awaited ends both waits).
+    void Signal(std::uint8_t code);
+    // A write's bytes are not captured: only their answers count.
+    void BeginWrite() { state_.CaptureOn = false; }
+
+    using Block = std::array<std::uint8_t, BlockDataLength>;
+    // In message mode: asks for the next block of a read and waits for it; empty when none
+    // came in time.
+    std::optional<Block> NextBlock();
+    // Every way out of a read: normal mode, capturing off.
+    void EndRead();
 
     // The identify exchange: RxCount 0, CaptureOn on (left on), queued bytes dropped, 'S',
     // and a wait for the six bytes. Empty when the module did not answer in time.

@@ -114,6 +114,7 @@ void PortScan::ScanPorts() {
 void PortScan::MICOM1Click(platform::Control& sender) {
     serial::TSerial& serial = Serial1();
     c_.Status.SetSimpleText(std::string(texts::Suche1));
+    lastConnect_ = {ConnectOutcome::Kind::NotOpened};
     auto& clicked = static_cast<platform::MenuItem&>(sender);
     const int tag = clicked.Tag();
     for (int i = FirstPortIndex; i < c_.MCOM.Count(); ++i)
@@ -134,12 +135,14 @@ void PortScan::MICOM1Click(platform::Control& sender) {
     serial.SetSignal(1, false);
     serial.SetSignal(0, true);
 
+    lastConnect_ = {ConnectOutcome::Kind::NoAnswer};
     const std::optional<IdentifyReply> reply = link_.Identify();
     if (!reply) {
         c_.Status.SetSimpleText(std::string(texts::Modul1));
         core::ShowDialog(dialogs_, texts::Modul1, platform::MsgDlgType::Error);
         return;
     }
+    lastConnect_ = {ConnectOutcome::Kind::Refused, reply->ReportedMemory, reply->PageSize};
     if (!IdentifyReplyUsable(*reply)) {
         const std::string text = std::string(texts::ModulSize1) + " " +
                                  std::string(texts::ModulSize2) + " " +
@@ -153,6 +156,7 @@ void PortScan::MICOM1Click(platform::Control& sender) {
     SetModuleControls(true);
     state_.MemorySize = reply->MemorySize;
     state_.PageSize = reply->PageSize;
+    lastConnect_.Result = ConnectOutcome::Kind::Connected;
     c_.Status.SetSimpleText(std::string(texts::Modul2));
 }
 

@@ -35,6 +35,24 @@ struct PortScanControls {
 
 using ProbeFunction = std::function<serial::ProbeResult(const serial::PortEntry&)>;
 
+// How the last click on a port item ended, for the front ends to decide by.
+struct ConnectOutcome {
+    enum class Kind {
+        None,
+        // The port could not be opened (the port says why through its error code).
+        NotOpened,
+        // Nothing answered the identify in time.
+        NoAnswer,
+        // A module answered with sizes the program cannot work with.
+        Refused,
+        Connected,
+    };
+    Kind Result = Kind::None;
+    // The sizes as the module reported them (Refused and Connected).
+    std::uint32_t MemorySize = 0;
+    std::int32_t PageSize = 0;
+};
+
 class PortScan {
 public:
     // At most this many port items in the menu.
@@ -48,6 +66,7 @@ public:
 
     void ScanPorts();
     void MICOM1Click(platform::Control& sender);
+    const ConnectOutcome& LastConnect() const { return lastConnect_; }
     // The write, read and test controls and the module's menu items, on or off.
     void SetModuleControls(bool enabled);
     void Neusuchen1Click(platform::Control& sender);
@@ -70,6 +89,7 @@ private:
     PortScanControls c_;
     ProbeFunction probe_;
     int refusedItems_ = 0;
+    ConnectOutcome lastConnect_;
 };
 
 }  // namespace linklayer

@@ -1,5 +1,7 @@
 #include "link/Protocol.h"
 
+#include "core/MemoryPlan.h"
+
 namespace linklayer {
 
 IdentifyReply DecodeIdentifyReply(std::span<const std::uint8_t, IdentifyReplyLength> b) {
@@ -13,8 +15,8 @@ IdentifyReply DecodeIdentifyReply(std::span<const std::uint8_t, IdentifyReplyLen
 }
 
 bool IdentifyReplyUsable(const IdentifyReply& reply) {
-    return reply.ReportedMemory >= 1 && reply.ReportedMemory <= MaxModuleMemory &&
-           reply.PageSize >= 1 && static_cast<std::uint32_t>(reply.PageSize) <= reply.ReportedMemory;
+    return core::CheckGeometry({std::int64_t{reply.ReportedMemory}, reply.PageSize}) ==
+           core::GeometryProblem::None;
 }
 
 SlotHeaderReply DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength> b) {

@@ -58,10 +58,10 @@ struct IdentifyReply {
 IdentifyReply DecodeIdentifyReply(std::span<const std::uint8_t, IdentifyReplyLength> b);
 // The most memory the wire can address: a slot's start travels as a 16-bit block number.
 inline constexpr std::uint32_t MaxModuleMemory = 65536u * BlockDataLength;
-// A reply the program can work with: a memory of 1 byte .. MaxModuleMemory and a page of 1
-// byte .. the memory. Anything else (a stray byte before the reply, a module that is not
-// one) would make every read allocate gigabytes or place slots where the wire cannot
-// reach.
+// A reply the program can work with: sizes the memory plan can place four slots in (a page
+// of whole 256-byte blocks, a memory the 16-bit start block reaches, with a page for each
+// slot). Anything else (a stray byte before the reply, a module that is not one) would
+// make every read allocate gigabytes or place slots where the wire cannot reach.
 bool IdentifyReplyUsable(const IdentifyReply& reply);
 
 struct SlotHeaderReply {

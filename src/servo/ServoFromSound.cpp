@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/MemoryAccounting.h"
+#include "core/MemoryPlan.h"
 #include "core/MyDialogs.h"
 #include "core/Numbers.h"
 
@@ -45,8 +46,8 @@ LoudnessOptions OptionsOf(const platform::FormValues& v, LoudnessOptions o, bool
 
 std::span<const std::uint8_t> A1PlayedBytes(const core::ProgramState& state) {
     const core::ByteBuffer& data = state.SampleData[core::SlotA1];
-    const auto sent = static_cast<std::size_t>(
-        std::max<std::int64_t>(0, core::WrittenBytes(state.Slots[core::SlotA1])));
+    const core::PlanSlot a1 = core::PlanSlotOf(state.Slots[core::SlotA1], data);
+    const auto sent = static_cast<std::size_t>(a1.HasData ? a1.Occupied() : 0);
     return std::span(data).first(std::min(data.size(), sent));
 }
 

@@ -68,23 +68,21 @@ bool ModuleVerify::Verify() {
     ClearWhere();
     TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
     ShowProgressStart(c_);
-    // The write's address plan: each slot on a fresh page from address 0, placed by the
-    // length its header will carry.
-    std::int64_t d = 0;
-    bool memoryFull = false;
+    // The write's plan: where each slot goes and what its header carries.
+    const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());
     for (int s = 1; s <= core::SlotCount; ++s) {
-        if (memoryFull) {
+        const core::SlotPlacement& placement = plan.Slots[s];
+        if (!plan.Usable || placement.How == core::SlotPlacement::Kind::Emptied) {
             result_[static_cast<std::size_t>(s - 1)].Result =
                 Loaded(state_.Slots[s]) ? SlotVerdict::Kind::DoesNotFit
                                         : SlotVerdict::Kind::NotWritten;
             continue;
         }
         whereSlot_ = s;
-        if (!VerifySlot(s, d, memoryFull)) {
+        if (!VerifySlot(s, placement)) {
             ShowEnd(texts::VerifyFail1);
             return false;
         }
-        d = NextSlotAddress(d, state_.Slots[s].TotalLen, state_.PageSize);
     }
     for (int s = 1; s <= core::SlotCount; ++s)
         if (!Matches(result_[static_cast<std::size_t>(s - 1)])) NoteFailure(s, "nesouhlasí");
@@ -92,27 +90,23 @@ bool ModuleVerify::Verify() {
     return true;
 }
 
-bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
-    const core::SampleDesc_T& s = state_.Slots[slot];
+bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
     SlotVerdict& verdict = result_[static_cast<std::size_t>(slot - 1)];
     c_.Status.SetSimpleText(std::string(ReadTexts[static_cast<std::size_t>(slot)]));
     c_.Gauge.SetProgress(0);
 
-    // What the write sends: its header fields and the bytes from d up to the end marker.
+    // What the write sends: its header fields and the bytes from its start up to the end
+    // marker.
     const std::span<const std::uint8_t> track =
         slot == core::SlotA1 ? std::span<const std::uint8_t>(state_.ServoTrack)
                              : std::span<const std::uint8_t>();
-    const SlotWriteBytes sent =
-        WriteBytesOfSlot(s, state_.SampleData[slot], track, d, state_.MemorySize);
-    memoryFull = sent.MemoryFull;
+    const SlotWriteBytes sent = WriteBytesOfSlot(state_.SampleData[slot], track, placement);
     std::vector<std::uint8_t> expected = sent.Data;
     if (sent.SeparateEnd) expected.push_back(core::EndMarker);
-    const auto startBlock = static_cast<std::int32_t>(d / BlockDataLength);
-    // A slot the memory cuts short keeps the truncating header's length and flags.
-    const std::int32_t length =
-        sent.MemoryFull ? static_cast<std::int32_t>(sent.Data.size()) : s.TotalLen;
-    const std::uint8_t flags =
-        sent.MemoryFull ? TruncatingFlagsByte(s) : FlagsByte(s, c_.A1Schalt.Checked());
+    const std::int64_t d = placement.Start;
+    const std::int32_t startBlock = placement.StartBlock;
+    const std::int32_t length = placement.HeaderLength;
+    const std::uint8_t flags = placement.HeaderFlags;
 
     // The header, as a read asks for it.
     const std::optional<SlotHeaderReply> reply = link_.ReadSlotHeader(slot);
@@ -133,17 +127,16 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
     const std::int64_t limit = std::max<std::int32_t>(state_.MemorySize, BlockDataLength);
     bool neverEnds = false;
     for (std::int64_t n = 0;;) {
-        state_.ReplyArrived = false;
-        link_.Send(CmdNextBlock);
-        if (link_.WaitForReply(ReplyTimeoutMs)) {
+        const std::optional<ModuleLink::Block> block = link_.NextBlock();
+        if (!block) {
             core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
             NoteFailure(slot, texts::CauseTimeout1);
             return false;
         }
-        found.insert(found.end(), state_.RxBuffer.begin(), state_.RxBuffer.end());
+        found.insert(found.end(), block->begin(), block->end());
         ++n;
         c_.Gauge.SetProgress(ReadGauge(n, wanted));
-        if (!BlockContinues(state_.RxBuffer[BlockDataLength - 1])) break;
+        if (!BlockContinues(block->back())) break;
         // The block that holds the slot's end marker ends the read of a sound module; one
         // that still announces more is as damaged as a read that never ends.
         if (n * BlockDataLength >= wanted || n * BlockDataLength >= limit) {
@@ -152,8 +145,7 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
             break;
         }
     }
-    link_.SetMessageMode(false);
-    state_.CaptureOn = false;
+    link_.EndRead();
 
     // The header first: with another start block the bytes come from elsewhere.
     const struct {
@@ -180,11 +172,9 @@ bool ModuleVerify::VerifySlot(int slot, std::int64_t d, bool& memoryFull) {
             return true;
         }
     }
-    verdict.Result = neverEnds                           ? SlotVerdict::Kind::ReadNeverEnds
-                     : sent.MemoryFull && Loaded(s) &&
-                             static_cast<std::int64_t>(sent.Data.size()) < core::WrittenBytes(s) - 1
-                         ? SlotVerdict::Kind::DoesNotFit
-                         : SlotVerdict::Kind::Match;
+    verdict.Result = neverEnds           ? SlotVerdict::Kind::ReadNeverEnds
+                     : placement.Loses ? SlotVerdict::Kind::DoesNotFit
+                                       : SlotVerdict::Kind::Match;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/MemoryPlan.h"
 #include "core/ProgramState.h"
 #include "link/ModuleLink.h"
 #include "platform/Application.h"
@@ -64,7 +65,7 @@ public:
 
 private:
     // False when the module did not answer in time (reported).
-    bool VerifySlot(int slot, std::int64_t d, bool& memoryFull);
+    bool VerifySlot(int slot, const core::SlotPlacement& placement);
 
     Verdicts result_{};
 };

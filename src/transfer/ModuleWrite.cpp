@@ -17,8 +17,8 @@ constexpr std::array<std::string_view, 5> WriteTexts = {"", texts::SchreibeA1, t
                                                         texts::SchreibeB1, texts::SchreibeB2};
 }
 
-bool ModuleWrite::Reply(int slot) {
-    if (!link_.WaitForReply(ReplyTimeoutMs)) return true;
+bool ModuleWrite::Answered(int slot, const std::optional<ModuleLink::ByteReply>& reply) {
+    if (reply) return true;
     core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
     NoteFailure(slot, texts::CauseTimeout1);
     return false;
@@ -36,16 +36,26 @@ void ModuleWrite::DownLoadClick(platform::Control&) {
     // Every slot counts as changed until it is written.
     for (int s = 1; s <= core::SlotCount; ++s)
         state_.Slots[s].Modified = true;
-    const std::int64_t total = ProgressTotal(state_.Slots, state_.MemorySize);
-    std::int64_t d = 0;
+    const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());
+    if (!plan.Usable) {
+        // Sizes no module reports once it is accepted: nothing is sent.
+        core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
+        NoteFailure(core::SlotA1, texts::CauseMemory1);
+        ShowEnd(texts::WriteFail1);
+        if (hooks_.ShowMemoryUsage) hooks_.ShowMemoryUsage();
+        return;
+    }
     std::int64_t sent = 0;
     for (int s = 1; s <= core::SlotCount; ++s) {
-        const std::int64_t length = state_.Slots[s].TotalLen;
-        const SlotEnd end = WriteSlot(s, d, total, sent);
-        if (end != SlotEnd::Done) break;
-        // Written: the next slot starts on a fresh page.
+        core::SlotPlacement placement = plan.Slots[s];
+        if (placement.How == core::SlotPlacement::Kind::Emptied) {
+            // The slot was emptied after the cut: its header says so with the settings it has
+            // now.
+            placement.HeaderFlags = FlagsByte(state_.Slots[s], c_.A1Schalt.Checked());
+        }
+        if (!WriteSlot(s, placement, plan.SentBytes, sent)) break;
+        if (placement.How == core::SlotPlacement::Kind::Cut) CutShort(s, plan);
         state_.Slots[s].Modified = false;
-        d = NextSlotAddress(d, length, state_.PageSize);
     }
     // Every ending passes here.
     ShowEnd(texts::WriteFail1);
@@ -57,16 +67,14 @@ bool ModuleWrite::EndAcknowledged(int slot, std::int64_t dataBytes, std::uint8_t
     // A 0 that is the module's 256th byte of the slot, in the data or on its own, is
     // answered twice: with the check byte, then with the end's acknowledgement. Both
     // may come in one batch.
-    if (!Reply(slot)) return false;
+    const std::optional<ModuleLink::ByteReply> reply = link_.AwaitReply();
+    if (!Answered(slot, reply)) return false;
     if (!checkPoint) return true;
-    const std::uint8_t check = link_.FirstReplyByte();
-    const bool both = link_.ReplyBytes() >= 2;
-    state_.ReplyArrived = false;
-    if (check != sum) {
+    if (reply->First != sum) {
         Crc(slot, dataBytes);
         return false;
     }
-    return both || Reply(slot);
+    return reply->Count >= 2 || Answered(slot, link_.AwaitReply());
 }
 
 void ModuleWrite::Crc(int slot, std::int64_t dataBytes) {
@@ -75,13 +83,11 @@ void ModuleWrite::Crc(int slot, std::int64_t dataBytes) {
                           std::to_string((dataBytes + CheckInterval - 1) / CheckInterval));
 }
 
-ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64_t total,
-                                            std::int64_t& sent) {
+bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement,
+                                            std::int64_t total, std::int64_t& sent) {
     core::SampleDesc_T& s = state_.Slots[slot];
-    const core::ByteBuffer& data = state_.SampleData[slot];
     c_.Status.SetSimpleText(std::string(WriteTexts[static_cast<std::size_t>(slot)]));
-    const std::uint8_t flags = FlagsByte(s, c_.A1Schalt.Checked());
-    s.StartBlock = static_cast<std::int32_t>(d / BlockDataLength);
+    s.StartBlock = placement.StartBlock;
     // Where the write is, for the report of a line that drops (counted, not worded).
     auto where = [&](std::int64_t k) {
         sentOfSlot_[static_cast<std::size_t>(slot)] = k;
@@ -90,18 +96,17 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
     };
     where(0);
     // The header, and the module's acknowledgement.
-    state_.CaptureOn = false;
-    state_.ReplyArrived = false;
-    link_.Send(EncodeWriteHeader(slot, s.StartBlock, s.TotalLen, flags, false));
-    state_.ReplyArrived = false;
-    if (!Reply(slot)) return SlotEnd::Failed;
-    state_.ReplyArrived = false;
+    link_.BeginWrite();
+    if (!Answered(slot, link_.Exchange(EncodeWriteHeader(slot, placement.StartBlock,
+                                                          placement.HeaderLength,
+                                                          placement.HeaderFlags, false))))
+        return false;
 
     // The data, with a check byte from the module after every 256 bytes.
     const std::span<const std::uint8_t> track =
         slot == core::SlotA1 ? std::span<const std::uint8_t>(state_.ServoTrack)
                              : std::span<const std::uint8_t>();
-    const SlotWriteBytes bytes = WriteBytesOfSlot(s, data, track, d, state_.MemorySize);
+    const SlotWriteBytes bytes = WriteBytesOfSlot(state_.SampleData[slot], track, placement);
     const auto k = static_cast<std::int64_t>(bytes.Data.size());
     CheckSum sum;
     for (std::int64_t i = 0; i < k; ++i) {
@@ -112,63 +117,42 @@ ModuleWrite::SlotEnd ModuleWrite::WriteSlot(int slot, std::int64_t d, std::int64
         where(i + 1);
         c_.Gauge.SetProgress(WriteGauge(sent, total));
         if (b == core::EndMarker)
-            return EndAcknowledged(slot, i + 1, sum.Value(), CheckPointAfter(i + 1))
-                       ? SlotEnd::Done
-                       : SlotEnd::Failed;
+            return EndAcknowledged(slot, i + 1, sum.Value(), CheckPointAfter(i + 1));
         if (CheckPointAfter(i + 1)) {
-            if (!Reply(slot)) return SlotEnd::Failed;
-            const std::uint8_t check = link_.FirstReplyByte();
-            state_.ReplyArrived = false;
-            if (check != sum.Value()) {
+            const std::optional<ModuleLink::ByteReply> check = link_.AwaitReply();
+            if (!Answered(slot, check)) return false;
+            if (check->First != sum.Value()) {
                 Crc(slot, i + 1);
-                return SlotEnd::Failed;
+                return false;
             }
         }
     }
-    // A slot the memory cuts loses data unless only its end marker was left: that one goes
-    // to the last byte all the same (a slot cut short once, written again).
-    const bool lost = s.Used && s.Phase1Len > 0 && k < core::WrittenBytes(s) - 1;
-    if (bytes.MemoryFull && lost)
-        core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
-
     // The separate end marker; the module counts it as one more byte of the slot.
     link_.Send(core::EndMarker);
     ++sent;
     where(k + 1);
-    if (!EndAcknowledged(slot, k + 1, sum.Value(), CheckPointAfter(k + 1))) return SlotEnd::Failed;
-    if (!bytes.MemoryFull) return SlotEnd::Done;
-    CutShort(slot, d, k, lost);
-    return SlotEnd::MemoryFull;
+    c_.Gauge.SetProgress(WriteGauge(sent, total));
+    return EndAcknowledged(slot, k + 1, sum.Value(), CheckPointAfter(k + 1));
 }
 
-void ModuleWrite::CutShort(int slot, std::int64_t d, std::int64_t k, bool lost) {
+void ModuleWrite::CutShort(int slot, const core::MemoryPlan& plan) {
     // The slots that do not reach the module, named: this one when it lost data, and every
     // later one that held some.
-    if (lost) NoteFailure(slot, texts::CauseMemory1);
-    bool laterLost = false;
-    for (int later = slot + 1; later <= core::SlotCount; ++later)
-        if (state_.Slots[later].Used && state_.Slots[later].Phase1Len > 0) {
-            NoteFailure(later, texts::CauseMemory1);
-            laterLost = true;
+    bool lost = false;
+    for (int s = slot; s <= core::SlotCount; ++s)
+        if (plan.Slots[s].Loses) {
+            NoteFailure(s, texts::CauseMemory1);
+            lost = true;
         }
-    // A slot that lost nothing of its own (empty, or only its end marker on the last byte)
-    // says nothing; the user still hears of the slots after it that are lost.
-    if (!lost && laterLost)
-        core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
+    if (lost) core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
 
     // The slot keeps the k bytes the module took, and its end marker.
+    const std::int64_t k = plan.Slots[slot].DataBytes;
     core::SampleDesc_T& s = state_.Slots[slot];
     s.Phase1Len = static_cast<std::int32_t>(k);
     s.Phase2Len = s.Phase3Len = 0;
     s.ThreePhase = false;
-    s.StartBlock = static_cast<std::int32_t>(d / BlockDataLength);
     s.TotalLen = static_cast<std::int32_t>(k + 1);
-    s.Modified = false;
-    state_.ReplyArrived = false;
-    link_.Send(EncodeWriteHeader(slot, s.StartBlock, s.Phase1Len, TruncatingFlagsByte(s), true));
-    state_.ReplyArrived = false;
-    // A missing reply is reported; the slots still end as the module holds them.
-    Reply(slot);
     core::ByteBuffer& data = state_.SampleData[slot];
     if (static_cast<std::int64_t>(data.size()) <= k) data.resize(static_cast<std::size_t>(k + 1));
     data[static_cast<std::size_t>(k)] = core::EndMarker;

@@ -1,13 +1,16 @@
 #pragma once
 // Writing all four slots into the module in one pass ("Nahrát do paměti Brio+"): each slot
-// on a fresh flash page from address 0, as a write header, its bytes with a check byte
-// from the module after every 256, and its end marker. A1's blocks carry the servo track
-// in their first byte. When the memory runs out, the slot is cut short and the later
-// slots are emptied, so the window shows what the module holds.
+// where the memory plan puts it, as a write header, its bytes with a check byte from the
+// module after every 256, and its end marker. A1's blocks carry the servo track in their
+// first byte. When the memory runs out, the slot is cut short and the later slots are
+// emptied, in the module and in the window alike, so the window shows what the module
+// holds and every header in the module says what this write placed.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "core/MemoryPlan.h"
 #include "core/ProgramState.h"
 #include "link/ModuleLink.h"
 #include "platform/Application.h"
@@ -27,12 +30,15 @@ public:
     std::int64_t SentOf(int slot) const { return sentOfSlot_[static_cast<std::size_t>(slot)]; }
 
 private:
-    enum class SlotEnd { Done, MemoryFull, Failed };
-    SlotEnd WriteSlot(int slot, std::int64_t d, std::int64_t total, std::int64_t& sent);
-    // lost: the slot itself lost data (more than its end marker did not fit).
-    void CutShort(int slot, std::int64_t d, std::int64_t k, bool lost);
-    // A wait for the module's reply; false (after Zeit2) when none came in time.
-    bool Reply(int slot);
+    // The slot's header, bytes and end marker as the plan places it; false when the write
+    // ended with a reported failure.
+    bool WriteSlot(int slot, const core::SlotPlacement& placement, std::int64_t total,
+                   std::int64_t& sent);
+    // After a cut: the slot keeps what the module took, the later slots are emptied, and
+    // the slots that lose data are named.
+    void CutShort(int slot, const core::MemoryPlan& plan);
+    // False (after Zeit2) when the module's reply did not come in time.
+    bool Answered(int slot, const std::optional<linklayer::ModuleLink::ByteReply>& reply);
     // The module's answer to the end marker sent as data byte dataBytes; at a check point
     // the check byte comes first. False (reported) on a time-out or a wrong check byte.
     bool EndAcknowledged(int slot, std::int64_t dataBytes, std::uint8_t sum, bool checkPoint);

@@ -25,9 +25,7 @@ int TestPlayback::SlotOf(const platform::Control& sender) const {
 
 void TestPlayback::Exchange(std::uint8_t code) {
     // The outcome of the wait is not used: a silent module only makes the button wait.
-    state_.ReplyArrived = false;
-    link_.Send(code);
-    link_.WaitForReply(linklayer::ReplyTimeoutMs);
+    link_.Signal(code);
 }
 
 void TestPlayback::TestMouseDown(platform::Control& sender, platform::MouseButton button) {

@@ -3,19 +3,9 @@
 #include <algorithm>
 
 #include "core/Numbers.h"
+#include "link/Protocol.h"
 
 namespace transfer {
-
-std::int64_t ProgressTotal(const core::OneBased<core::SampleDesc_T, core::SlotCount>& slots,
-                           std::int32_t memorySize) {
-    std::int64_t total = 0;
-    for (int s = 1; s <= core::SlotCount; ++s) {
-        const core::SampleDesc_T& slot = slots[s];
-        total += std::int64_t{slot.Phase1Len} + 1;
-        if (slot.ThreePhase) total += std::int64_t{slot.Phase2Len} + slot.Phase3Len + 2;
-    }
-    return std::min<std::int64_t>(total, memorySize);
-}
 
 namespace {
 int Percent(std::int64_t numerator, std::int64_t denominator) {
@@ -42,37 +32,29 @@ std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std
     return ServoDataByte(track[block]);
 }
 
-SlotWriteBytes WriteBytesOfSlot(const core::SampleDesc_T& slot, std::span<const std::uint8_t> data,
-                                std::span<const std::uint8_t> track, std::int64_t d,
-                                std::int32_t memorySize) {
+SlotWriteBytes WriteBytesOfSlot(std::span<const std::uint8_t> data,
+                                std::span<const std::uint8_t> track,
+                                const core::SlotPlacement& placement) {
     SlotWriteBytes w;
-    w.SeparateEnd = true;
-    // The last address is kept for the end marker of a slot the memory cuts short.
-    const std::int64_t memoryEnd = std::int64_t{memorySize} - 1;
-    if (!slot.Used || slot.Phase1Len <= 0) {
-        // An empty slot past the end of the memory is cut all the same.
-        w.MemoryFull = d >= memoryEnd;
-        return w;
-    }
-    w.Data.reserve(std::min(
-        data.size(), static_cast<std::size_t>(std::max<std::int64_t>(memoryEnd - d + 1, 0))));
-    for (std::size_t k = 0;; ++k) {
-        if (d + static_cast<std::int64_t>(k) >= memoryEnd) {
-            w.MemoryFull = true;
-            break;
-        }
-        if (k >= data.size()) break;
-        std::uint8_t b = data[k];
-        if (!track.empty()) b = A1DataByte(static_cast<std::int64_t>(k), b, track);
-        // A slot without three phases sends its first phase only.
-        if (!slot.ThreePhase && b == core::PhaseSeparator) break;
-        w.Data.push_back(b);
-        if (b == core::EndMarker) {
-            w.SeparateEnd = false;
-            break;
-        }
-    }
+    w.SeparateEnd = placement.SeparateEnd;
+    const auto n = static_cast<std::size_t>(std::max<std::int64_t>(placement.DataBytes, 0));
+    w.Data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(n, data.size())));
+    if (!track.empty())
+        for (std::size_t k = 0; k < w.Data.size(); k += 256)
+            w.Data[k] = A1DataByte(static_cast<std::int64_t>(k), w.Data[k], track);
     return w;
+}
+
+core::MemoryPlan PlanOfWrite(const core::ProgramState& state, bool a1Switch) {
+    core::OneBased<core::PlanSlot, core::SlotCount> slots;
+    for (int s = 1; s <= core::SlotCount; ++s) {
+        slots[s] = core::PlanSlotOf(state.Slots[s], state.SampleData[s]);
+        slots[s].Flags = linklayer::FlagsByte(state.Slots[s], a1Switch);
+        core::SampleDesc_T cut = state.Slots[s];
+        cut.ThreePhase = false;
+        slots[s].CutFlags = linklayer::FlagsByte(cut, a1Switch);
+    }
+    return core::PlanMemory(core::GeometryOf(state), slots);
 }
 
 PhaseLengths ScanPhases(std::span<const std::uint8_t> bytes, bool headerThreePhase) {

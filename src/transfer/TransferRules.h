@@ -1,6 +1,6 @@
 #pragma once
-// The byte rules of the transfers, with no port and no control behind them: the address
-// plan of a write, the progress figures, the servo bytes in A1's data, and the phases found
+// The byte rules of the transfers, with no port and no control behind them: the progress
+// figures, the servo bytes in A1's data, and the phases found
 // in the bytes read back from the module.
 
 #include <cstdint>
@@ -8,24 +8,18 @@
 #include <vector>
 
 #include "core/MemoryAccounting.h"
+#include "core/MemoryPlan.h"
+#include "core/ProgramState.h"
 #include "core/OneBased.h"
 #include "core/SampleDesc.h"
 
 namespace transfer {
 
-// T: the bytes a write sends over all four slots, each slot counted whether it is in use
-// or not, at most the module's memory.
-std::int64_t ProgressTotal(const core::OneBased<core::SampleDesc_T, core::SlotCount>& slots,
-                           std::int32_t memorySize);
 // The write's gauge after n bytes of T: n × 100 / T, halves to even, at most 100.
 int WriteGauge(std::int64_t sent, std::int64_t total);
 // The read's gauge after n blocks of a slot that expects e bytes: (n + 1) × 25600 / e,
 // halves to even, at most 100.
 int ReadGauge(std::int64_t blocks, std::int64_t expected);
-
-// Where the slot after one of L bytes at address d starts (the page plan the loaders check
-// against too).
-using core::NextSlotAddress;
 
 // A servo value as A1's data carry it. 0 would end the slot and 255 cut its data, so they
 // go as 1 and 254.
@@ -37,25 +31,23 @@ constexpr std::uint8_t ServoDataByte(std::uint8_t servo) {
 // track send the sample byte unchanged.
 std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std::uint8_t> track);
 
-// What a write sends for one slot placed at address d, after its header.
+// What a write sends for one slot after its header, as the memory plan places it.
 struct SlotWriteBytes {
     // The data bytes as they go on the wire (A1's with the servo bytes), up to and including
     // an end marker found in the slot's buffer.
     std::vector<std::uint8_t> Data;
-    // An end marker goes after Data on its own: the buffer ended without one, a one-phase
-    // slot's data stopped at a separator, the slot is empty or the memory ran out.
+    // An end marker goes after Data on its own.
     bool SeparateEnd = false;
-    // The memory ran out at Data.size() (for an empty slot: it starts past the memory): the
-    // write cuts the slot there with a truncating header and writes no later slot.
-    bool MemoryFull = false;
-    // Where the end marker lands, relative to d: the slot occupies d .. d + Length() - 1.
-    std::int64_t Length() const { return static_cast<std::int64_t>(Data.size()) + SeparateEnd; }
 };
 // The one rule for "what a write sends", shared by the write and by its verification so
 // the two cannot drift apart. track: the servo track when the slot is A1, empty otherwise.
-SlotWriteBytes WriteBytesOfSlot(const core::SampleDesc_T& slot, std::span<const std::uint8_t> data,
-                                std::span<const std::uint8_t> track, std::int64_t d,
-                                std::int32_t memorySize);
+SlotWriteBytes WriteBytesOfSlot(std::span<const std::uint8_t> data,
+                                std::span<const std::uint8_t> track,
+                                const core::SlotPlacement& placement);
+
+// The plan of a write of the current slots into the module the program knows, with the
+// headers' flags (a1Switch: the A1 output pair says "Spínač").
+core::MemoryPlan PlanOfWrite(const core::ProgramState& state, bool a1Switch);
 
 struct PhaseLengths {
     std::int32_t Phase1Len = 0;

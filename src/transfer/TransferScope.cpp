@@ -33,8 +33,7 @@ TransferScope::~TransferScope() {
     // Nothing here may throw while an abort unwinds: a second failure of the port is only
     // recorded by the component.
     try {
-        state_.CaptureOn = false;
-        link_.SetMessageMode(false);
+        link_.EndRead();
         if (aborted) {
             std::string text(PortLostText);
             if (where_) text += where_();

@@ -301,6 +301,40 @@ TEST_F(Cli, AFileTheLoaderRefusesFailsTheWriteBeforeAnythingIsWritten) {
     EXPECT_EQ(std::count(received.begin(), received.end(), 'P'), 0);
 }
 
+TEST_F(Cli, APageOfPartBlocksIsRefusedBeforeAnyByteIsSent) {
+    // Pages that are not whole 256-byte blocks put A2 inside A1.
+    {
+        sim::RunnerOptions options;
+        options.Config.MemorySize = 16384;
+        options.Config.PageSize = 255;
+        StartModule(options);
+        EXPECT_EQ(Run({"write", "--port", "1", "--a1", File("a.raw", 1000, 0), "--a2",
+                       File("b.raw", 700, 3)}),
+                  app::ExitFailure);
+        const std::string said = err.str();
+        EXPECT_NE(said.find("16384 B"), std::string::npos) << said;
+        EXPECT_NE(said.find("255 B"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        const auto received = runner->Received();
+        EXPECT_EQ(std::count(received.begin(), received.end(), 'P'), 0);
+    }
+}
+
+TEST_F(Cli, ASlotEndingOnTheMemorysLastByteIsWrittenWhole) {
+    // 16 KiB, 4096-byte pages: B2 at 12288 with 1000 + 1000 + 2093 values ends with its end
+    // marker on the memory's last byte, whole, and the verify agrees.
+    sim::RunnerOptions options;
+    options.Config.MemorySize = 16384;
+    StartModule(options);
+    const std::string b2 = File("p1.raw", 1000, 0) + "," + File("p2.raw", 1000, 5) + "," +
+                           File("p3.raw", 2093, 9);
+    ASSERT_EQ(Run({"write", "--port", "1", "--verify", "--b2", b2}), app::ExitOk) << err.str();
+    EXPECT_NE(out.str().find("B2: souhlasí"), std::string::npos) << out.str();
+    EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Directory()[3]; }),
+              (sim::SlotEntry{48, 4096, 0x03}));
+    EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Flash()[16383]; }), 0);
+}
+
 // Every failure of the command line is one Czech line on stderr that says what failed,
 // where and why, and a non-zero exit status.
 TEST_F(Cli, EveryFailureSaysWhatWhereAndWhy) {

@@ -41,52 +41,6 @@ OneBased<SampleDesc_T, SlotCount> EmptySlots() {
 }
 }  // namespace
 
-TEST(MemoryAccounting, TheWritesPagePlanNamesTheFirstSlotThatDoesNotFit) {
-    // Memory 8192, page 1024: the last byte (8191) is kept for a cut slot's end marker.
-    struct Case {
-        const char* what;
-        std::array<std::int32_t, 4> phase1;  // one-phase slots, 0 = empty
-        int expected;
-    };
-    const Case cases[] = {
-        {"all empty", {0, 0, 0, 0}, 0},
-        {"A1 up to the last data byte", {8190, 0, 0, 0}, 0},
-        {"A1 with its end marker on the last byte", {8191, 0, 0, 0}, 0},
-        {"A1 one byte more", {8192, 0, 0, 0}, 1},
-        {"B1 after an A1 whose end marker is on the last byte", {8191, 0, 10, 0}, 3},
-        {"B1 past an A1 that takes every page", {7000, 0, 100, 0}, 3},
-        {"B2 past an empty B1 that starts past the memory", {7000, 0, 0, 10}, 4},
-        // A2's 1024 bytes fill a page and take one more: B2 starts at 5120.
-        {"B2 up to the last data byte", {1000, 1023, 1024, 3070}, 0},
-        {"B2 with its end marker on the last byte", {1000, 1023, 1024, 3071}, 0},
-        {"B2 one byte more", {1000, 1023, 1024, 3072}, 4},
-    };
-    for (const Case& c : cases) {
-        OneBased<SampleDesc_T, SlotCount> slots;
-        for (int s = 1; s <= SlotCount; ++s) {
-            slots[s].Used = true;
-            slots[s].Phase1Len = c.phase1[static_cast<std::size_t>(s - 1)];
-            slots[s].TotalLen = slots[s].Phase1Len > 0 ? slots[s].Phase1Len + 1 : 0;
-        }
-        EXPECT_EQ(FirstSlotThatDoesNotFit(slots, 1024, 8192), c.expected) << c.what;
-    }
-    // Three phases count their separators; a slot not in use sends nothing of its own but
-    // keeps its pages.
-    OneBased<SampleDesc_T, SlotCount> slots;
-    slots[1] = {};
-    slots[1].Used = true;
-    slots[1].ThreePhase = true;
-    slots[1].Phase1Len = slots[1].Phase2Len = slots[1].Phase3Len = 2729;
-    slots[1].TotalLen = 3 * 2729 + 3;
-    EXPECT_EQ(WrittenBytes(slots[1]), 8190);
-    EXPECT_EQ(FirstSlotThatDoesNotFit(slots, 1024, 8192), 0);
-    slots[1].Used = false;
-    slots[2].Used = true;
-    slots[2].Phase1Len = 10;
-    slots[2].TotalLen = 11;
-    EXPECT_EQ(FirstSlotThatDoesNotFit(slots, 1024, 8192), 2);
-}
-
 TEST(MemoryAccounting, UsageCountsUsedSlotsOnlyAndByTheirPlayedPhases) {
     auto slots = EmptySlots();
     slots[1].Phase1Len = 10000;

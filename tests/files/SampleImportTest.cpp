@@ -217,8 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SampleImportTest, MemoryLimitIsInclusive) {
     FillA1();
-    // 768 + 63 - 20 + L must not exceed the memory.
+    // 768 + 63 - 20 + L must not exceed the memory. With pages of 256 bytes the four slots
+    // still get their pages (A1 within 0..255, the others from 256, 512 and 768).
     state.MemorySize = 768 + 63 - 20 + 100;
+    state.PageSize = 256;
     Load(1, 2, dir.Write("ok.raw", Bytes(100, 9)));
     EXPECT_EQ(state.Slots[1].Phase2Len, 100);
     Load(1, 2, dir.Write("big.raw", Bytes(101, 9)));
@@ -227,22 +229,32 @@ TEST_F(SampleImportTest, MemoryLimitIsInclusive) {
 }
 
 TEST_F(SampleImportTest, ALoadThatAWriteCouldNotPlaceOnItsPagesIsRefused) {
-    // A1's 1,045,001 bytes take every page of 1 MiB: counted in bytes B1 fits beside it,
-    // but a write would have had to drop it without a word.
-    const std::string big = dir.Write("big.raw", Bytes(1045000, 9));
-    const std::string small = dir.Write("small.raw", Bytes(1000, 9));
+    // 1 MiB in 4096-byte pages: A2, B1 and B2 need a page each, so A1 (values and end
+    // marker) keeps to pages 0..252: 253 × 4096 - 1 bytes of it, 1,036,286 values.
+    const std::string big = dir.Write("big.raw", Bytes(1036286, 9));
+    Load(1, 1, dir.Write("bigger.raw", Bytes(1036287, 9)));
+    EXPECT_EQ(LastMessage(), texts::Flash1);
+    EXPECT_EQ(state.Slots[1].Phase1Len, 0);
     Load(1, 1, big);
-    ASSERT_EQ(state.Slots[1].Phase1Len, 1045000);
-    Load(3, 1, small);
+    ASSERT_EQ(state.Slots[1].Phase1Len, 1036286);
+    // B1 from 1,040,384: counted in bytes 4096 values fit beside A1, but B2 would then start
+    // past the memory; 4094 values and the end marker leave B2 its page.
+    dialogs.Shown.clear();
+    Load(3, 1, dir.Write("page.raw", Bytes(4096, 9)));
     EXPECT_EQ(LastMessage(), texts::Flash1);
     EXPECT_EQ(state.Slots[3].Phase1Len, 0);
+    Load(3, 1, dir.Write("lesspage.raw", Bytes(4094, 9)));
+    EXPECT_EQ(state.Slots[3].Phase1Len, 4094);
 
-    // The other way round: B1 first, then an A1 that would push it out.
+    // The other way round: B1 first, then an A1 that would push B2 out. B1's 4095 values
+    // and end marker fill its page, so B2 starts two pages after B1.
     dialogs.Shown.clear();
     state.Slots[1] = {};
     state.Slots[1].Used = true;
-    Load(3, 1, small);
-    ASSERT_EQ(state.Slots[3].Phase1Len, 1000);
+    state.Slots[3] = {};
+    state.Slots[3].Used = true;
+    Load(3, 1, dir.Write("small.raw", Bytes(4095, 9)));
+    ASSERT_EQ(state.Slots[3].Phase1Len, 4095);
     Load(1, 1, big);
     EXPECT_EQ(LastMessage(), texts::Flash1);
     EXPECT_EQ(state.Slots[1].Phase1Len, 0);

@@ -250,11 +250,13 @@ TEST_F(SoundWindow, TheFreeBytesARefusalNamesAreExactlyWhatStillLoads) {
                                          " B, volných je " + std::to_string(free) + " B."),
               std::string::npos)
         << dialogs.Shown[0].Text;
+    dialogs.Shown.clear();
     form->DropSoundFile(core::SlotA1,
                         Write("fits.raw", core::ByteBuffer(static_cast<std::size_t>(free), 5)));
     // Loaded; only the warning of a full memory may follow.
     EXPECT_EQ(Desc(1).Phase1Len, free);
-    EXPECT_EQ(dialogs.Shown.back().Text.find("potřebuje"), std::string::npos);
+    for (const auto& box : dialogs.Shown)
+        EXPECT_EQ(box.Text.find("potřebuje"), std::string::npos) << box.Text;
 }
 
 TEST_F(SoundWindow, AModuleWavPassesUnchangedOnlyAtItsChannelsRate) {

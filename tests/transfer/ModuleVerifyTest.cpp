@@ -170,11 +170,9 @@ TEST_F(ModuleVerifyEndToEnd, ALoadedSlotAWriteCannotPlaceWholeIsAMismatch) {
     Dialogs.Shown.clear();
     UserClick(*Form->MIVerify);
     // The write cut B1 and emptied B2, and the window shows them so: it now matches the
-    // module (B1's end marker sits on the last byte, where a write puts it again).
-    EXPECT_EQ(Verdicts()[0].Result, Kind::Match);
-    EXPECT_EQ(Verdicts()[1].Result, Kind::Match);
-    EXPECT_EQ(Verdicts()[2].Result, Kind::Match);
-    EXPECT_EQ(Verdicts()[3].Result, Kind::NotWritten);
+    // module, B2's empty header included.
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(Verdicts()[static_cast<std::size_t>(s)].Result, Kind::Match) << s;
     EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
     EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Information);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../link/ModuleRig.h"
+#include "files/PhaseSplice.h"
 #include "transfer/TransferScope.h"
 
 using namespace std::chrono_literals;
@@ -117,6 +118,67 @@ TEST_F(TransferEndToEnd, EmptySlotsTakeOnePageEach) {
     }
 }
 
+// 16 KiB with 4096-byte pages: the slots start at 0, 4096, 8192 and 12288 at the least.
+sim::RunnerOptions SixteenKiB() {
+    sim::RunnerOptions options;
+    options.Config.MemorySize = 16384;
+    options.Config.PageSize = 4096;
+    return options;
+}
+
+TEST_F(TransferEndToEnd, ASlotWhoseEndMarkerTakesTheMemorysLastByteIsWrittenWhole) {
+    Connect(SixteenKiB());
+    // B2 of three phases from 12288: 1000 + 1000 + 2093 values, two separators and the end
+    // marker make 4096 bytes, the last on address 16383.
+    Form->Slot[4].RdGrp->SetItemIndex(2);
+    Load(4, 1, Ramp(1000, 0));
+    Load(4, 2, Ramp(1000, 5));
+    Load(4, 3, Ramp(2093, 9));
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    const core::ByteBuffer b2 = Data(4);
+    UserClick(Form->DownLoad);
+    EXPECT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
+    EXPECT_EQ(Entry(4).StartBlock, 48);
+    EXPECT_EQ(Entry(4).Length, 4096u);
+    EXPECT_EQ(Entry(4).Flags, 0x03);  // loop, three phases
+    EXPECT_EQ(Flash(12288, 4096), std::vector<std::uint8_t>(b2.begin(), b2.begin() + 4096));
+    EXPECT_EQ(SlotDesc(4).Phase3Len, 2093);
+    ASSERT_TRUE(Form->VerifyRoutines().Verify());
+    EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
+}
+
+TEST_F(TransferEndToEnd, AWriteThatFillsTheMemoryLeavesNoStaleHeaders) {
+    Connect(SixteenKiB());
+    Load(3, 1, Ramp(500, 0));
+    Load(4, 1, Ramp(500, 1));
+    UserClick(Form->DownLoad);
+    ASSERT_EQ(Entry(3).Length, 501u);
+    for (int s : {3, 4})
+        UserClick(*Form->Slot[s].Clear);
+    // A1 may take what leaves A2, B1 and B2 a page each: 4094 values and the end marker
+    // fill the first page but one byte, so A2 still starts at 4096.
+    EXPECT_EQ(files::RoomForLoad(Form->State(), 1, 1), 4094);
+    Load(1, 1, Ramp(4094, 0));
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    UserClick(Form->DownLoad);
+    EXPECT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
+    EXPECT_EQ(Entry(1).Length, 4095u);
+    for (int s = 2; s <= 4; ++s) {
+        EXPECT_EQ(Entry(s).StartBlock, 16 * (s - 1)) << s;
+        EXPECT_EQ(Entry(s).Length, 0u) << s;
+        EXPECT_EQ(Flash(static_cast<std::size_t>(4096 * (s - 1)), 1), std::vector<std::uint8_t>{0})
+            << s;
+    }
+    ASSERT_TRUE(Form->VerifyRoutines().Verify());
+    EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
+    // One value more does not fit and is refused at the load, before any byte is sent.
+    Load(1, 1, Ramp(4095, 0));
+    EXPECT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(SlotDesc(1).Phase1Len, 4094);
+}
+
 TEST_F(TransferEndToEnd, MemoryFullCutsTheSlotAndEmptiesTheLaterOnes) {
     // The slots were made for a larger module than the one connected now.
     StartSmallModuleAndWindow();
@@ -132,13 +194,23 @@ TEST_F(TransferEndToEnd, MemoryFullCutsTheSlotAndEmptiesTheLaterOnes) {
     // The last word names every slot that did not reach the module whole.
     EXPECT_EQ(Form->Status.SimpleText(),
               "Zápis selhal: A2 – nevešel se do paměti; B1 – nevešel se do paměti");
-    // A2 starts at 6144: its data run to address 8190, the end marker goes to 8191.
+    // A2 starts at 6144 and keeps what leaves B1 and B2 a page each: 1534 bytes and its
+    // end marker end at 7678, B1 starts at 7680 and B2 at 7936.
     EXPECT_EQ(Entry(2).StartBlock, 24);
-    EXPECT_EQ(Entry(2).Length, 2047u);  // the truncating header's length
-    EXPECT_EQ(SlotDesc(2).Phase1Len, 2047);
-    EXPECT_EQ(SlotDesc(2).TotalLen, 2048);
-    EXPECT_EQ(Data(2)[2047], 0);
+    EXPECT_EQ(Entry(2).Length, 1535u);  // what it now holds, end marker included
+    EXPECT_EQ(SlotDesc(2).Phase1Len, 1534);
+    EXPECT_EQ(SlotDesc(2).TotalLen, 1535);
+    EXPECT_EQ(Data(2)[1534], 0);
+    EXPECT_EQ(Flash(6144 + 1534, 1), std::vector<std::uint8_t>{0});
     EXPECT_EQ(SlotDesc(3).Phase1Len, 0);  // emptied, as the module holds it
+    // The emptied slots' headers say so, inside the memory, each with its end marker.
+    for (int s : {3, 4}) {
+        EXPECT_EQ(Entry(s).StartBlock, s == 3 ? 30 : 31) << s;
+        EXPECT_EQ(Entry(s).Length, 0u) << s;
+        EXPECT_EQ(Flash(static_cast<std::size_t>(Entry(s).StartBlock) * 256, 1),
+                  std::vector<std::uint8_t>{0})
+            << s;
+    }
     EXPECT_TRUE(Unlocked());
 }
 
@@ -160,14 +232,16 @@ TEST_F(TransferEndToEnd, TheCutSlotKeepsItsChannelRateAndButtonFunction) {
         EXPECT_EQ(b1.Flags & 0x04, 0x04) << secondSlotLoaded;  // 8 kHz in the module
         EXPECT_TRUE(rig.Form->State().Slots[3].Rate8k) << secondSlotLoaded;
         EXPECT_TRUE(rig.Form->B8kHz.Checked()) << secondSlotLoaded;
-        EXPECT_EQ(rig.Form->State().Slots[3].Phase1Len, static_cast<std::int32_t>(b1.Length));
+        EXPECT_EQ(rig.Form->State().Slots[3].TotalLen, static_cast<std::int32_t>(b1.Length));
         EXPECT_EQ(rig.Form->Status.SimpleText(),
                   secondSlotLoaded ? "Zápis selhal: B1 – nevešel se do paměti; B2 – nevešel se "
                                      "do paměti"
                                    : "Zápis selhal: B1 – nevešel se do paměti")
             << secondSlotLoaded;
-        // A second write changes nothing in the module's header.
+        // A second write places the cut slot whole where it is and changes nothing in the
+        // module's header.
         rig.UserClick(rig.Form->DownLoad);
+        EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Ok1) << secondSlotLoaded;
         EXPECT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2]; }), b1)
             << secondSlotLoaded;
     }
@@ -552,7 +626,8 @@ TEST(TransferEndToEndFresh, AReadIntoAFreshWindowKeepsTheChannelsRateAndButtonFu
     rig.Load(3, 1, ModuleRig::Ramp(7000, 3));
     rig.UserClick(*rig.PortItem("COM1"));
     rig.UserClick(rig.Form->DownLoad);
-    ASSERT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2].Flags; }), 0x0D);
+    // Loop, 8 kHz, button function, and the switch output that every header carries.
+    ASSERT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[2].Flags; }), 0x1D);
     rig.Form.reset();
 
     rig.StartWindow();

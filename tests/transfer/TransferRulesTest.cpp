@@ -1,4 +1,4 @@
-// The transfers' byte rules: the address plan, the progress figures, A1's servo bytes and
+// The transfers' byte rules: the progress figures, A1's servo bytes and
 // the phases found in bytes read back.
 
 #include "transfer/TransferRules.h"
@@ -10,37 +10,6 @@
 using namespace transfer;
 
 namespace {
-
-TEST(TransferRules, EachSlotStartsOnAFreshPage) {
-    struct Case {
-        std::int64_t d, length;
-        std::int32_t page;
-        std::int64_t next;
-    };
-    const Case cases[] = {
-        {0, 0, 4096, 4096},     // an empty slot takes one page
-        {0, 100, 4096, 4096},   // A1 of 100 bytes: A2 at 16 blocks
-        {0, 4096, 4096, 8192},  // a full page still takes one more
-        {4096, 4097, 4096, 12288}, {8192, 1, 256, 8448},
-        {100, 50, 0, 150},  // no page size: end to end, no division by zero
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(NextSlotAddress(c.d, c.length, c.page), c.next)
-            << c.d << " " << c.length << " " << c.page;
-}
-
-TEST(TransferRules, ProgressTotalCountsEverySlotUpToTheMemory) {
-    core::OneBased<core::SampleDesc_T, core::SlotCount> slots;
-    EXPECT_EQ(ProgressTotal(slots, 1048576), 4);  // four end markers
-    slots[1].Phase1Len = 99;
-    slots[2].Phase1Len = 10;
-    slots[2].Phase2Len = 20;
-    slots[2].Phase3Len = 30;
-    EXPECT_EQ(ProgressTotal(slots, 1048576), 100 + 11 + 1 + 1);  // phases 2, 3 only with three
-    slots[2].ThreePhase = true;
-    EXPECT_EQ(ProgressTotal(slots, 1048576), 100 + 63 + 1 + 1);
-    EXPECT_EQ(ProgressTotal(slots, 150), 150);
-}
 
 TEST(TransferRules, GaugesRoundHalvesToEvenAndStopAt100) {
     struct Case {
