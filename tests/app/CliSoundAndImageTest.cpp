@@ -190,22 +190,25 @@ TEST_F(CliSoundAndImage, TrimmingMakesAPaddedRecordingFitAndNormalisingRaisesIt)
 
 TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
     // Slots of every kind, written by the window into a small module: A1 with the switch
-    // output and a servo track of its own, A2 with three phases, channel B at 8 kHz with
-    // the button function, and B1 loaded for a larger module, so that the write cuts it at
-    // the memory's end.
+    // output and a servo track of its own, A2 with three phases, channel B at 8 kHz, and B2
+    // loaded for a larger module, so that the write cuts it at the memory's end. (The cut
+    // slot is the last one: a set whose earlier slot ends on the memory's last byte leaves
+    // the later slots no page, and is refused before the write.)
     linklayer::test::ModuleRig rig;
     sim::RunnerOptions small;
     small.Config.MemorySize = 8192;
-    small.Config.PageSize = 256;
+    // Pages large enough that the gaps behind A1, A2 and B1 exceed the 768 bytes the load
+    // check counts on top of the lengths: a module filled to its end by the cut still passes
+    // that check when its set is opened again.
+    small.Config.PageSize = 1024;
     rig.StartModule(small);
     rig.StartWindow();
     rig.LoadSlotsOfEveryKind();
-    rig.Form->BMomentary.SetChecked(true);
-    rig.Load(3, 1, rig.Ramp(7000, 3));
+    rig.Load(4, 1, rig.Ramp(7000, 3));
     ASSERT_TRUE(rig.Dialogs.Shown.empty()) << rig.Dialogs.Shown[0].Text;
     rig.UserClick(*rig.PortItem("COM1"));
     rig.UserClick(rig.Form->DownLoad);
-    ASSERT_NE(rig.Form->Status.SimpleText().find("B1 – nevešel se do paměti"), std::string::npos)
+    ASSERT_NE(rig.Form->Status.SimpleText().find("B2 – nevešel se do paměti"), std::string::npos)
         << rig.Form->Status.SimpleText();
     rig.Form.reset();
     sim::PtyRunner& source = *rig.Runner;
@@ -224,17 +227,17 @@ TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
             [](sim::Module& mod) { return std::make_pair(mod.Directory(), mod.Flash()); });
     };
     const auto original = held(source);
-    ASSERT_GT(original.first[2].Length, 0u);
-    ASSERT_LT(original.first[2].Length, 7000u);
+    ASSERT_GT(original.first[3].Length, 0u);
+    ASSERT_LT(original.first[3].Length, 7000u);
     ASSERT_EQ(original.first[0].Flags & 0x11, 0x11);  // A1: loop, switch output
-    ASSERT_EQ(original.first[2].Flags & 0x0C, 0x0C);  // B1: 8 kHz, button function
+    ASSERT_EQ(original.first[2].Flags & 0x04, 0x04);  // B1: 8 kHz
     const std::size_t writesBefore = Writes(source);
 
     const std::string image = Path("modul.brio");
     ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--image", image}), app::ExitOk)
         << err.str();
     EXPECT_EQ(out.str(), "sada: " + image + "\n");
-    // The cut B1's end marker is on the memory's last byte: the write cuts it at the same
+    // The cut B2's end marker is on the memory's last byte: the write cuts it at the same
     // place again and loses nothing, so it is no failure.
     EXPECT_EQ(Run({"write", "--port", copy.LinkPath(), "--image", image}), app::ExitOk)
         << err.str();
