@@ -91,6 +91,15 @@ bool InLength(std::uint32_t v) {
     return v <= MaxImageSlotBytes;
 }
 
+constexpr std::array<const char*, core::SlotCount> SlotNames = {"A1", "A2", "B1", "B2"};
+
+// The memory count of a load: a directory of this many bytes plus every slot's TotalLen.
+constexpr std::int64_t DirectoryBytes = 768;
+
+bool IsMarker(std::uint8_t b) {
+    return b == core::EndMarker || b == core::PhaseSeparator;
+}
+
 }  // namespace
 
 ModuleImage ImageOfState(const core::ProgramState& state, bool a1Switch) {
@@ -220,9 +229,6 @@ ImageReadResult DecodeImage(std::span<const std::uint8_t> bytes) {
             if (!InLength(v)) return Refused(ImageError::Damaged);
         }
         const auto [p1, p2, p3, total, dataLength] = n;
-        // What the program's slots always satisfy: the lengths lie inside the bytes.
-        if (total > dataLength || p1 > total || (slot.ThreePhase && p1 + p2 + p3 > total))
-            return Refused(ImageError::Damaged);
         slot.Phase1Len = static_cast<std::int32_t>(p1);
         slot.Phase2Len = static_cast<std::int32_t>(p2);
         slot.Phase3Len = static_cast<std::int32_t>(p3);
@@ -230,6 +236,14 @@ ImageReadResult DecodeImage(std::span<const std::uint8_t> bytes) {
         const auto data = r.Take(dataLength);
         if (!data) return Refused(ImageError::Damaged);
         slot.Data.assign(data->begin(), data->end());
+        // The checksum only says the file is as it was saved; what the slot table, the
+        // write and the export trust must hold as well.
+        if (std::string why = SlotInconsistency(slot); !why.empty()) {
+            ImageReadResult damaged = Refused(ImageError::Damaged);
+            damaged.Slot = static_cast<int>(&slot - image.Slots.data()) + 1;
+            damaged.Reason = std::move(why);
+            return damaged;
+        }
         for (std::string* name : {&slot.Phase1File, &slot.Phase2File, &slot.Phase3File}) {
             const auto size = r.Number(2);
             if (!size || *size > MaxImageName) return Refused(ImageError::Damaged);
@@ -240,6 +254,91 @@ ImageReadResult DecodeImage(std::span<const std::uint8_t> bytes) {
     }
     if (r.Left() != 0) return Refused(ImageError::Damaged);
     return result;
+}
+
+std::string SlotInconsistency(const ImageSlot& slot) {
+    const std::int64_t p1 = slot.Phase1Len, p2 = slot.Phase2Len, p3 = slot.Phase3Len;
+    const std::int64_t total = slot.TotalLen;
+    if (p1 < 0 || p2 < 0 || p3 < 0 || total < 0) return "záporná délka";
+    const std::span<const std::uint8_t> data(slot.Data);
+    const auto size = static_cast<std::int64_t>(data.size());
+    auto at = [&data](std::int64_t i) { return data[static_cast<std::size_t>(i)]; };
+    // Whether the `count` bytes from `from` are all sample values; the caller has checked
+    // that they lie inside the data.
+    auto samples = [&](std::int64_t from, std::int64_t count) {
+        const auto begin = data.begin() + from;
+        return std::none_of(begin, begin + count, IsMarker);
+    };
+
+    // A fresh, cleared or empty read slot: no phase, and whatever bytes a cleared slot kept
+    // stand behind its end marker.
+    if (total == 0) {
+        if (p1 != 0 || p2 != 0 || p3 != 0) return "prázdný slot s délkami fází";
+        if (size > 0 && at(0) != core::EndMarker) return "prázdný slot bez značky konce";
+        return {};
+    }
+    // A load gives phase 1 and its end (one phase) or all three phases with their markers;
+    // a read and a cut give the same.
+    const std::int64_t full = p1 + p2 + p3 + 3;
+    if (total != p1 + 1 && total != full) return "celková délka neodpovídá délkám fází";
+    if (total > size) return "data jsou kratší než délky fází";
+    if (!samples(0, p1)) return "ve fázi 1 je bajt 0 nebo 255";
+    const std::uint8_t end1 = at(p1);
+    if (!IsMarker(end1)) return "fáze 1 nekončí značkou";
+    if (total == p1 + 1 && end1 != core::EndMarker) return "za fází 1 chybí značka konce";
+    // Phases 2 and 3, played or kept behind the end of a one-phase slot, hold sample values
+    // with their markers after them. An empty phase leaves its marker place to whatever the
+    // buffer held there: a cleared slot keeps its old bytes, and a load writes only its own
+    // markers.
+    if (p2 == 0 && p3 == 0) return {};
+    if (full > size) return "data jsou kratší než délky fází";
+    const std::int64_t separator = p1 + p2 + 1;
+    const auto phase2 =
+        data.subspan(static_cast<std::size_t>(p1 + 1), static_cast<std::size_t>(p2));
+    if (std::find(phase2.begin(), phase2.end(), core::PhaseSeparator) != phase2.end())
+        return "ve fázi 2 je bajt 255";
+    // A read describes a slot whose data end after one separator as a phase 2 that runs
+    // over the zeros behind the end marker: such a phase 2 holds zeros only from there on.
+    const auto firstEnd = std::find(phase2.begin(), phase2.end(), core::EndMarker);
+    const bool endedInPhase2 = firstEnd != phase2.end();
+    if (endedInPhase2 &&
+        std::any_of(firstEnd, phase2.end(), [](std::uint8_t b) { return b != core::EndMarker; }))
+        return "ve fázi 2 je bajt 0";
+    if (endedInPhase2 ? !IsMarker(at(separator)) : at(separator) != core::PhaseSeparator)
+        return "mezi fázemi 2 a 3 chybí oddělovač";
+    if (!samples(separator + 1, p3)) return "ve fázi 3 je bajt 0 nebo 255";
+    if (p3 > 0 && at(full - 1) != core::EndMarker) return "za fází 3 chybí značka konce";
+    return {};
+}
+
+std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geometry) {
+    const std::string sizes = std::to_string(geometry.MemorySize) + " B se stránkou " +
+                              std::to_string(geometry.PageSize) + " B";
+    // The count of a load, and the slot with which it passes the memory.
+    std::int64_t use = DirectoryBytes;
+    int overCount = 0;
+    core::OneBased<core::PlanSlot, core::SlotCount> slots;
+    for (int s = 1; s <= core::SlotCount; ++s) {
+        const ImageSlot& from = image.Slots[static_cast<std::size_t>(s - 1)];
+        use += from.TotalLen;
+        if (use > geometry.MemorySize && overCount == 0) overCount = s;
+        core::SampleDesc_T desc;
+        desc.Used = from.Used;
+        desc.ThreePhase = from.ThreePhase;
+        desc.Phase1Len = from.Phase1Len;
+        desc.Phase2Len = from.Phase2Len;
+        desc.Phase3Len = from.Phase3Len;
+        desc.TotalLen = from.TotalLen;
+        slots[s] = core::PlanSlotOf(desc, from.Data);
+    }
+    const core::MemoryPlan plan = core::PlanMemory(geometry, slots);
+    if (!plan.Usable) return "S modulem s pamětí " + sizes + " nelze pracovat!";
+    if (plan.Fits() && overCount == 0) return {};
+    int slot = plan.Fits() ? 0 : (plan.FirstLosing() != 0 ? plan.FirstLosing() : plan.CutSlot);
+    if (overCount != 0 && (slot == 0 || overCount < slot)) slot = overCount;
+    return "Sada se do modulu nevejde: slot " +
+           std::string(SlotNames[static_cast<std::size_t>(slot - 1)]) + " se nevejde do paměti " +
+           sizes + "!";
 }
 
 std::string ImageErrorText(const ImageReadResult& result) {
@@ -254,6 +353,10 @@ std::string ImageErrorText(const ImageReadResult& result) {
         case ImageError::Truncated:
             return "Soubor sady je zkrácený!";
         case ImageError::Damaged:
+            if (result.Slot >= 1 && result.Slot <= core::SlotCount)
+                return "Soubor sady je poškozený: slot " +
+                       std::string(SlotNames[static_cast<std::size_t>(result.Slot - 1)]) + " – " +
+                       result.Reason + "!";
             return "Soubor sady je poškozený!";
     }
     return {};

@@ -35,6 +35,7 @@
 #include <span>
 #include <string>
 
+#include "core/MemoryPlan.h"
 #include "core/ProgramState.h"
 
 namespace files {
@@ -84,6 +85,9 @@ struct ImageReadResult {
     ImageError Error = ImageError::None;
     // Version: the file's version.
     std::uint16_t Version = 0;
+    // Damaged by a slot whose lengths and bytes disagree: the slot (1..4) and why.
+    int Slot = 0;
+    std::string Reason;
     ModuleImage Image;
 };
 
@@ -95,5 +99,15 @@ ModuleImage ImageOfState(const core::ProgramState& state, bool a1Switch);
 core::ByteBuffer EncodeImage(const ModuleImage& image);
 ImageReadResult DecodeImage(std::span<const std::uint8_t> bytes);
 std::string ImageErrorText(const ImageReadResult& result);
+
+// Why a slot's lengths and bytes could not have come from this program, empty when they
+// could. The set holds what the slot table holds, and the write, the export and the
+// playback trust that: every phase holds sample values only, markers stand where the
+// phases end, and TotalLen is what a load or a read gives.
+std::string SlotInconsistency(const ImageSlot& slot);
+
+// Why the set cannot be written whole into a module of these sizes, empty when it can: the
+// load check's two rules, the counted use and the memory plan.
+std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geometry);
 
 }  // namespace files

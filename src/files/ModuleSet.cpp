@@ -94,6 +94,14 @@ bool ModuleSet::OpenImage(const std::string& path) {
         Fail(ImageErrorText(result) + " (" + path + ")");
         return false;
     }
+    // Checked as loaded files are, against the module known now: a set the write could not
+    // place whole is refused before it replaces anything, not found out halfway through the
+    // write.
+    if (const std::string tooBig = ImageDoesNotFit(result.Image, core::GeometryOf(state_));
+        !tooBig.empty()) {
+        Fail(tooBig + " (" + path + ")");
+        return false;
+    }
     Install(result.Image);
     status_.SetSimpleText("Sada otevřena: " + path);
     return true;

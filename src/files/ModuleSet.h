@@ -45,7 +45,9 @@ public:
     // Saves what the slots hold; false after a reported failure.
     bool SaveImage(const std::string& path);
     // Replaces the slots with the set in the file; false after a reported refusal, and then
-    // nothing has changed. No question asked: the callers ask before.
+    // nothing has changed. A set is refused as a load is: damaged slots, and slots that a
+    // write into the module known now (MemorySize, PageSize) could not place whole. No
+    // question asked: the callers ask before.
     bool OpenImage(const std::string& path);
 
     static std::string Filter();

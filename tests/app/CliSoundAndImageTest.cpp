@@ -15,6 +15,7 @@
 #include "../sound/SoundFiles.h"
 #include "RunCliArgs.h"
 #include "app/Cli.h"
+#include "files/ModuleImage.h"
 #include "sim/PtyRunner.h"
 #include "sound/SoundConvert.h"
 
@@ -60,6 +61,11 @@ struct CliSoundAndImage : ::testing::Test {
         sf_writef_float(file, samples.data(), static_cast<sf_count_t>(frames));
         sf_close(file);
         return Path(name);
+    }
+    void SaveImage(const std::string& path, const files::ModuleImage& image) {
+        const core::ByteBuffer bytes = files::EncodeImage(image);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     }
     static std::size_t Writes(const sim::PtyRunner& module) {
         const auto received = module.Received();
@@ -190,22 +196,25 @@ TEST_F(CliSoundAndImage, TrimmingMakesAPaddedRecordingFitAndNormalisingRaisesIt)
 
 TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
     // Slots of every kind, written by the window into a small module: A1 with the switch
-    // output and a servo track of its own, A2 with three phases, channel B at 8 kHz with
-    // the button function, and B1 loaded for a larger module, so that the write cuts it at
-    // the memory's end.
+    // output and a servo track of its own, A2 with three phases, channel B at 8 kHz, and B2
+    // loaded for a larger module, so that the write cuts it at the memory's end. (The cut
+    // slot is the last one: a set whose earlier slot ends on the memory's last byte leaves
+    // the later slots no page, and is refused before the write.)
     linklayer::test::ModuleRig rig;
     sim::RunnerOptions small;
     small.Config.MemorySize = 8192;
-    small.Config.PageSize = 256;
+    // Pages large enough that the gaps behind A1, A2 and B1 exceed the 768 bytes the load
+    // check counts on top of the lengths: a module filled to its end by the cut still passes
+    // that check when its set is opened again.
+    small.Config.PageSize = 1024;
     rig.StartModule(small);
     rig.StartWindow();
     rig.LoadSlotsOfEveryKind();
-    rig.Form->BMomentary.SetChecked(true);
-    rig.Load(3, 1, rig.Ramp(7000, 3));
+    rig.Load(4, 1, rig.Ramp(7000, 3));
     ASSERT_TRUE(rig.Dialogs.Shown.empty()) << rig.Dialogs.Shown[0].Text;
     rig.UserClick(*rig.PortItem("COM1"));
     rig.UserClick(rig.Form->DownLoad);
-    ASSERT_NE(rig.Form->Status.SimpleText().find("B1 – nevešel se do paměti"), std::string::npos)
+    ASSERT_NE(rig.Form->Status.SimpleText().find("B2 – nevešel se do paměti"), std::string::npos)
         << rig.Form->Status.SimpleText();
     rig.Form.reset();
     sim::PtyRunner& source = *rig.Runner;
@@ -224,17 +233,17 @@ TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
             [](sim::Module& mod) { return std::make_pair(mod.Directory(), mod.Flash()); });
     };
     const auto original = held(source);
-    ASSERT_GT(original.first[2].Length, 0u);
-    ASSERT_LT(original.first[2].Length, 7000u);
+    ASSERT_GT(original.first[3].Length, 0u);
+    ASSERT_LT(original.first[3].Length, 7000u);
     ASSERT_EQ(original.first[0].Flags & 0x11, 0x11);  // A1: loop, switch output
-    ASSERT_EQ(original.first[2].Flags & 0x0C, 0x0C);  // B1: 8 kHz, button function
+    ASSERT_EQ(original.first[2].Flags & 0x04, 0x04);  // B1: 8 kHz
     const std::size_t writesBefore = Writes(source);
 
     const std::string image = Path("modul.brio");
     ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--image", image}), app::ExitOk)
         << err.str();
     EXPECT_EQ(out.str(), "sada: " + image + "\n");
-    // The cut B1's end marker is on the memory's last byte: the write cuts it at the same
+    // The cut B2's end marker is on the memory's last byte: the write cuts it at the same
     // place again and loses nothing, so it is no failure.
     EXPECT_EQ(Run({"write", "--port", copy.LinkPath(), "--image", image}), app::ExitOk)
         << err.str();
@@ -266,14 +275,100 @@ TEST_F(CliSoundAndImage, ABadImageOrOneWithSlotOptionsIsRefusedBeforeAnythingIsW
     bytes[bytes.size() / 2] ^= 0x10;
     std::ofstream(Path("damaged.brio"), std::ios::binary) << bytes;
     std::ofstream(Path("foreign.brio"), std::ios::binary) << "RIFF and more";
+    // Sealed as the program seals a set, but B1's phase 2 holds an end marker: the write
+    // would stop there and send fewer bytes than B1's length says.
+    files::ModuleImage inconsistent;
+    files::ImageSlot& b1 = inconsistent.Slots[2];
+    b1.Used = b1.ThreePhase = b1.Loop = true;
+    b1.Phase1Len = b1.Phase2Len = b1.Phase3Len = 300;
+    b1.TotalLen = 903;
+    b1.Data.assign(903, 100);
+    b1.Data[300] = b1.Data[601] = 255;
+    b1.Data[450] = b1.Data[902] = 0;
+    SaveImage(Path("inconsistent.brio"), inconsistent);
     for (const auto& [file, says] :
          {std::pair{Path("damaged.brio"), "Soubor sady je poškozený!"},
-          std::pair{Path("foreign.brio"), "Soubor není sada Brio+ (.brio)!"}}) {
+          std::pair{Path("foreign.brio"), "Soubor není sada Brio+ (.brio)!"},
+          std::pair{Path("inconsistent.brio"),
+                    "Soubor sady je poškozený: slot B1 – ve fázi 2 je bajt 0!"}}) {
         EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--image", file}), app::ExitFailure);
         EXPECT_NE(err.str().find(says), std::string::npos) << err.str();
         EXPECT_NE(err.str().find(file), std::string::npos) << err.str();
     }
     EXPECT_EQ(Writes(module), writesBefore);
+}
+
+TEST_F(CliSoundAndImage, ASetTooLargeForTheConnectedModuleIsRefusedBeforeAnyByteIsSent) {
+    // A1, A2 and B1 of 20000 samples each: a 64 KiB module with 256-byte pages holds them;
+    // with 16384-byte pages A1 takes two pages and B2 would start at the memory's end.
+    files::ModuleImage image;
+    for (std::size_t i = 0; i < 3; ++i) {
+        files::ImageSlot& slot = image.Slots[i];
+        slot.Used = true;
+        slot.Phase1Len = 20000;
+        slot.TotalLen = 20001;
+        slot.Data.assign(20000, static_cast<std::uint8_t>(50 + i));
+        slot.Data.push_back(0);
+    }
+    image.Slots[3].Used = true;
+    image.Slots[3].Data = {0, 0, 0};
+    const std::string set = Path("velka.brio");
+    SaveImage(set, image);
+
+    sim::ModuleConfig large;
+    large.MemorySize = 65536;
+    large.PageSize = 16384;
+    sim::PtyRunner& tooSmall = StartModule("large-pages", large);
+    EXPECT_EQ(Run({"write", "--port", tooSmall.LinkPath(), "--image", set}), app::ExitFailure);
+    EXPECT_NE(err.str().find("Sada se do modulu nevejde: slot A1 se nevejde do paměti 65536 B se "
+                             "stránkou 16384 B!"),
+              std::string::npos)
+        << err.str();
+    const std::string said = err.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(Writes(tooSmall), 0u);
+
+    sim::ModuleConfig small;
+    small.MemorySize = 65536;
+    small.PageSize = 256;
+    sim::PtyRunner& fits = StartModule("small-pages", small);
+    err.str("");
+    EXPECT_EQ(Run({"write", "--port", fits.LinkPath(), "--image", set}), app::ExitOk) << err.str();
+    EXPECT_EQ(Writes(fits), 4u);
+}
+
+TEST_F(CliSoundAndImage, SlotsReadBackFromTheModuleOpenAgainAsASet) {
+    // Written by the window and read back: A1 with three phases but only phase 1 (the module
+    // holds its samples, one separator and the end marker), A2 with one phase, B1 with all
+    // three phases, B2 empty.
+    linklayer::test::ModuleRig rig;
+    rig.StartModule();
+    rig.StartWindow();
+    rig.Form->Slot[1].RdGrp->SetItemIndex(2);
+    rig.Load(1, 1, rig.Ramp(700, 0));
+    rig.Load(2, 1, rig.Ramp(300, 5));
+    rig.Form->Slot[3].RdGrp->SetItemIndex(2);
+    rig.Load(3, 1, rig.Ramp(100, 7));
+    rig.Load(3, 2, rig.Ramp(200, 50));
+    rig.Load(3, 3, rig.Ramp(50, 90));
+    rig.UserClick(*rig.PortItem("COM1"));
+    rig.UserClick(rig.Form->DownLoad);
+    rig.UserClick(*rig.Form->MIUploadall);
+    ASSERT_TRUE(rig.Dialogs.Shown.empty()) << rig.Dialogs.Shown[0].Text;
+    const core::ProgramState& state = rig.Form->State();
+    // The read describes A1 as a phase 2 running over the zeros behind its end marker.
+    ASSERT_GT(state.Slots[1].Phase2Len, 0);
+    ASSERT_EQ(state.Slots[3].Phase2Len, 200);
+    std::array<core::ByteBuffer, 4> read;
+    for (int s = 1; s <= 4; ++s)
+        read[static_cast<std::size_t>(s - 1)] = state.SampleData[s];
+
+    const std::string set = Path("zpet.brio");
+    ASSERT_TRUE(rig.Form->SetRoutines().SaveImage(set));
+    rig.Form->Slot[2].Clear->Click();
+    EXPECT_TRUE(rig.Form->SetRoutines().OpenImage(set)) << rig.Form->Status.SimpleText();
+    for (int s = 1; s <= 4; ++s)
+        EXPECT_EQ(state.SampleData[s], read[static_cast<std::size_t>(s - 1)]) << s;
 }
 
 }  // namespace

@@ -196,6 +196,169 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageError::Damaged}),
     [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
+// A slot described by hand: mode, lengths and bytes.
+struct SlotCase {
+    const char* Name;
+    bool ThreePhase;
+    std::int32_t P1, P2, P3, Total;
+    core::ByteBuffer Data;
+};
+
+ImageSlot MakeSlot(const SlotCase& c) {
+    ImageSlot slot;
+    slot.Used = true;
+    slot.ThreePhase = c.ThreePhase;
+    slot.Phase1Len = c.P1;
+    slot.Phase2Len = c.P2;
+    slot.Phase3Len = c.P3;
+    slot.TotalLen = c.Total;
+    slot.Data = c.Data;
+    return slot;
+}
+
+// The set of SampleImage with A2 replaced, sealed as the program saves it.
+core::ByteBuffer SetWithA2(const SlotCase& c) {
+    ModuleImage image = SampleImage();
+    image.Slots[1] = MakeSlot(c);
+    return EncodeImage(image);
+}
+
+// `bytes`, then zeros up to `size`: what a read leaves, one block of zeros after the data.
+core::ByteBuffer ThenZeros(core::ByteBuffer bytes, std::size_t size) {
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+// A one-separator slot as a read describes it: the module holds 3 samples, the separator,
+// 2 samples and the end marker; the read's buffer is one block of data and one of zeros;
+// phase 2 runs from the separator to the buffer's end (508 bytes), phase 3 is empty, and
+// TotalLen = 3 + 1 + 508 + 2 = 514, to which the buffer is grown with zeros.
+const core::ByteBuffer OneSeparatorRead = ThenZeros({5, 6, 7, 255, 8, 9, 0}, 514);
+
+class ProgramSlotForm : public testing::TestWithParam<SlotCase> {};
+
+// Every form a slot of the program takes, from loads in each mode, mode changes, clears,
+// cuts and reads, opens again as it was saved.
+TEST_P(ProgramSlotForm, OpensAgain) {
+    const ImageReadResult read = DecodeImage(SetWithA2(GetParam()));
+    ASSERT_EQ(read.Error, ImageError::None) << ImageErrorText(read);
+    ModuleImage expected = SampleImage();
+    expected.Slots[1] = MakeSlot(GetParam());
+    ExpectSame(read.Image, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgramSlotForm,
+    testing::Values(
+        SlotCase{"Fresh", false, 0, 0, 0, 0, {0, 0, 0}},
+        SlotCase{"WithoutBytes", false, 0, 0, 0, 0, {}},
+        SlotCase{"ClearedKeepingItsOldBytes", false, 0, 0, 0, 0, {0, 40, 255, 41, 0}},
+        SlotCase{"OnePhase", false, 3, 0, 0, 4, {5, 6, 7, 0, 0, 0}},
+        SlotCase{"CutWithTheRestBehindItsEnd", false, 2, 0, 0, 3, {5, 6, 0, 8, 255, 9, 0}},
+        SlotCase{"OnePhaseKeepingHiddenPhases", false, 2, 2, 1, 3, {5, 6, 0, 7, 8, 255, 9, 0}},
+        SlotCase{"ThreePhasesSwitchedToOne", false, 2, 1, 1, 7, {5, 6, 255, 7, 255, 8, 0}},
+        SlotCase{"OnePhaseSwitchedToThree", true, 2, 0, 0, 3, {5, 6, 0, 0, 0}},
+        SlotCase{"SwitchedToThreeThenPhase3Loaded", true, 2, 1, 1, 7, {5, 6, 0, 7, 255, 8, 0}},
+        SlotCase{"ThreePhasesWithOnlyPhase1", true, 2, 0, 0, 5, {5, 6, 255, 0, 0}},
+        SlotCase{"ThreePhasesWithOnlyPhase1AfterAClear", true, 2, 0, 0, 5, {5, 6, 255, 40, 41}},
+        SlotCase{"ThreePhasesWithOnlyPhase2", true, 0, 2, 0, 5, {255, 7, 8, 255, 0}},
+        SlotCase{"ThreePhasesWithOnlyPhase2AfterAClear", true, 0, 2, 0, 5, {255, 7, 8, 255, 41}},
+        SlotCase{"ThreePhasesWithOnlyPhase3", true, 0, 0, 2, 5, {0, 255, 7, 8, 0}},
+        SlotCase{"ThreePhases", true, 2, 1, 3, 9, {10, 11, 255, 12, 255, 13, 14, 15, 0}},
+        SlotCase{"ReadBackOnePhase", false, 3, 0, 0, 4, ThenZeros({5, 6, 7, 0}, 512)},
+        SlotCase{"ReadBackThreePhaseHeaderWithoutSeparator", true, 3, 0, 0, 6,
+                 ThenZeros({5, 6, 7, 0}, 512)},
+        SlotCase{"ReadBackThreePhases", true, 1, 2, 1, 7,
+                 ThenZeros({5, 255, 6, 7, 255, 8, 0}, 512)},
+        SlotCase{"ReadBackOneSeparator", true, 3, 508, 0, 514, OneSeparatorRead},
+        SlotCase{"ReadBackEmpty", false, 0, 0, 0, 0, core::ByteBuffer(256, 0)}),
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
+class InconsistentSlot : public testing::TestWithParam<SlotCase> {};
+
+// A slot whose lengths its bytes do not bear out, or with a marker inside a phase, sealed
+// with a good checksum: refused as damaged, naming the slot.
+TEST_P(InconsistentSlot, IsRefusedNamingTheSlot) {
+    const ImageReadResult read = DecodeImage(SetWithA2(GetParam()));
+    EXPECT_EQ(read.Error, ImageError::Damaged);
+    const std::string text = ImageErrorText(read);
+    EXPECT_EQ(text.rfind("Soubor sady je poškozený: slot A2 – ", 0), 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, InconsistentSlot,
+    testing::Values(
+        SlotCase{"TotalLenOfNeitherMode", false, 3, 0, 0, 5, {5, 6, 7, 0, 0}},
+        SlotCase{"TotalLenPastTheBytes", false, 3, 0, 0, 4, {5, 6, 7}},
+        SlotCase{"ZeroInPhase1", false, 3, 0, 0, 4, {5, 0, 7, 0}},
+        SlotCase{"SeparatorInPhase1", false, 3, 0, 0, 4, {5, 255, 7, 0}},
+        SlotCase{"OnePhaseWithoutItsEnd", false, 3, 0, 0, 4, {5, 6, 7, 8}},
+        SlotCase{"OnePhaseEndingInASeparator", false, 3, 0, 0, 4, {5, 6, 7, 255}},
+        SlotCase{"ThreePhasesWithoutTheMarkerAfterPhase1", true, 2, 0, 0, 5, {5, 6, 7, 0, 0}},
+        SlotCase{"HiddenPhasesPastTheBytes", false, 1, 5, 0, 2, {5, 0, 7, 8}},
+        SlotCase{"ThreePhasesPastTheBytes", true, 1, 2, 3, 9, {5, 255, 6, 7, 255, 8, 9, 10}},
+        SlotCase{"ZeroInsidePhase2", true, 1, 3, 1, 8, {5, 255, 7, 0, 8, 255, 9, 0}},
+        SlotCase{"SeparatorInsidePhase2", true, 1, 3, 1, 8, {5, 255, 7, 255, 8, 255, 9, 0}},
+        SlotCase{"NoSeparatorBetweenPhases2And3", true, 1, 1, 1, 6, {5, 255, 7, 8, 9, 0}},
+        SlotCase{"HiddenPhasesWithoutTheirSeparator", false, 1, 1, 1, 2, {5, 0, 7, 0, 9, 0}},
+        SlotCase{"SeparatorInsidePhase3", true, 1, 1, 2, 7, {5, 255, 7, 255, 9, 255, 0}},
+        SlotCase{"Phase3WithoutItsEnd", true, 1, 1, 1, 6, {5, 255, 7, 255, 9, 9}},
+        SlotCase{"EmptySlotWithAPhaseLength", false, 3, 0, 0, 0, {5, 6, 7, 0}},
+        SlotCase{"EmptySlotNotStartingWithAnEnd", false, 0, 0, 0, 0, {5, 0}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
+// A one-phase slot of n samples (value 100) and its end marker.
+ImageSlot Samples(std::int32_t n) {
+    SlotCase c{"", false, n, 0, 0, n + 1, core::ByteBuffer(static_cast<std::size_t>(n), 100)};
+    c.Data.push_back(0);
+    return MakeSlot(c);
+}
+
+struct FitCase {
+    const char* Name;
+    std::array<std::int32_t, 4> Samples;  // 0: an empty slot
+    core::ModuleGeometry Module;
+    const char* Refusal;  // empty: the set fits
+};
+
+class SetFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(SetFit, IsTheLoadChecksVerdict) {
+    ModuleImage image;
+    for (std::size_t i = 0; i < 4; ++i)
+        image.Slots[i] = GetParam().Samples[i] > 0 ? Samples(GetParam().Samples[i]) : ImageSlot{};
+    EXPECT_EQ(ImageDoesNotFit(image, GetParam().Module), GetParam().Refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SetFit,
+    testing::Values(
+        // Slots at 0, 20224 and 40448, B2's end marker at 60672; 768 + 3 * 20001 counted.
+        FitCase{"ThreeSlotsInSmallPages", {20000, 20000, 20000, 0}, {65536, 256}, ""},
+        // A1 takes 0..32767; A2, B1 and B2 would then start at 32768, 49152 and 65536, and
+        // B2's end marker would lie past the memory, so A1 already cannot go whole.
+        FitCase{"TheSameInLargePages",
+                {20000, 20000, 20000, 0},
+                {65536, 16384},
+                "Sada se do modulu nevejde: slot A1 se nevejde do paměti 65536 B se stránkou "
+                "16384 B!"},
+        // The pages hold every slot (B2 ends at 6144 + 2000 = 8144), but the count is
+        // 768 + 4 * 2000 = 8768, passing 8192 with B2.
+        FitCase{"CountedUseAlone",
+                {1999, 1999, 1999, 1999},
+                {8192, 256},
+                "Sada se do modulu nevejde: slot B2 se nevejde do paměti 8192 B se stránkou "
+                "256 B!"},
+        // A1 to 1001, A2 and B1 empty at 1024 and 2048, B2 at 3072 with its end marker on
+        // the memory's last byte (3072 + 5120 = 8192); counted 768 + 1001 + 5120.
+        FitCase{"EndMarkerOnTheLastByte", {1000, 0, 0, 5119}, {8192, 1024}, ""},
+        FitCase{"OneByteMore",
+                {1000, 0, 0, 5120},
+                {8192, 1024},
+                "Sada se do modulu nevejde: slot B2 se nevejde do paměti 8192 B se stránkou "
+                "1024 B!"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
 TEST(ModuleImage, EveryShorterPieceOfASetIsRefused) {
     const core::ByteBuffer whole = EncodeImage(SampleImage());
     for (std::size_t n = 0; n < whole.size(); ++n) {

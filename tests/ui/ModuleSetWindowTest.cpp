@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../files/TempDir.h"
 #include "platform/HeadlessApplication.h"
@@ -159,6 +160,114 @@ TEST_F(ModuleSetWindow, ABadFileOrANoLeavesTheSlotsAsTheyWere) {
     run.form->MIOpenSet->Click();
     EXPECT_EQ(run.form->State().SampleData[1], first.form->State().SampleData[1]);
     EXPECT_EQ(run.form->State().Slots[2].Phase2Len, 300);
+}
+
+TEST_F(ModuleSetWindow, ASetIsCheckedAgainstTheModuleKnownWhenItOpens) {
+    // Three slots of 20000 samples: they fit a 64 KiB module of 256-byte pages, but with
+    // 16384-byte pages A1 takes two pages and leaves B2 no page inside the memory.
+    WindowRun first;
+    for (int s = 1; s <= 3; ++s)
+        first.Load(s, 1, Raw("s" + std::to_string(s) + ".raw", 20000, s));
+    first.dialogs.SaveAnswers.push_back(dir / "sada.brio");
+    first.form->MISaveSet->Click();
+    ASSERT_TRUE(first.dialogs.Shown.empty()) << first.dialogs.Shown[0].Text;
+
+    WindowRun run;
+    run.Load(1, 1, Raw("mine.raw", 500, 1));
+    const core::ByteBuffer mine = run.form->State().SampleData[1];
+    // As the connect to such a module leaves them.
+    run.form->State().MemorySize = 65536;
+    run.form->State().PageSize = 16384;
+    run.dialogs.ChoiceAnswers.push_back(0);
+    run.dialogs.OpenAnswers.push_back(dir / "sada.brio");
+    run.form->MIOpenSet->Click();
+    ASSERT_EQ(run.dialogs.Shown.size(), 2u);
+    const std::string refusal =
+        "Sada se do modulu nevejde: slot A1 se nevejde do paměti 65536 B "
+        "se stránkou 16384 B! (" +
+        (dir / "sada.brio") + ")";
+    EXPECT_EQ(run.dialogs.Shown[1].Type, platform::MsgDlgType::Error);
+    EXPECT_EQ(run.dialogs.Shown[1].Text, refusal);
+    EXPECT_EQ(run.form->Status.SimpleText(), refusal);
+    EXPECT_EQ(run.form->State().SampleData[1], mine);
+    EXPECT_EQ(run.form->State().Slots[1].Phase1Len, 500);
+    EXPECT_EQ(run.form->State().Slots[2].Phase1Len, 0);
+
+    // The same set opens for a module with the small pages.
+    run.form->State().PageSize = 256;
+    run.dialogs.ChoiceAnswers.push_back(0);
+    run.dialogs.OpenAnswers.push_back(dir / "sada.brio");
+    run.form->MIOpenSet->Click();
+    EXPECT_EQ(run.dialogs.Shown.size(), 3u);
+    EXPECT_EQ(run.form->State().Slots[3].Phase1Len, 20000);
+}
+
+// The forms a slot takes in the window, each saved and opened in a new run as it was.
+TEST_F(ModuleSetWindow, SlotsOfEveryFormTheWindowMakesOpenAgain) {
+    const std::vector<std::function<void(WindowRun&)>> setups = {
+        [&](WindowRun& run) {
+            ui::TMainForm& f = *run.form;
+            // A1: three phases loaded, then one phase, then phase 1 again: the hidden phases
+            // stay behind the end marker.
+            f.Slot[1].RdGrp->SetItemIndex(2);
+            run.Load(1, 1, Raw("a.raw", 300, 1));
+            run.Load(1, 2, Raw("b.raw", 200, 2));
+            run.Load(1, 3, Raw("c.raw", 100, 3));
+            f.Slot[1].RdGrp->SetItemIndex(1);
+            run.Load(1, 1, Raw("d.raw", 50, 4));
+            // A2: a sound cleared, then three phases with phase 1 only: the old bytes stand
+            // where phase 2's separator and the end marker would go.
+            run.Load(2, 1, Raw("e.raw", 400, 5));
+            f.Slot[2].Clear->Click();
+            f.Slot[2].RdGrp->SetItemIndex(2);
+            run.Load(2, 1, Raw("f.raw", 30, 6));
+            EXPECT_EQ(f.State().SampleData[2][30], 255);
+            EXPECT_NE(f.State().SampleData[2][31], 0);
+            // B1: one phase, then switched to three phases and phase 3 loaded.
+            run.Load(3, 1, Raw("g.raw", 60, 7));
+            f.Slot[3].RdGrp->SetItemIndex(2);
+            run.Load(3, 3, Raw("h.raw", 70, 8));
+            // B2: three phases, phase 2 only.
+            f.Slot[4].RdGrp->SetItemIndex(2);
+            run.Load(4, 2, Raw("i.raw", 80, 9));
+        },
+        [&](WindowRun& run) {
+            ui::TMainForm& f = *run.form;
+            // A1: cleared, keeping its old bytes behind the end marker.
+            run.Load(1, 1, Raw("a.raw", 300, 1));
+            f.Slot[1].Clear->Click();
+            // A2: three phases, phase 3 only; B1: three phases, phase 1 only; B2 as at start.
+            f.Slot[2].RdGrp->SetItemIndex(2);
+            run.Load(2, 3, Raw("b.raw", 90, 2));
+            f.Slot[3].RdGrp->SetItemIndex(2);
+            run.Load(3, 1, Raw("c.raw", 40, 3));
+            // B1 back to one phase: its three-phase length and separator stay.
+            f.Slot[3].RdGrp->SetItemIndex(1);
+        },
+    };
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        SCOPED_TRACE(i);
+        WindowRun first;
+        setups[i](first);
+        ASSERT_TRUE(first.dialogs.Shown.empty()) << first.dialogs.Shown[0].Text;
+        const std::string path = dir / ("forms" + std::to_string(i) + ".brio");
+        first.dialogs.SaveAnswers.push_back(path);
+        first.form->MISaveSet->Click();
+
+        WindowRun second;
+        second.dialogs.OpenAnswers.push_back(path);
+        second.form->MIOpenSet->Click();
+        ASSERT_TRUE(second.dialogs.Shown.empty()) << second.dialogs.Shown[0].Text;
+        for (int s = 1; s <= 4; ++s) {
+            SCOPED_TRACE(s);
+            const core::SampleDesc_T& x = first.form->State().Slots[s];
+            const core::SampleDesc_T& y = second.form->State().Slots[s];
+            EXPECT_EQ(second.form->State().SampleData[s], first.form->State().SampleData[s]);
+            EXPECT_EQ(std::make_tuple(x.Phase1Len, x.Phase2Len, x.Phase3Len, x.TotalLen),
+                      std::make_tuple(y.Phase1Len, y.Phase2Len, y.Phase3Len, y.TotalLen));
+            EXPECT_EQ(x.ThreePhase, y.ThreePhase);
+        }
+    }
 }
 
 }  // namespace
