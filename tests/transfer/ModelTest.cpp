@@ -271,6 +271,9 @@ Slot Load(const Slot& old, int phase, const Bytes& raw) {
 // What a read of a slot returns, from the module's directory entry and flash.
 struct ReadBack {
     bool Damaged = false;
+    // The slot's bytes end with an end marker inside the memory (else the read shows zeros
+    // after the memory's last byte, and the model does not say what phases that makes).
+    bool Terminated = false;
     Bytes Data;  // up to and including the end marker
     std::int64_t Blocks = 0;
     std::int64_t P1 = 0, P2 = 0, P3 = 0, TotalLen = 0;
@@ -287,12 +290,14 @@ ReadBack ReadOf(const sim::Module& module, int index) {
         r.Data.push_back(flash[a]);
         if (flash[a] == 0) break;
     }
-    const std::int64_t len = static_cast<std::int64_t>(r.Data.size());
+    // The module pads with zeros after the end marker and past the end of its memory, so the
+    // read ends with the block whose last byte is such a 0.
+    r.Terminated = !r.Data.empty() && r.Data.back() == 0;
+    const std::int64_t len = static_cast<std::int64_t>(r.Data.size()) + (r.Terminated ? 0 : 1);
     r.Blocks = std::max<std::int64_t>((len + Block - 1) / Block, 1);
     const std::int64_t expected = std::int64_t{e.Length} + 1 + ((e.Flags & FThree) ? 2 : 0);
     // Every block but the last announces another; past the header's bytes that is damage.
-    r.Damaged = (r.Blocks - 1) * Block > expected ||
-                (r.Data.empty() || r.Data.back() != 0);  // no end marker before the memory ends
+    r.Damaged = (r.Blocks - 1) * Block > expected;
     // Phases: phase 1 to the first marker; after a separator phase 2 to the next one and
     // phase 3 to the end marker.
     std::size_t i = 0;
@@ -589,7 +594,9 @@ struct Case {
           << (Usable(Module) ? "" : " (unusable)")
           << (LoadsBeforeConnect ? ", loaded before connecting" : ", loaded after connecting")
           << (PriorContent ? ", module held an older image" : ", fresh module")
-          << (A1Switch ? ", A1 switch" : ", A1 servo") << "\n  loads:";
+          << (A1Switch ? ", A1 switch" : ", A1 servo")
+          << (Corrupt >= 0 ? ", one slot changed in the module before the second verify" : "")
+          << "\n  loads:";
         for (const Step& l : Loads)
             o << " " << transfer::SlotName(l.Slot) << "/" << l.Phase << "=" << l.Length
               << (l.Accepted ? "" : "(refused)");
@@ -839,6 +846,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
             p.import->LoadPhaseBytes(s, phase, "/nonexistent/model/s" + std::to_string(s) + ".raw",
                                      raw);
             const Slot got = p.SlotOf(s);
+            c.Final = p.AllSlots();  // for the description of a failure here
             const bool changed = got.P1 != before.Phase1Len || got.P2 != before.Phase2Len ||
                                  got.P3 != before.Phase3Len || got.TotalLen != before.TotalLen ||
                                  got.Data != beforeData;
@@ -1024,6 +1032,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
                 findings.Note("a damaged read is reported", c, name + ": " + p.Report());
             continue;
         }
+        if (!want.Terminated) continue;
         if (!p.ReportsSuccess())
             findings.Note("a read of a whole slot reports success", c, name + ": " + p.Report());
         const core::SampleDesc_T& d = p.state.Slots[s];
@@ -1049,8 +1058,9 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         else if (s == 1 && p.a1Schalt.Checked() != ((want.Flags & FSwitch) != 0))
             diff = "A1 output differs from the header";
         else if (s == 1)
-            for (std::int64_t b = 0;
-                 b < want.Blocks && b < static_cast<std::int64_t>(p.state.ServoTrack.size()); ++b) {
+            for (std::int64_t b = 0; b * Block + 1 < static_cast<std::int64_t>(want.Data.size()) &&
+                                     b < static_cast<std::int64_t>(p.state.ServoTrack.size());
+                 ++b) {
                 const std::size_t a = static_cast<std::size_t>(b * Block);
                 const std::uint8_t first = a < want.Data.size() ? want.Data[a] : 0;
                 if (p.state.ServoTrack[static_cast<std::size_t>(b)] != first) {
