@@ -596,7 +596,7 @@ struct Case {
           << (PriorContent ? ", module held an older image" : ", fresh module")
           << (A1Switch ? ", A1 switch" : ", A1 servo")
           << (Corrupt >= 0 ? ", one slot changed in the module before the second verify" : "")
-          << "\n  loads:";
+          << (SetRoundTrip ? ", saved as a set and written again from it" : "") << "\n  loads:";
         for (const Step& l : Loads)
             o << " " << transfer::SlotName(l.Slot) << "/" << l.Phase << "=" << l.Length
               << (l.Accepted ? "" : "(refused)");
