@@ -1,0 +1,1105 @@
+// Model-based test of the round trips with the module: generated module sizes and slot sets
+// are loaded, written, verified, read back and saved as a set, against the virtual module
+// in process (its flash and directory are the truth of what the module holds). What the
+// module must hold afterwards is worked out here, by a short version of the placement rules
+// of its own, from the slot bytes alone: nothing the program computes about addresses,
+// cuts, bytes or flags is asked.
+//
+// The rules the model follows:
+// - A module's sizes are usable when the page is a positive multiple of 256, the memory at
+//   most 16 MiB and at least three pages and a byte.
+// - A1, A2, B1, B2 go in that order from address 0, each on a fresh page. A slot occupies
+//   the data bytes the write sends (phase 1; with three phases also the separators and
+//   phases 2 and 3) and its end marker; an empty slot only its end marker. The next slot
+//   starts at the page boundary strictly past max(TotalLen, occupied).
+// - Everything fits when each slot lies inside the memory and the later slots, one page
+//   each from the next start, keep their end markers inside it. Otherwise the first slot
+//   that cannot go whole keeps the bytes of its phase 1 that leave those pages free (and its
+//   end marker inside the memory), is closed with a truncating header, and every later slot
+//   is emptied: a header of length 0 and an end marker on a page of its own.
+// - Headers carry the start block, TotalLen and the flags (loop, three phases, 8 kHz, button
+//   function, A1 as a switch); the truncating header the bytes kept and the flags without
+//   the three-phase and switch bits.
+// - A1's byte at every multiple of 256 that is no marker carries the servo track's entry of
+//   that block (0 sent as 1, 255 as 254; past the track's end its last entry, 127 for none).
+//
+// The fixed-seed slice runs in the test command. More cases: BRIO_MODEL_CASES=n, another
+// seed: BRIO_MODEL_SEED=s, one case again: BRIO_MODEL_FIRST=i with BRIO_MODEL_CASES=1.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../files/TempDir.h"
+#include "core/MessageTexts.h"
+#include "core/ProgramState.h"
+#include "files/FileSystem.h"
+#include "files/ModuleSet.h"
+#include "files/SampleImport.h"
+#include "link/ModuleLink.h"
+#include "link/Protocol.h"
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/HeadlessApplication.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/Timer.h"
+#include "serial/MessageFramer.h"
+#include "sim/Module.h"
+#include "transfer/ModuleRead.h"
+#include "transfer/ModuleVerify.h"
+#include "transfer/ModuleWrite.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::int64_t Block = 256;
+constexpr std::int64_t MaxMemory = std::int64_t{16} * 1024 * 1024;
+constexpr std::uint8_t FLoop = 1, FThree = 2, F8k = 4, FButton = 8, FSwitch = 16;
+
+// ---------------------------------------------------------------------------------------
+// The model.
+
+struct Geometry {
+    std::int64_t Memory = 0;
+    std::int64_t Page = 0;
+};
+
+bool Usable(Geometry g) {
+    return g.Page > 0 && g.Page % Block == 0 && g.Memory <= MaxMemory && g.Memory >= 3 * g.Page + 1;
+}
+
+// A slot as the program holds it.
+struct Slot {
+    bool Used = true;
+    bool Loop = false;
+    bool Three = false;
+    bool Rate8k = false;
+    bool Button = false;
+    std::int64_t P1 = 0, P2 = 0, P3 = 0, TotalLen = 0;
+    Bytes Data = Bytes(3, 0);
+};
+using Slots = std::array<Slot, 4>;
+
+std::uint8_t Flags(const Slot& s, bool a1Switch) {
+    return static_cast<std::uint8_t>((s.Loop ? FLoop : 0) | (s.Three ? FThree : 0) |
+                                     (s.Rate8k ? F8k : 0) | (s.Button ? FButton : 0) |
+                                     (a1Switch ? FSwitch : 0));
+}
+
+std::uint8_t ServoByte(const Bytes& track, std::int64_t block) {
+    std::uint8_t v = 127;
+    if (!track.empty())
+        v = track[static_cast<std::size_t>(
+            std::min<std::int64_t>(block, static_cast<std::int64_t>(track.size()) - 1))];
+    return v == 0 ? 1 : v == 255 ? 254 : v;
+}
+
+// What the write sends of a slot after its header.
+struct Sent {
+    bool HasData = false;
+    Bytes Data;                 // the data bytes, an end marker found in them included
+    std::int64_t DataSize = 0;  // Data's size (kept apart for the room search, which has no bytes)
+    bool EndInData = false;     // else the end marker follows on its own
+    std::int64_t PhaseOne = 0;
+    std::int64_t Occupied() const { return HasData ? DataSize + (EndInData ? 0 : 1) : 1; }
+    std::int64_t Samples() const { return DataSize - (EndInData ? 1 : 0); }
+};
+
+Sent SentOf(const Slot& s, const Bytes* track) {
+    Sent out;
+    if (!s.Used || s.P1 <= 0) return out;
+    out.HasData = true;
+    out.PhaseOne = -1;
+    for (std::size_t k = 0; k < s.Data.size(); ++k) {
+        std::uint8_t b = s.Data[k];
+        if (track && k % 256 == 0 && b != 0 && b != 255)
+            b = ServoByte(*track, static_cast<std::int64_t>(k / 256));
+        if ((b == 0 || b == 255) && out.PhaseOne < 0) out.PhaseOne = static_cast<std::int64_t>(k);
+        if (b == 255 && !s.Three) break;
+        out.Data.push_back(b);
+        if (b == 0) {
+            out.EndInData = true;
+            break;
+        }
+    }
+    out.DataSize = static_cast<std::int64_t>(out.Data.size());
+    if (out.PhaseOne < 0) out.PhaseOne = out.DataSize;
+    return out;
+}
+
+// What one slot's writing leaves in the module.
+struct Placed {
+    enum Kind { Whole, Cut, Emptied } How = Whole;
+    std::int64_t Start = 0;
+    sim::SlotEntry Entry;
+    Bytes Flash;  // from Start: the data and the end marker
+    bool Loses = false;
+};
+
+struct Image {
+    bool Usable = false;
+    std::array<Placed, 4> Slots;
+    bool Loses() const {
+        return std::any_of(Slots.begin(), Slots.end(), [](const Placed& p) { return p.Loses; });
+    }
+    bool Fits() const {
+        return Usable && std::all_of(Slots.begin(), Slots.end(),
+                                     [](const Placed& p) { return p.How == Placed::Whole; });
+    }
+};
+
+Image PlaceSent(Geometry g, const Slots& slots, const std::array<Sent, 4>& sents, bool a1Switch) {
+    Image image;
+    image.Usable = Usable(g);
+    if (!image.Usable) return image;
+    const std::int64_t m = g.Memory, page = g.Page;
+    auto next = [&](std::int64_t d, std::int64_t adv) { return d + (adv / page + 1) * page; };
+    std::int64_t d = 0;
+    bool cut = false;
+    for (int i = 0; i < 4; ++i) {
+        const Slot& s = slots[static_cast<std::size_t>(i)];
+        const Sent& sent = sents[static_cast<std::size_t>(i)];
+        Placed& p = image.Slots[static_cast<std::size_t>(i)];
+        p.Start = d;
+        p.Entry.StartBlock = static_cast<std::uint16_t>(d / Block);
+        const int later = 3 - i;
+        if (cut) {
+            p.How = Placed::Emptied;
+            p.Entry.Length = 0;
+            p.Entry.Flags = 0;
+            p.Flash = {0};
+            p.Loses = sent.HasData;
+            d = next(d, 1);
+            continue;
+        }
+        const std::int64_t adv = std::max(s.TotalLen, sent.Occupied());
+        const std::int64_t after = next(d, adv);
+        if (d + adv <= m && (later == 0 || after + (later - 1) * page <= m - 1)) {
+            p.How = Placed::Whole;
+            p.Entry.Length = static_cast<std::uint32_t>(s.TotalLen);
+            p.Entry.Flags = Flags(s, a1Switch);
+            p.Flash = sent.Data;
+            if (!sent.EndInData) p.Flash.push_back(0);
+            d = after;
+            continue;
+        }
+        std::int64_t k = std::min(sent.HasData ? sent.PhaseOne : 0, m - d - 1);
+        if (later > 0) {
+            const std::int64_t room = m - 1 - d - later * page;  // never negative here
+            k = std::min(k, (room / page + 1) * page - 2);
+        }
+        k = std::max<std::int64_t>(k, 0);
+        p.How = Placed::Cut;
+        p.Entry.Length = static_cast<std::uint32_t>(k);
+        p.Entry.Flags = static_cast<std::uint8_t>(Flags(s, a1Switch) & ~(FThree | FSwitch));
+        // (The room search has the sizes without the bytes.)
+        p.Flash.assign(sent.Data.begin(),
+                       sent.Data.begin() +
+                           std::min<std::int64_t>(k, static_cast<std::int64_t>(sent.Data.size())));
+        p.Flash.push_back(0);
+        p.Loses = sent.HasData && k < sent.Samples();
+        cut = true;
+        d = next(d, k + 1);
+    }
+    return image;
+}
+
+Image Place(Geometry g, const Slots& slots, const Bytes& track, bool a1Switch) {
+    std::array<Sent, 4> sents;
+    for (std::size_t i = 0; i < 4; ++i)
+        sents[i] = SentOf(slots[i], i == 0 ? &track : nullptr);
+    return PlaceSent(g, slots, sents, a1Switch);
+}
+
+// A load of `bytes` into phase `phase` of the slot, as the loaders lay it out.
+Slot Load(const Slot& old, int phase, const Bytes& raw) {
+    Slot s = old;
+    const std::int64_t l = static_cast<std::int64_t>(raw.size());
+    Bytes in = raw;
+    for (auto& b : in)
+        b = b == 0 ? 1 : b == 255 ? 254 : b;
+    auto oldAt = [&](std::int64_t i) -> std::uint8_t {
+        return i >= 0 && i < static_cast<std::int64_t>(old.Data.size())
+                   ? old.Data[static_cast<std::size_t>(i)]
+                   : 0;
+    };
+    const std::int64_t p1 = old.P1, p2 = old.P2, p3 = old.P3;
+    Bytes n;
+    if (phase == 1) {
+        n = in;
+        for (std::int64_t i = 0; i < p2 + p3 + 3; ++i)
+            n.push_back(oldAt(p1 + i));
+        n[static_cast<std::size_t>(l)] = old.Three ? 255 : 0;
+        s.P1 = l;
+        s.TotalLen = old.Three ? l + 1 + p2 + p3 + 2 : l + 1;
+    } else if (phase == 2) {
+        for (std::int64_t i = 0; i < p1; ++i)
+            n.push_back(oldAt(i));
+        n.push_back(255);
+        n.insert(n.end(), in.begin(), in.end());
+        for (std::int64_t i = 0; i < p3 + 2; ++i)
+            n.push_back(oldAt(p1 + p2 + 1 + i));
+        n[static_cast<std::size_t>(p1 + l + 1)] = 255;
+        s.P2 = l;
+        s.TotalLen = p1 + l + p3 + 3;
+    } else {
+        for (std::int64_t i = 0; i < p1 + p2 + 2; ++i)
+            n.push_back(oldAt(i));
+        n[static_cast<std::size_t>(p1 + p2 + 1)] = 255;
+        n.insert(n.end(), in.begin(), in.end());
+        n.push_back(0);
+        s.P3 = l;
+        s.TotalLen = p1 + p2 + l + 3;
+    }
+    s.Data = std::move(n);
+    return s;
+}
+
+// What a read of a slot returns, from the module's directory entry and flash.
+struct ReadBack {
+    bool Damaged = false;
+    // The slot's bytes end with an end marker inside the memory (else the read shows zeros
+    // after the memory's last byte, and the model does not say what phases that makes).
+    bool Terminated = false;
+    Bytes Data;  // up to and including the end marker
+    std::int64_t Blocks = 0;
+    std::int64_t P1 = 0, P2 = 0, P3 = 0, TotalLen = 0;
+    bool Three = false;
+    std::uint8_t Flags = 0;
+};
+
+ReadBack ReadOf(const sim::Module& module, int index) {
+    ReadBack r;
+    const sim::SlotEntry& e = module.Directory()[static_cast<std::size_t>(index)];
+    const Bytes& flash = module.Flash();
+    r.Flags = static_cast<std::uint8_t>(e.Flags);
+    for (std::size_t a = std::size_t{e.StartBlock} * Block; a < flash.size(); ++a) {
+        r.Data.push_back(flash[a]);
+        if (flash[a] == 0) break;
+    }
+    // The module pads with zeros after the end marker and past the end of its memory, so the
+    // read ends with the block whose last byte is such a 0.
+    r.Terminated = !r.Data.empty() && r.Data.back() == 0;
+    const std::int64_t len = static_cast<std::int64_t>(r.Data.size()) + (r.Terminated ? 0 : 1);
+    r.Blocks = std::max<std::int64_t>((len + Block - 1) / Block, 1);
+    const std::int64_t expected = std::int64_t{e.Length} + 1 + ((e.Flags & FThree) ? 2 : 0);
+    // Every block but the last announces another; past the header's bytes that is damage.
+    r.Damaged = (r.Blocks - 1) * Block > expected;
+    // Phases: phase 1 to the first marker; after a separator phase 2 to the next one and
+    // phase 3 to the end marker.
+    std::size_t i = 0;
+    while (i < r.Data.size() && r.Data[i] != 0 && r.Data[i] != 255)
+        ++i;
+    r.P1 = static_cast<std::int64_t>(i);
+    r.Three = (e.Flags & FThree) != 0;
+    if (i < r.Data.size() && r.Data[i] == 255) {
+        r.Three = true;
+        std::size_t j = i + 1;
+        while (j < r.Data.size() && r.Data[j] != 255)
+            ++j;
+        r.P2 = static_cast<std::int64_t>(j - i - 1);
+        std::size_t k = j + 1;
+        while (k < r.Data.size() && r.Data[k] != 0)
+            ++k;
+        r.P3 = j < r.Data.size() ? static_cast<std::int64_t>(k - j - 1) : 0;
+    }
+    r.TotalLen = r.P1 + 1 + (r.Three ? r.P2 + r.P3 + 2 : 0);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// The program, talking to the virtual module through an in-process port.
+
+// Passes every byte to the module and its answers back as the event thread would; notes
+// every end marker that lands outside the memory.
+class ModulePort : public linklayer::LinkPort {
+public:
+    ModulePort(platform::Application& app, linklayer::ModuleLink& link, sim::Module& module)
+        : app_(app), link_(link), module_(module) {}
+
+    void WriteByte(std::uint8_t b) override {
+        out_.Clear();
+        module_.Feed(b, out_);
+        for (const std::string& line : out_.Log) {
+            unsigned block = 0;
+            unsigned long count = 0;
+            char name[4] = {};
+            if (std::sscanf(line.c_str(), "write header %2[AB12]: start block %u", name, &block) ==
+                2)
+                start_ = std::int64_t{block} * Block;
+            if (std::sscanf(line.c_str(), "end marker %2[AB12]: %lu data bytes", name, &count) ==
+                    2 &&
+                start_ + static_cast<std::int64_t>(count) >=
+                    static_cast<std::int64_t>(module_.Flash().size()))
+                ++outside_;
+        }
+        if (out_.Bytes.empty()) return;
+        rx_.insert(rx_.end(), out_.Bytes.begin(), out_.Bytes.end());
+        app_.Post([this] { Deliver(); });
+    }
+    bool ReadByte(std::uint8_t& b) override {
+        if (rx_.empty()) return false;
+        b = rx_.front();
+        rx_.pop_front();
+        return true;
+    }
+    void SetMessageMode(bool on) override { messageMode_ = on; }
+    void Flush() override {}
+    int Outside() const { return outside_; }
+
+private:
+    void Deliver() {
+        while (!rx_.empty()) {
+            if (!messageMode_) {
+                link_.TakeBytes(*this);
+                return;
+            }
+            const std::uint8_t b = rx_.front();
+            rx_.pop_front();
+            if (framer_.Step(b, 0xFF, 0x00, 256)) link_.TakeFrame(framer_.FrameText);
+        }
+    }
+
+    platform::Application& app_;
+    linklayer::ModuleLink& link_;
+    sim::Module& module_;
+    sim::Output out_;
+    std::deque<std::uint8_t> rx_;
+    serial::MessageFramer framer_;
+    bool messageMode_ = false;
+    std::int64_t start_ = 0;
+    int outside_ = 0;
+};
+
+struct Program {
+    explicit Program(sim::Module& module)
+        : app(std::make_shared<platform::ManualClock>()),
+          timer1("Timer1", app, 500, false),
+          status("Status", nullptr, {}),
+          progGroup("ProgGroup", nullptr, {}, ""),
+          gauge("Gauge", nullptr, {}),
+          aMomentary("AMomentary", nullptr, {}, ""),
+          bMomentary("BMomentary", nullptr, {}, ""),
+          a1Servo("A1Servo", nullptr, {}, ""),
+          a1Schalt("A1Schalt", nullptr, {}, ""),
+          link(app, state, timer1),
+          port(app, link, module) {
+        platform::RadioButton::Join({&a1Servo, &a1Schalt});
+        a1Servo.SetChecked(true);
+        link.AttachPort(port);
+        // The program's start: four empty slots in use, a flat servo curve.
+        for (int s = 1; s <= core::SlotCount; ++s) {
+            state.SampleData[s].assign(3, 0);
+            state.Slots[s].Used = true;
+        }
+        state.ServoTrack.assign(static_cast<std::size_t>(state.MemorySize / core::BlockSize), 127);
+        transfer::TransferControls controls{status,     progGroup, gauge,   aMomentary,
+                                            bMomentary, a1Servo,   a1Schalt};
+        transfer::TransferHooks hooks;
+        hooks.ClearSlot = [this](int s) { ClearSlot(s); };
+        read = std::make_unique<transfer::ModuleRead>(app, dialogs, state, link, controls, hooks);
+        write = std::make_unique<transfer::ModuleWrite>(app, dialogs, state, link, controls, hooks);
+        verify =
+            std::make_unique<transfer::ModuleVerify>(app, dialogs, state, link, controls, hooks);
+        import =
+            std::make_unique<files::SampleImport>(state, dialogs, fileSystem, files::ImportHooks{});
+        files::SetHooks setHooks;
+        setHooks.A1Switch = [this] { return a1Schalt.Checked(); };
+        setHooks.SetA1Switch = [this](bool on) { (on ? a1Schalt : a1Servo).SetChecked(true); };
+        set = std::make_unique<files::ModuleSet>(state, dialogs, fileSystem, status, setHooks);
+    }
+
+    // The slot pop-up's "Vymazat": an empty slot with the channel's button function.
+    void ClearSlot(int s) {
+        core::SampleDesc_T& d = state.Slots[s];
+        d.Phase1Len = d.Phase2Len = d.Phase3Len = d.TotalLen = 0;
+        d.Phase1File.clear();
+        d.Phase2File.clear();
+        d.Phase3File.clear();
+        d.Loop = d.ThreePhase = d.Rate8k = d.TrackFromFile = false;
+        d.Momentary = (s <= 2 ? aMomentary : bMomentary).Checked();
+        if (state.SampleData[s].empty()) state.SampleData[s].resize(1);
+        state.SampleData[s][0] = 0;
+    }
+
+    // What the program reports of the transfer that just ended.
+    bool ReportsSuccess() const {
+        return status.SimpleText() == core::texts::Ok1 && dialogs.Shown.empty();
+    }
+    std::string Report() const {
+        std::string text = "status \"" + status.SimpleText() + "\"";
+        for (const auto& box : dialogs.Shown)
+            text += ", dialog \"" + box.Text + "\"";
+        return text;
+    }
+
+    Slot SlotOf(int s) const {
+        const core::SampleDesc_T& d = state.Slots[s];
+        Slot m;
+        m.Used = d.Used;
+        m.Loop = d.Loop;
+        m.Three = d.ThreePhase;
+        m.Rate8k = d.Rate8k;
+        m.Button = d.Momentary;
+        m.P1 = d.Phase1Len;
+        m.P2 = d.Phase2Len;
+        m.P3 = d.Phase3Len;
+        m.TotalLen = d.TotalLen;
+        m.Data = state.SampleData[s];
+        return m;
+    }
+    Slots AllSlots() const { return {SlotOf(1), SlotOf(2), SlotOf(3), SlotOf(4)}; }
+
+    platform::HeadlessApplication app;
+    core::ProgramState state;
+    platform::Timer timer1;
+    platform::StatusBar status;
+    platform::GroupBox progGroup;
+    platform::Gauge gauge;
+    platform::CheckBox aMomentary;
+    platform::CheckBox bMomentary;
+    platform::RadioButton a1Servo;
+    platform::RadioButton a1Schalt;
+    platform::ScriptedDialogs dialogs;
+    files::FileSystem fileSystem;
+    linklayer::ModuleLink link;
+    ModulePort port;
+    std::unique_ptr<transfer::ModuleRead> read;
+    std::unique_ptr<transfer::ModuleWrite> write;
+    std::unique_ptr<transfer::ModuleVerify> verify;
+    std::unique_ptr<files::SampleImport> import;
+    std::unique_ptr<files::ModuleSet> set;
+};
+
+// ---------------------------------------------------------------------------------------
+// The cases.
+
+using Rng = std::mt19937_64;
+
+std::int64_t Uniform(Rng& rng, std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+}
+bool Chance(Rng& rng, int percent) {
+    return Uniform(rng, 0, 99) < percent;
+}
+// Log-uniform in lo..hi.
+std::int64_t Spread(Rng& rng, std::int64_t lo, std::int64_t hi) {
+    if (hi <= lo) return lo;
+    const double v = std::exp(std::uniform_real_distribution<double>(
+        std::log(double(lo)), std::log(double(hi) + 1))(rng));
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(v), lo, hi);
+}
+
+Geometry MakeGeometry(Rng& rng) {
+    Geometry g;
+    if (Chance(rng, 12)) {
+        // Sizes the program must refuse.
+        switch (Uniform(rng, 0, 4)) {
+            case 0:  // a page that is not whole blocks
+                g.Page = Uniform(rng, 1, 65535);
+                if (g.Page % Block == 0) g.Page += Uniform(rng, 1, 255);
+                g.Page = std::min<std::int64_t>(g.Page, 65535);
+                g.Memory = Spread(rng, 3 * g.Page + 1, 1 << 20);
+                break;
+            case 1:  // no page
+                g.Page = 0;
+                g.Memory = Spread(rng, 1024, 1 << 20);
+                break;
+            case 2:  // too small for four empty slots
+            case 3:
+                g.Page = Block * Spread(rng, 1, 255);
+                g.Memory = Chance(rng, 50) ? 3 * g.Page : Uniform(rng, 1, 3 * g.Page);
+                break;
+            default:  // past what the 16-bit start block reaches
+                g.Page = Block * Spread(rng, 1, 255);
+                g.Memory = MaxMemory + (Chance(rng, 50) ? 1 : Block * Uniform(rng, 1, 64));
+                break;
+        }
+        return g;
+    }
+    const int pick = static_cast<int>(Uniform(rng, 0, 99));
+    g.Page = Block * (pick < 60   ? Spread(rng, 1, 16)
+                      : pick < 90 ? Spread(rng, 1, 255)
+                                  : (pick % 2 ? 255 : 16));
+    const std::int64_t least = 3 * g.Page + 1;
+    const int size = static_cast<int>(Uniform(rng, 0, 99));
+    if (size < 8)
+        g.Memory = least;
+    else if (size < 14)
+        g.Memory = 4 * g.Page;
+    else if (size < 15)
+        g.Memory = MaxMemory;
+    else if (size < 16)
+        g.Memory = Spread(rng, std::max<std::int64_t>(least, 1 << 20), MaxMemory);
+    else
+        g.Memory = Spread(rng, least, std::max<std::int64_t>(least, 256 * 1024));
+    if (Chance(rng, 30)) g.Memory -= g.Memory % Block;  // whole blocks, as real modules have
+    g.Memory = std::max(g.Memory, least);
+    return g;
+}
+
+Bytes SampleBytes(Rng& rng, std::int64_t n) {
+    Bytes b(static_cast<std::size_t>(n));
+    const int kind = static_cast<int>(Uniform(rng, 0, 9));
+    std::uint8_t v = static_cast<std::uint8_t>(Uniform(rng, 0, 255));
+    for (auto& x : b) {
+        // Mostly sample values; now and then a 0 or 255 that the loader must convert.
+        x = kind == 0 ? static_cast<std::uint8_t>(Uniform(rng, 0, 255)) : v;
+        v = static_cast<std::uint8_t>(v + 37);
+    }
+    return b;
+}
+
+struct Case {
+    std::uint64_t Seed = 0;
+    std::int64_t Index = 0;
+    Geometry Module;
+    bool LoadsBeforeConnect = false;
+    bool PriorContent = false;
+    bool A1Switch = false;
+    bool SetRoundTrip = false;
+    int Corrupt = -1;  // slot whose module bytes are changed before the second verify
+    struct Step {
+        int Slot, Phase;
+        std::int64_t Length;
+        bool Accepted;
+    };
+    std::vector<Step> Loads;
+    std::vector<std::string> ModeChanges;
+    Slots Final;  // the slots as written
+
+    std::int64_t Size() const {
+        std::int64_t n = std::min(Module.Memory, MaxMemory + 1);
+        for (const Slot& s : Final)
+            n += s.P1 + s.P2 + s.P3;
+        return n;
+    }
+    std::string Describe() const {
+        std::ostringstream o;
+        o << "case " << Index << " (BRIO_MODEL_SEED=" << Seed << " BRIO_MODEL_FIRST=" << Index
+          << " BRIO_MODEL_CASES=1): module " << Module.Memory << " B, page " << Module.Page
+          << (Usable(Module) ? "" : " (unusable)")
+          << (LoadsBeforeConnect ? ", loaded before connecting" : ", loaded after connecting")
+          << (PriorContent ? ", module held an older image" : ", fresh module")
+          << (A1Switch ? ", A1 switch" : ", A1 servo")
+          << (Corrupt >= 0 ? ", one slot changed in the module before the second verify" : "")
+          << (SetRoundTrip ? ", saved as a set and written again from it" : "") << "\n  loads:";
+        for (const Step& l : Loads)
+            o << " " << transfer::SlotName(l.Slot) << "/" << l.Phase << "=" << l.Length
+              << (l.Accepted ? "" : "(refused)");
+        for (const std::string& c : ModeChanges)
+            o << "; " << c;
+        for (int i = 0; i < 4; ++i) {
+            const Slot& s = Final[static_cast<std::size_t>(i)];
+            o << "\n  " << transfer::SlotName(i + 1) << ": " << (s.Used ? "used" : "not used")
+              << ", "
+              << (s.Three  ? "3 phases"
+                  : s.Loop ? "loop"
+                           : "no loop")
+              << (s.Three && !s.Loop ? " (no loop bit)" : "") << (s.Rate8k ? ", 8 kHz" : "")
+              << (s.Button ? ", button function" : "") << ", phases " << s.P1 << "/" << s.P2 << "/"
+              << s.P3 << ", TotalLen " << s.TotalLen << ", buffer " << s.Data.size();
+        }
+        return o.str();
+    }
+};
+
+// Failures by invariant, each with its count and its smallest case.
+struct Findings {
+    struct Finding {
+        long Count = 0;
+        std::int64_t Size = 0;
+        std::string Text;
+    };
+    std::map<std::string, Finding> ByInvariant;
+    void Note(const std::string& invariant, const Case& c, const std::string& detail) {
+        Finding& f = ByInvariant[invariant];
+        ++f.Count;
+        if (f.Count == 1 || c.Size() < f.Size) {
+            f.Size = c.Size();
+            f.Text = detail + "\n  " + c.Describe();
+        }
+    }
+};
+
+std::string Hex(std::int64_t v) {
+    char t[24];
+    std::snprintf(t, sizeof t, "0x%" PRIX64, static_cast<std::uint64_t>(v));
+    return t;
+}
+
+std::string EntryText(const sim::SlotEntry& e) {
+    return "start block " + std::to_string(e.StartBlock) + ", length " + std::to_string(e.Length) +
+           ", flags " + Hex(e.Flags);
+}
+
+// Whether the module holds what one slot's writing places: its directory entry and its
+// bytes. An emptied slot's header carries no mode, rate or phases; whether it keeps the
+// channel's button function and A1's output is not the model's to say.
+std::string SlotDifference(const sim::Module& module, const Placed& p, int i) {
+    const sim::SlotEntry& e = module.Directory()[static_cast<std::size_t>(i)];
+    const std::uint16_t mask = p.How == Placed::Emptied ? 0xE7 : 0xFFFF;
+    if (e.StartBlock != p.Entry.StartBlock || e.Length != p.Entry.Length ||
+        (e.Flags & mask) != (p.Entry.Flags & mask))
+        return "directory " + EntryText(e) + ", expected " + EntryText(p.Entry);
+    const Bytes& flash = module.Flash();
+    for (std::size_t k = 0; k < p.Flash.size(); ++k) {
+        const std::size_t a = static_cast<std::size_t>(p.Start) + k;
+        if (a >= flash.size()) return "expected bytes past the memory at " + std::to_string(a);
+        if (flash[a] != p.Flash[k])
+            return "byte at " + std::to_string(a) + " is " + Hex(flash[a]) + ", expected " +
+                   Hex(p.Flash[k]);
+    }
+    return {};
+}
+
+// The whole module against the expected image: every slot's entry and bytes, and every
+// other byte as it was before.
+std::string ImageDifference(const sim::Module& module, const Image& image, const Bytes& before,
+                            const std::array<sim::SlotEntry, 4>& entriesBefore) {
+    const Bytes& flash = module.Flash();
+    if (!image.Usable) {
+        if (module.Directory() != entriesBefore) return "the directory changed";
+        for (std::size_t a = 0; a < flash.size(); ++a)
+            if (flash[a] != before[a]) return "byte at " + std::to_string(a) + " changed";
+        return {};
+    }
+    Bytes expected = before;
+    for (int i = 0; i < 4; ++i) {
+        const Placed& p = image.Slots[static_cast<std::size_t>(i)];
+        if (std::string d = SlotDifference(module, p, i); !d.empty())
+            return std::string(transfer::SlotName(i + 1)) + ": " + d;
+        for (std::size_t k = 0; k < p.Flash.size(); ++k)
+            if (p.Start + static_cast<std::int64_t>(k) < static_cast<std::int64_t>(expected.size()))
+                expected[static_cast<std::size_t>(p.Start) + k] = p.Flash[k];
+    }
+    for (std::size_t a = 0; a < flash.size(); ++a)
+        if (flash[a] != expected[a])
+            return "byte at " + std::to_string(a) + " is " + Hex(flash[a]) + ", expected " +
+                   Hex(expected[a]) + " (outside every slot's bytes)";
+    return {};
+}
+
+void FillPrior(sim::Module& module, Rng& rng) {
+    Bytes& flash = module.Flash();
+    std::uint8_t v = static_cast<std::uint8_t>(Uniform(rng, 0, 255));
+    for (auto& b : flash) {
+        b = v;
+        v = static_cast<std::uint8_t>(v * 5 + 3);
+    }
+    for (auto& e : module.Directory()) {
+        e.StartBlock = static_cast<std::uint16_t>(Uniform(rng, 0, 65535));
+        e.Length = static_cast<std::uint32_t>(Uniform(rng, 0, (1 << 24) - 1));
+        e.Flags = static_cast<std::uint16_t>(Uniform(rng, 0, 31));
+    }
+}
+
+sim::ModuleConfig ConfigOf(Geometry g) {
+    sim::ModuleConfig c;
+    // The sim keeps what the identify reply carries: 32-bit memory, 16-bit page.
+    c.MemorySize = static_cast<std::uint32_t>(g.Memory);
+    c.PageSize = static_cast<std::uint16_t>(g.Page);
+    return c;
+}
+
+// The largest phase-1 length that a load into the slot takes, by the model, for lengths
+// that land right on the edge of the memory. The load's new bytes hold no marker, so what
+// the write sends grows with the length one for one: the search moves the sizes of a
+// one-byte load instead of building every candidate.
+std::int64_t Room(Geometry g, const Slots& slots, int i) {
+    const auto at = static_cast<std::size_t>(i);
+    std::array<Sent, 4> sents;
+    for (std::size_t j = 0; j < 4; ++j)
+        sents[j] = SentOf(slots[j], nullptr);
+    Slots trial = slots;
+    trial[at] = Load(slots[at], 1, Bytes(1, 9));
+    const Sent one = SentOf(trial[at], nullptr);
+    const std::int64_t totalOne = trial[at].TotalLen;
+    std::int64_t lo = 0, hi = g.Memory + 1;
+    while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        Sent grown = one;
+        grown.Data.clear();
+        grown.DataSize += mid - 1;
+        grown.PhaseOne += mid - 1;
+        sents[at] = grown;
+        trial[at].TotalLen = totalOne + mid - 1;
+        (PlaceSent(g, trial, sents, false).Fits() ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+template <class RoomFn>
+std::int64_t PhaseLength(Rng& rng, Geometry g, RoomFn room, bool later) {
+    const std::int64_t page = g.Page;
+    const int pick = static_cast<int>(Uniform(rng, 0, 99));
+    std::int64_t n;
+    if (later || pick < 35)
+        n = Uniform(rng, 1, 300);
+    else if (pick < 55)
+        n = Uniform(rng, 1, 4) * page + Uniform(rng, -3, 3);
+    else if (pick < 70)
+        n = Spread(rng, 1, std::max<std::int64_t>(1, g.Memory / 2));
+    else
+        n = room() + Uniform(rng, -2, 2);  // on the edge: fills the memory exactly, or one over
+    return std::clamp<std::int64_t>(n, 1, std::min<std::int64_t>(2 * g.Memory, MaxMemory + 4096));
+}
+
+void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
+    Rng rng(seed * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(index));
+    Case c;
+    c.Seed = seed;
+    c.Index = index;
+    c.Module = MakeGeometry(rng);
+    c.LoadsBeforeConnect = Chance(rng, 40);
+    c.PriorContent = Chance(rng, 50);
+    c.A1Switch = Chance(rng, 30);
+    c.SetRoundTrip = Chance(rng, 30);
+    const bool corrupt = Chance(rng, 30);
+
+    sim::Module module(ConfigOf(c.Module));
+    if (c.PriorContent) FillPrior(module, rng);
+    Program p(module);
+    p.a1Schalt.SetChecked(c.A1Switch);
+    p.a1Servo.SetChecked(!c.A1Switch);
+    // A servo track with values the write must keep out of the markers now and then.
+    Bytes track = p.state.ServoTrack;
+    for (auto& t : track)
+        t = static_cast<std::uint8_t>(Chance(rng, 5) ? (Chance(rng, 50) ? 0 : 255)
+                                                     : Uniform(rng, 2, 252));
+    p.state.ServoTrack = track;
+
+    // Connecting: the sizes are taken only when the program can work with them.
+    bool connected = false;
+    auto connect = [&] {
+        const auto reply = p.link.Identify();
+        if (!reply) {
+            findings.Note("identify answered", c, "no identify reply");
+            return;
+        }
+        const bool accepted = linklayer::IdentifyReplyUsable(*reply);
+        if (accepted != Usable(c.Module))
+            findings.Note(
+                accepted ? "connect accepts only usable sizes"
+                         : "connect refuses only unusable sizes",
+                c,
+                accepted ? "the program took unusable sizes" : "the program refused usable sizes");
+        if (accepted) {
+            p.state.MemorySize = reply->MemorySize;
+            p.state.PageSize = reply->PageSize;
+            connected = true;
+        }
+    };
+    if (!c.LoadsBeforeConnect) connect();
+
+    // The channels' settings and each slot's mode, then the loads, each checked against the
+    // sizes the program knows at that moment.
+    Slots model = p.AllSlots();
+    const bool rate8k[2] = {Chance(rng, 30), Chance(rng, 30)};
+    const bool button[2] = {Chance(rng, 20), Chance(rng, 20)};
+    p.aMomentary.SetChecked(button[0]);
+    p.bMomentary.SetChecked(button[1]);
+    const int slotsLoaded = static_cast<int>(Uniform(rng, 0, 4));
+    for (int i = 0; i < 4; ++i) {
+        const int s = i + 1;
+        const int channel = i / 2;
+        core::SampleDesc_T& d = p.state.Slots[s];
+        const int mode = static_cast<int>(Uniform(rng, 0, 2));
+        d.Loop = mode >= 1;
+        d.ThreePhase = mode == 2;
+        d.Rate8k = rate8k[channel];
+        d.Momentary = button[channel];
+        d.Used = (i % 2 == 0) || !button[channel];
+        Slot& m = model[static_cast<std::size_t>(i)];
+        m.Loop = d.Loop;
+        m.Three = d.ThreePhase;
+        m.Rate8k = d.Rate8k;
+        m.Button = d.Momentary;
+        m.Used = d.Used;
+        if (i >= slotsLoaded && !Chance(rng, 25)) continue;
+        const Geometry now{p.state.MemorySize, p.state.PageSize};
+        const int phases = d.ThreePhase ? 3 : 1;
+        for (int phase = 1; phase <= phases; ++phase) {
+            const std::int64_t length = PhaseLength(
+                rng, now, [&] { return Room(now, model, i); }, phase > 1);
+            const Bytes raw = SampleBytes(rng, length);
+            Slots after = model;
+            after[static_cast<std::size_t>(i)] =
+                Load(model[static_cast<std::size_t>(i)], phase, raw);
+            const bool fits = Place(now, after, track, false).Fits();
+            const core::SampleDesc_T before = d;
+            const Bytes beforeData = p.state.SampleData[s];
+            p.dialogs.Shown.clear();
+            p.import->LoadPhaseBytes(s, phase, "/nonexistent/model/s" + std::to_string(s) + ".raw",
+                                     raw);
+            const Slot got = p.SlotOf(s);
+            c.Final = p.AllSlots();  // for the description of a failure here
+            const bool changed = got.P1 != before.Phase1Len || got.P2 != before.Phase2Len ||
+                                 got.P3 != before.Phase3Len || got.TotalLen != before.TotalLen ||
+                                 got.Data != beforeData;
+            c.Loads.push_back({s, phase, length, changed});
+            if (changed != fits) {
+                std::ostringstream o;
+                o << transfer::SlotName(s) << " phase " << phase << ", " << length << " bytes: "
+                  << (changed ? "accepted, but the slots would not fit"
+                              : "refused, but the slots fit")
+                  << " (module known as " << now.Memory << "/" << now.Page << ")";
+                findings.Note(changed ? "a load is refused when the slots would not fit"
+                                      : "a load is taken when the slots fit",
+                              c, o.str());
+            }
+            if (!changed) {
+                if (p.dialogs.Shown.empty())
+                    findings.Note("a refused load says so", c, "refused without a message");
+                continue;
+            }
+            // The load as the loaders lay it out.
+            const Slot& want = after[static_cast<std::size_t>(i)];
+            const std::size_t n = want.Data.size();
+            if (got.P1 != want.P1 || got.P2 != want.P2 || got.P3 != want.P3 ||
+                got.TotalLen != want.TotalLen || got.Data.size() < n ||
+                !std::equal(want.Data.begin(), want.Data.end(), got.Data.begin()))
+                findings.Note(
+                    "a load lays the bytes out as the loaders do", c,
+                    std::string(transfer::SlotName(s)) + " phase " + std::to_string(phase));
+            model[static_cast<std::size_t>(i)] = got;
+        }
+    }
+    // Now and then the mode changes after the loads; TotalLen stays.
+    for (int i = 0; i < 4; ++i)
+        if (Chance(rng, 10)) {
+            core::SampleDesc_T& d = p.state.Slots[i + 1];
+            d.ThreePhase = !d.ThreePhase;
+            d.Loop = d.Loop || d.ThreePhase;
+            c.ModeChanges.push_back(
+                std::string(transfer::SlotName(i + 1)) +
+                (d.ThreePhase ? " switched to 3 phases" : " switched to 1 phase"));
+        }
+    if (c.LoadsBeforeConnect) connect();
+    c.Final = p.AllSlots();
+    p.dialogs.Shown.clear();
+
+    const Bytes flashBefore = module.Flash();
+    const auto entriesBefore = module.Directory();
+    const Geometry known{p.state.MemorySize, p.state.PageSize};
+
+    // The set as the user holds it, saved before the write changes anything.
+    std::optional<files::testing_support::TempDir> dir;
+    if (c.SetRoundTrip) dir.emplace();
+    const std::string setPath = c.SetRoundTrip ? *dir / "sada.brio" : std::string();
+    if (c.SetRoundTrip && !p.set->SaveImage(setPath))
+        findings.Note("a set is saved", c, p.Report());
+
+    if (!connected) {
+        // The write is not offered for a module the program refused; nothing reached it.
+        if (module.Directory() != entriesBefore || module.Flash() != flashBefore)
+            findings.Note("a refused module is left as it was", c, "changed by the identify");
+        return;
+    }
+
+    // The write.
+    const Image expected = Place(c.Module, c.Final, track, c.A1Switch);
+    platform::Control sender("DownLoad", nullptr, {});
+    p.status.SetSimpleText("");
+    p.write->DownLoadClick(sender);
+    const std::string difference = ImageDifference(module, expected, flashBefore, entriesBefore);
+    if (!difference.empty())
+        findings.Note(Usable(c.Module) ? "the module holds the expected image after a write"
+                                       : "a refused module is left as it was",
+                      c, difference + "; program: " + p.Report());
+    if (p.port.Outside() > 0)
+        findings.Note("no byte goes outside the memory", c,
+                      std::to_string(p.port.Outside()) + " end markers past the memory");
+    const bool success = difference.empty() && !expected.Loses() && expected.Usable;
+    if (p.ReportsSuccess() != success)
+        findings.Note(success ? "a write that placed everything reports success"
+                              : "a write reports success only when the module holds every slot",
+                      c,
+                      std::string(success ? "failure reported" : "success reported") + " (" +
+                          p.Report() + ")" +
+                          (expected.Loses()     ? ", slots lost by the plan"
+                           : difference.empty() ? ""
+                                                : ", image differs: " + difference));
+
+    // A module the program should have refused holds nothing to verify or read.
+    if (!Usable(c.Module)) return;
+
+    // The set, opened in a fresh program, writes the same module.
+    if (c.SetRoundTrip) {
+        sim::Module again(ConfigOf(c.Module));
+        again.Flash() = flashBefore;
+        again.Directory() = entriesBefore;
+        Program q(again);
+        q.state.MemorySize = static_cast<std::int32_t>(known.Memory);
+        q.state.PageSize = static_cast<std::int32_t>(known.Page);
+        q.aMomentary.SetChecked(button[0]);
+        q.bMomentary.SetChecked(button[1]);
+        if (!q.set->OpenImage(setPath)) {
+            findings.Note("a saved set opens", c, q.Report());
+        } else {
+            q.dialogs.Shown.clear();
+            q.write->DownLoadClick(sender);
+            if (again.Directory() != module.Directory() || again.Flash() != module.Flash()) {
+                std::string what = "flash differs";
+                for (int i = 0; i < 4; ++i)
+                    if (again.Directory()[static_cast<std::size_t>(i)] !=
+                        module.Directory()[static_cast<std::size_t>(i)])
+                        what = std::string(transfer::SlotName(i + 1)) + ": " +
+                               EntryText(again.Directory()[static_cast<std::size_t>(i)]) +
+                               " after the set, " +
+                               EntryText(module.Directory()[static_cast<std::size_t>(i)]) +
+                               " before";
+                findings.Note("a set round trip writes the same module", c, what);
+            }
+        }
+    }
+
+    // The verify, against what a write of the slots as they are now would place; then once
+    // more with one slot's bytes changed in the module.
+    auto checkVerify = [&](const char* when) {
+        const Slots now = p.AllSlots();
+        const Image wouldPlace = Place(c.Module, now, p.state.ServoTrack, p.a1Schalt.Checked());
+        p.dialogs.Shown.clear();
+        if (!p.verify->Verify()) {
+            findings.Note("a verify runs to its end", c, p.Report());
+            return;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
+            const std::string diff = SlotDifference(module, pl, i);
+            const bool holds = diff.empty() && !pl.Loses;
+            const std::string said =
+                transfer::VerdictText(i + 1, p.verify->Result()[static_cast<std::size_t>(i)]);
+            const bool agrees = said == std::string(transfer::SlotName(i + 1)) + ": souhlasí";
+            if (agrees != holds)
+                findings.Note(holds ? "the verify agrees with a slot the module holds"
+                                    : "the verify agrees only with a slot the module holds",
+                              c,
+                              std::string(when) + ": \"" + said + "\"" +
+                                  (diff.empty() ? (pl.Loses ? " (the slot would lose data)" : "")
+                                                : " but " + diff));
+        }
+    };
+    checkVerify("after the write");
+    if (corrupt) {
+        const int i = static_cast<int>(Uniform(rng, 0, 3));
+        c.Corrupt = i;
+        const Image wouldPlace =
+            Place(c.Module, p.AllSlots(), p.state.ServoTrack, p.a1Schalt.Checked());
+        const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
+        const Bytes saved = module.Flash();
+        const auto savedEntries = module.Directory();
+        if (Chance(rng, 50)) {
+            const std::size_t a = static_cast<std::size_t>(
+                pl.Start + Uniform(rng, 0, static_cast<std::int64_t>(pl.Flash.size()) - 1));
+            if (a < module.Flash().size())
+                module.Flash()[a] =
+                    static_cast<std::uint8_t>(module.Flash()[a] == 0 ? 7 : module.Flash()[a] + 1);
+        } else {
+            module.Directory()[static_cast<std::size_t>(i)].Length ^= 1;
+        }
+        checkVerify("with a changed module");
+        module.Flash() = saved;
+        module.Directory() = savedEntries;
+    }
+
+    // The read of every slot returns what the module holds.
+    for (int s = 1; s <= 4; ++s)
+        p.state.Slots[s].Modified = false;  // nothing to ask before replacing
+    for (int i = 0; i < 4; ++i) {
+        const int s = i + 1;
+        const ReadBack want = ReadOf(module, i);
+        p.dialogs.Shown.clear();
+        platform::Control item("POUpload", nullptr, {});
+        item.SetTag(s);
+        p.read->POUploadClick(item);
+        const std::string name(transfer::SlotName(s));
+        if (want.Damaged) {
+            if (p.ReportsSuccess())
+                findings.Note("a damaged read is reported", c, name + ": " + p.Report());
+            continue;
+        }
+        if (!want.Terminated) continue;
+        if (!p.ReportsSuccess())
+            findings.Note("a read of a whole slot reports success", c, name + ": " + p.Report());
+        const core::SampleDesc_T& d = p.state.Slots[s];
+        const Bytes& data = p.state.SampleData[s];
+        std::string diff;
+        if (data.size() < want.Data.size() ||
+            !std::equal(want.Data.begin(), want.Data.end(), data.begin()))
+            diff = "bytes differ (module holds " + std::to_string(want.Data.size()) +
+                   " bytes up to its end marker, buffer " + std::to_string(data.size()) + ")";
+        else if (!std::all_of(data.begin() + static_cast<std::ptrdiff_t>(want.Data.size()),
+                              data.end(), [](std::uint8_t b) { return b == 0; }))
+            diff = "bytes after the end marker are not 0";
+        else if (d.Phase1Len != want.P1 || d.Phase2Len != want.P2 || d.Phase3Len != want.P3 ||
+                 d.ThreePhase != want.Three || (want.P1 > 0 && d.TotalLen != want.TotalLen))
+            diff = "phases " + std::to_string(d.Phase1Len) + "/" + std::to_string(d.Phase2Len) +
+                   "/" + std::to_string(d.Phase3Len) + " total " + std::to_string(d.TotalLen) +
+                   (d.ThreePhase ? " three" : "") + ", module " + std::to_string(want.P1) + "/" +
+                   std::to_string(want.P2) + "/" + std::to_string(want.P3) + " total " +
+                   std::to_string(want.TotalLen) + (want.Three ? " three" : "");
+        else if (d.Loop != ((want.Flags & FLoop) != 0) || d.Rate8k != ((want.Flags & F8k) != 0) ||
+                 d.Momentary != ((want.Flags & FButton) != 0) || !d.Used)
+            diff = "flags differ from " + Hex(want.Flags);
+        else if (s == 1 && p.a1Schalt.Checked() != ((want.Flags & FSwitch) != 0))
+            diff = "A1 output differs from the header";
+        else if (s == 1)
+            for (std::int64_t b = 0; b * Block + 1 < static_cast<std::int64_t>(want.Data.size()) &&
+                                     b < static_cast<std::int64_t>(p.state.ServoTrack.size());
+                 ++b) {
+                const std::size_t a = static_cast<std::size_t>(b * Block);
+                const std::uint8_t first = a < want.Data.size() ? want.Data[a] : 0;
+                if (p.state.ServoTrack[static_cast<std::size_t>(b)] != first) {
+                    diff = "servo track entry " + std::to_string(b) + " differs";
+                    break;
+                }
+            }
+        if (!diff.empty())
+            findings.Note("a read returns the module's slot", c,
+                          name + " (" + EntryText(module.Directory()[static_cast<std::size_t>(i)]) +
+                              "): " + diff);
+    }
+}
+
+std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtoll(v, nullptr, 10) : fallback;
+}
+
+TEST(ModelTest, RoundTripsAgreeWithTheModel) {
+    const auto seed = static_cast<std::uint64_t>(EnvNumber("BRIO_MODEL_SEED", 20240611));
+    const std::int64_t first = EnvNumber("BRIO_MODEL_FIRST", 0);
+    const std::int64_t cases = EnvNumber("BRIO_MODEL_CASES", 300);
+    Findings findings;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t i = first; i < first + cases; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        RunCase(seed, i, findings);
+        const double dt =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (std::getenv("BRIO_MODEL_TIMES") && dt > 0.2)
+            std::printf("slow case %lld: %.2f s\n", (long long)i, dt);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("model: %" PRId64 " cases from %" PRId64 ", seed %" PRIu64 ", %.2f s\n", cases,
+                first, seed, seconds);
+    for (const auto& [invariant, f] : findings.ByInvariant)
+        ADD_FAILURE() << invariant << ": " << f.Count << " case(s); smallest:\n  " << f.Text;
+}
+
+}  // namespace
