@@ -15,11 +15,11 @@
 // - Everything fits when each slot lies inside the memory and the later slots, one page
 //   each from the next start, keep their end markers inside it. Otherwise the first slot
 //   that cannot go whole keeps the bytes of its phase 1 that leave those pages free (and its
-//   end marker inside the memory), is closed with a truncating header, and every later slot
-//   is emptied: a header of length 0 and an end marker on a page of its own.
+//   end marker inside the memory) under a header that says so, and every later slot is
+//   emptied: a header of length 0 and an end marker on a page of its own.
 // - Headers carry the start block, TotalLen and the flags (loop, three phases, 8 kHz, button
-//   function, A1 as a switch); the truncating header the bytes kept and the flags without
-//   the three-phase and switch bits.
+//   function, A1 as a switch); a cut slot's header the bytes kept with the end marker and
+//   the flags without the three-phase bit.
 // - A1's byte at every multiple of 256 that is no marker carries the servo track's entry of
 //   that block (0 sent as 1, 255 as 254; past the track's end its last entry, 127 for none).
 //
@@ -203,8 +203,10 @@ Image PlaceSent(Geometry g, const Slots& slots, const std::array<Sent, 4>& sents
         }
         k = std::max<std::int64_t>(k, 0);
         p.How = Placed::Cut;
-        p.Entry.Length = static_cast<std::uint32_t>(k);
-        p.Entry.Flags = static_cast<std::uint8_t>(Flags(s, a1Switch) & ~(FThree | FSwitch));
+        // The header says what the module then holds: one phase of k values and the end
+        // marker.
+        p.Entry.Length = static_cast<std::uint32_t>(k + 1);
+        p.Entry.Flags = static_cast<std::uint8_t>(Flags(s, a1Switch) & ~FThree);
         // (The room search has the sizes without the bytes.)
         p.Flash.assign(sent.Data.begin(),
                        sent.Data.begin() +
@@ -215,6 +217,15 @@ Image PlaceSent(Geometry g, const Slots& slots, const std::array<Sent, 4>& sents
         d = next(d, k + 1);
     }
     return image;
+}
+
+// The loads' own count: a directory of 768 bytes and every slot's TotalLen, in use or not,
+// within the memory.
+bool CountFits(Geometry g, const Slots& slots) {
+    std::int64_t use = 768;
+    for (const Slot& s : slots)
+        use += s.TotalLen;
+    return use <= g.Memory;
 }
 
 Image Place(Geometry g, const Slots& slots, const Bytes& track, bool a1Switch) {
@@ -839,7 +850,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
             Slots after = model;
             after[static_cast<std::size_t>(i)] =
                 Load(model[static_cast<std::size_t>(i)], phase, raw);
-            const bool fits = Place(now, after, track, false).Fits();
+            const bool fits = Place(now, after, track, false).Fits() && CountFits(now, after);
             const core::SampleDesc_T before = d;
             const Bytes beforeData = p.state.SampleData[s];
             p.dialogs.Shown.clear();
@@ -947,8 +958,14 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         q.state.PageSize = static_cast<std::int32_t>(known.Page);
         q.aMomentary.SetChecked(button[0]);
         q.bMomentary.SetChecked(button[1]);
+        // A set is checked against the module as the loads are, before any byte is sent.
+        const bool setFits = Place(known, c.Final, track, false).Fits() && CountFits(known, c.Final);
         if (!q.set->OpenImage(setPath)) {
-            findings.Note("a saved set opens", c, q.Report());
+            if (setFits) findings.Note("a saved set that fits the module opens", c, q.Report());
+            if (again.Directory() != entriesBefore || again.Flash() != flashBefore)
+                findings.Note("a refused set changes nothing in the module", c, q.Report());
+        } else if (!setFits) {
+            findings.Note("a set that does not fit the module is refused", c, q.Report());
         } else {
             q.dialogs.Shown.clear();
             q.write->DownLoadClick(sender);
