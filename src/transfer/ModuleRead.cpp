@@ -104,8 +104,9 @@ void ModuleRead::ReadSlotFromModule(int slot) {
     s.TrackFromFile = false;
     const bool headerThreePhase = s.ThreePhase;
 
-    // Too short to be fetched: the slot is empty here.
-    if (expected <= MaxExpectedWithoutBlocks) {
+    // An empty slot: nothing to fetch. Any slot with a length is fetched, the shortest
+    // click included: its bytes are in the module as much as a long sound's.
+    if (!HeaderHasBytes(header)) {
         link_.Send(CmdEndRead);
         TakeLengthsFromBytes(slot, 0, headerThreePhase);
         return;
@@ -131,8 +132,13 @@ void ModuleRead::ReadSlotFromModule(int slot) {
             return;
         }
         data.insert(data.end(), state_.RxBuffer.begin(), state_.RxBuffer.end());
-        if (slot == core::SlotA1 && n < static_cast<std::int64_t>(state_.ServoTrack.size()))
-            state_.ServoTrack[static_cast<std::size_t>(n)] = state_.RxBuffer[0];
+        // Every block of A1 keeps its servo value: the track grows with A1 (n stays below the
+        // memory's blocks).
+        if (slot == core::SlotA1) {
+            core::GrowServoTrack(state_.ServoTrack, n + 1);
+            if (n < static_cast<std::int64_t>(state_.ServoTrack.size()))
+                state_.ServoTrack[static_cast<std::size_t>(n)] = state_.RxBuffer[0];
+        }
         ++n;
         whereBytes_ = n * BlockDataLength;
         c_.Gauge.SetProgress(ReadGauge(n, expected));
@@ -167,7 +173,7 @@ bool ModuleRead::MayReplace(std::initializer_list<int> slots) {
             names += (names.empty() ? "" : ", ") + std::string(SlotName(slot));
     if (names.empty()) return true;
     return core::AskYesNo(dialogs_, std::string(texts::ReplaceUnsaved1) + " " + names + ". " +
-                                  std::string(texts::ReplaceUnsaved2));
+                                        std::string(texts::ReplaceUnsaved2));
 }
 
 void ModuleRead::BeginHandler() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Numbers.h"
+#include "core/ProgramState.h"
 
 namespace transfer {
 
@@ -37,9 +38,9 @@ int ReadGauge(std::int64_t blocks, std::int64_t expected) {
 
 std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std::uint8_t> track) {
     if (k % 256 != 0 || sample == core::EndMarker || sample == core::PhaseSeparator) return sample;
-    const auto block = static_cast<std::size_t>(k / 256);
-    if (block >= track.size()) return sample;
-    return ServoDataByte(track[block]);
+    // Every block of A1 carries a servo value, also past the track's end (see
+    // core::ServoValueOfBlock): the module takes that byte for one whatever it holds.
+    return ServoDataByte(core::ServoValueOfBlock(track, static_cast<std::size_t>(k / 256)));
 }
 
 SlotWriteBytes WriteBytesOfSlot(const core::SampleDesc_T& slot, std::span<const std::uint8_t> data,

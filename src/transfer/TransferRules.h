@@ -34,7 +34,7 @@ constexpr std::uint8_t ServoDataByte(std::uint8_t servo) {
 }
 // The byte of A1 sent at position k: the first byte of every 256-byte block carries that
 // block's servo value, unless the sample has a marker there. Blocks past the end of the
-// track send the sample byte unchanged.
+// track carry its last value (the rest value 127 when the track is empty).
 std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std::uint8_t> track);
 
 // What a write sends for one slot placed at address d, after its header.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 
@@ -244,6 +245,48 @@ TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
     EXPECT_TRUE(copied.second == original.second);
     // The source was only read.
     EXPECT_EQ(Writes(source), writesBefore);
+}
+
+TEST_F(CliSoundAndImage, ShortClicksAreReadIntoFilesAndCopiedThroughAnImage) {
+    // Slots of 255 bytes or less used to be skipped by the read: read --out saved nothing
+    // for them, and a module copied through a set lacked them while the copy's verify said
+    // "souhlasí".
+    sim::PtyRunner& source = StartModule("source");
+    sim::PtyRunner& copy = StartModule("copy");
+    const std::string click = Raw("click.raw", 100, 5);
+    ASSERT_EQ(Run({"write", "--port", source.LinkPath(), "--a1", Raw("a1.raw", 40, 0), "--a2",
+                   Raw("a2.raw", 3000, 9), "--b2", click}),
+              app::ExitOk)
+        << err.str();
+
+    const std::string folder = Path("out");
+    ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--out", folder}), app::ExitOk)
+        << err.str();
+    EXPECT_NE(out.str().find("A1: " + folder + "/A1.wav"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("B2: " + folder + "/B2.wav"), std::string::npos) << out.str();
+    std::ifstream wav(folder + "/B2.wav", std::ios::binary);
+    const std::vector<char> saved((std::istreambuf_iterator<char>(wav)),
+                                  std::istreambuf_iterator<char>());
+    std::ifstream raw(click, std::ios::binary);
+    const std::vector<char> clickBytes((std::istreambuf_iterator<char>(raw)),
+                                       std::istreambuf_iterator<char>());
+    ASSERT_EQ(saved.size(), 44u + 100u);  // the canonical header and the click
+    EXPECT_EQ(std::vector<char>(saved.begin() + 44, saved.end()), clickBytes);
+
+    const std::string image = Path("modul.brio");
+    ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--image", image}), app::ExitOk)
+        << err.str();
+    ASSERT_EQ(Run({"write", "--port", copy.LinkPath(), "--image", image, "--verify"}), app::ExitOk)
+        << err.str();
+    const auto held = [](sim::PtyRunner& m) {
+        return m.WithModule(
+            [](sim::Module& mod) { return std::make_pair(mod.Directory(), mod.Flash()); });
+    };
+    const auto original = held(source);
+    const auto copied = held(copy);
+    ASSERT_EQ(original.first[3].Length, 101u);
+    EXPECT_EQ(copied.first, original.first);
+    EXPECT_TRUE(copied.second == original.second);
 }
 
 TEST_F(CliSoundAndImage, ABadImageOrOneWithSlotOptionsIsRefusedBeforeAnythingIsWritten) {

@@ -70,10 +70,26 @@ TEST(TransferRules, A1BlocksCarryTheServoTrackButNeverAMarker) {
         {768, 50, 127},  {1, 50, 50},  // not a block start
         {256, 0, 0},                   // the sample's own end marker stays
         {512, 255, 255},               // and its phase separator
-        {1024, 50, 50},                // past the track: the sample byte unchanged
     };
     for (const Case& c : cases)
         EXPECT_EQ(A1DataByte(c.k, c.sample, track), c.sent) << c.k;
+
+    // Past the track's end every block still carries a servo value: the track's last one,
+    // or the rest value 127 when there is no track.
+    struct PastCase {
+        std::vector<std::uint8_t> track;
+        std::int64_t k;
+        std::uint8_t sample, sent;
+    };
+    const PastCase past[] = {
+        {{10, 200}, 512, 50, 200}, {{10, 200}, 4096 * 256, 50, 200},
+        {{10, 0}, 1024, 50, 1},     // the last value goes as the block start of its own would
+        {{10, 200}, 1024, 0, 0},    // a marker stays
+        {{10, 200}, 1025, 50, 50},  // not a block start
+        {{}, 0, 50, 127},          {{}, 768, 50, 127},
+    };
+    for (const PastCase& c : past)
+        EXPECT_EQ(A1DataByte(c.k, c.sample, c.track), c.sent) << c.k << " of " << c.track.size();
 }
 
 TEST(TransferRules, PhasesFoundInBytesReadBack) {
