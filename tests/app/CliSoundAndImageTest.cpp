@@ -289,6 +289,31 @@ TEST_F(CliSoundAndImage, ShortClicksAreReadIntoFilesAndCopiedThroughAnImage) {
     EXPECT_TRUE(copied.second == original.second);
 }
 
+TEST_F(CliSoundAndImage, AServoFileLongerThanTheStartUpTrackReachesEveryBlockOfA1) {
+    // A module of 2 MiB and an A1 of 4200 blocks and a bit, with a servo file of a value for
+    // each of its 4201 blocks: the file used to be read no further than 4096 entries.
+    sim::ModuleConfig config;
+    config.MemorySize = 2 * 1024 * 1024;
+    config.PageSize = 4096;
+    sim::PtyRunner& module = StartModule("big", config);
+    constexpr std::size_t Blocks = 4200;
+    std::vector<char> srv(Blocks + 1);
+    for (std::size_t k = 0; k < srv.size(); ++k)
+        srv[k] = static_cast<char>(2 + k % 250);
+    std::ofstream(Path("track.srv"), std::ios::binary).write(srv.data(), std::ssize(srv));
+    ASSERT_EQ(Run({"write", "--port", module.LinkPath(), "--a1",
+                   Raw("long.raw", Blocks * 256 + 100, 0), "--servo", Path("track.srv")}),
+              app::ExitOk)
+        << err.str();
+    const auto flash = module.WithModule([](sim::Module& m) { return m.Flash(); });
+    std::vector<int> servoBytes, expected;
+    for (std::size_t k = 0; k <= Blocks; ++k) {
+        servoBytes.push_back(flash[256 * k]);
+        expected.push_back(static_cast<int>(2 + k % 250));
+    }
+    EXPECT_EQ(servoBytes, expected);
+}
+
 TEST_F(CliSoundAndImage, ABadImageOrOneWithSlotOptionsIsRefusedBeforeAnythingIsWritten) {
     sim::PtyRunner& module = StartModule("brio");
     const std::string image = Path("a.brio");
