@@ -443,10 +443,10 @@ public:
 
     // A servo file named on its own: the whole track of A1 from it, as far as it reaches.
     // Opened as the loaders open files (a regular file only, never waiting on a pipe), and
-    // read no further than the track.
+    // read no further than the longest track (one value per block of the largest module).
     bool LoadServo(const std::string& path) {
         core::ProgramState& state = form_->State();
-        std::vector<std::uint8_t> bytes(state.ServoTrack.size());
+        std::vector<std::uint8_t> bytes(core::MaxServoTrackEntries);
         int fd = -1;
         int error = files_.OpenRead(path, fd);
         std::size_t have = 0;
@@ -463,6 +463,7 @@ public:
                                                 : std::string(std::strerror(error))));
             return false;
         }
+        core::GrowServoTrack(state.ServoTrack, static_cast<std::int64_t>(have));
         std::copy_n(bytes.begin(), have, state.ServoTrack.begin());
         state.Slots[core::SlotA1].TrackFromFile = true;
         form_->ServoRoutines().ServoTrackToPoints(core::SlotA1);

@@ -3,8 +3,10 @@
 // the servo track and the link layer's receive buffer and flags. One instance, owned by
 // the main window, lives for the whole run.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/OneBased.h"
@@ -20,6 +22,27 @@ constexpr int ServoPointCount = 19;
 constexpr int BlockSize = 256;
 
 using ByteBuffer = std::vector<std::uint8_t>;
+
+// The servo track's entries: one per block of the default memory at start-up, and at most
+// one per block of the largest memory a module can have (its 16-bit start block reaches
+// 65536 blocks).
+constexpr std::size_t DefaultServoTrackEntries = DefaultMemorySize / BlockSize;
+constexpr std::size_t MaxServoTrackEntries = 65536;
+// The servo value a block of A1 carries when the track has no entry of its own for it: the
+// track's last value, or the rest value when the track is empty.
+constexpr std::uint8_t ServoRestValue = 127;
+inline std::uint8_t ServoValueOfBlock(std::span<const std::uint8_t> track, std::size_t block) {
+    if (track.empty()) return ServoRestValue;
+    return block < track.size() ? track[block] : track.back();
+}
+// Makes the track hold at least `entries` entries (never more than MaxServoTrackEntries).
+// The new entries take the value a write already sends for those blocks, so a longer track
+// changes nothing in the module.
+inline void GrowServoTrack(ByteBuffer& track, std::int64_t entries) {
+    const auto wanted = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(entries, 0, static_cast<std::int64_t>(MaxServoTrackEntries)));
+    if (track.size() < wanted) track.resize(wanted, ServoValueOfBlock(track, track.size()));
+}
 
 struct ProgramState {
     OneBased<SampleDesc_T, SlotCount> Slots;

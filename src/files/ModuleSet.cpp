@@ -125,8 +125,13 @@ void ModuleSet::Install(const ModuleImage& image) {
         to.Modified = true;
         state_.SampleData[s] = from.Data;
     }
-    // The track of this module's size: what the set has of it, the rest flat.
-    std::fill(state_.ServoTrack.begin(), state_.ServoTrack.end(), std::uint8_t{127});
+    // The set's track, whole (a set saved with a long A1 holds more than the start-up
+    // track), and a fresh window's flat track where the set's is shorter than that. A track
+    // left longer by an earlier A1 is not kept: its tail would be sent in place of the set's
+    // last value.
+    state_.ServoTrack.assign(std::clamp(image.ServoTrack.size(), core::DefaultServoTrackEntries,
+                                        core::MaxServoTrackEntries),
+                             core::ServoRestValue);
     std::copy_n(image.ServoTrack.begin(),
                 std::min(image.ServoTrack.size(), state_.ServoTrack.size()),
                 state_.ServoTrack.begin());

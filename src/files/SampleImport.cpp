@@ -190,9 +190,11 @@ void SampleImport::LoadServoFile(int slot, const std::string& samplePath) {
         std::int64_t size = 0;
         int err = files_.Size(fd, size);
         core::ByteBuffer track;
+        // A file saved with an A1 longer than the start-up track holds a value for each of
+        // its blocks; it is read whole, up to the most blocks a module has.
         if (err == 0) {
-            track.resize(static_cast<std::size_t>(
-                std::clamp<std::int64_t>(size, 0, std::ssize(state_.ServoTrack))));
+            track.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(
+                size, 0, static_cast<std::int64_t>(core::MaxServoTrackEntries))));
             err = files_.ReadFully(fd, track.data(), track.size());
         }
         if (err != 0) {
@@ -200,6 +202,7 @@ void SampleImport::LoadServoFile(int slot, const std::string& samplePath) {
             ShowIoError(err);
             return;
         }
+        core::GrowServoTrack(state_.ServoTrack, std::ssize(track));
         std::copy(track.begin(), track.end(), state_.ServoTrack.begin());
     }
     files_.Close(fd);

@@ -72,8 +72,11 @@ struct SlotHeaderReply {
 SlotHeaderReply DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength> b);
 // e: the bytes the read expects from a header, L + 1, and 2 more for a three-phase slot.
 std::int32_t ExpectedBytes(const SlotHeaderReply& header);
-// A header whose e is this small fetches no block: the read ends with CmdEndRead.
-inline constexpr std::int32_t MaxExpectedWithoutBlocks = 255;
+// A header of length 0 is an empty slot: the read fetches no block and ends with
+// CmdEndRead. Any other length is fetched, however short.
+constexpr bool HeaderHasBytes(const SlotHeaderReply& header) {
+    return header.Length > 0;
+}
 
 // The flags low byte of a slot's ordinary write header. a1Switch is the state of the A1
 // output pair ("Spínač" selected) and goes into every slot's header.

@@ -71,6 +71,10 @@ void ServoCurve::BuildServoTrack(std::uint8_t* track, int lastIndex, int slot) {
 }
 
 void ServoCurve::RebuildTrack() {
+    // The curve spans all of A1, also an A1 longer than the track: it grows to A1's last
+    // block (a track from a file or from the sound is left as it is).
+    if (!state_.Slots[core::SlotA1].TrackFromFile)
+        core::GrowServoTrack(state_.ServoTrack, std::int64_t{A1Blocks()} + 1);
     if (state_.ServoTrack.empty()) return;
     BuildServoTrack(state_.ServoTrack.data(), static_cast<int>(state_.ServoTrack.size()) - 1,
                     core::SlotA1);

@@ -61,6 +61,8 @@ void ApplyLoudnessTrack(core::ProgramState& state, const LoudnessOptions& option
     const std::vector<std::uint8_t> track = A1LoudnessTrack(state, options);
     const auto rest =
         static_cast<std::uint8_t>(std::clamp(options.Rest, MinServoValue, MaxServoValue));
+    // Every block of A1 gets its value, also past the track's first size.
+    core::GrowServoTrack(state.ServoTrack, std::ssize(track));
     std::fill(state.ServoTrack.begin(), state.ServoTrack.end(), rest);
     std::copy_n(track.begin(), std::min(track.size(), state.ServoTrack.size()),
                 state.ServoTrack.begin());

@@ -52,7 +52,7 @@ std::optional<SliderPositions> TrackToPositions(std::span<const std::uint8_t> tr
     positions[0] = Centre - value;
     for (int k = 1; k < core::ServoPointCount; ++k) {
         const std::int64_t index = k * step;
-        const int v = index < std::ssize(track) ? track[static_cast<std::size_t>(index)] : 0;
+        const int v = core::ServoValueOfBlock(track, static_cast<std::size_t>(index));
         if (v != core::EndMarker && v != core::PhaseSeparator) value = v;
         positions[static_cast<std::size_t>(k)] = Centre - value;
     }

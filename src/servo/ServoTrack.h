@@ -24,8 +24,8 @@ void BuildServoTrack(std::span<std::uint8_t> track, int lastIndex, std::int32_t 
 
 // Slider positions that show the track of a slot of TotalLen bytes, or nothing when the
 // slot is too short for the reading step to exceed 1. Entries of 0 or 255 (markers, not
-// curve values) take the value of the slider before them; entries beyond the track count
-// the same way.
+// curve values) take the value of the slider before them; past the track's end a block
+// holds the track's last value, as a write sends it.
 std::optional<SliderPositions> TrackToPositions(std::span<const std::uint8_t> track,
                                                 std::int32_t totalLen);
 

@@ -62,8 +62,7 @@ void ModuleRead::ReadSlotFromModule(int slot) {
     struct ReadEnd {
         ModuleRead& r;
         ~ReadEnd() {
-            r.state_.CaptureOn = false;
-            r.link_.SetMessageMode(false);
+            r.link_.EndRead();
             r.app_.SetCursor(platform::Cursor::Default);
         }
     } end{*this};
@@ -104,17 +103,21 @@ void ModuleRead::ReadSlotFromModule(int slot) {
     s.TrackFromFile = false;
     const bool headerThreePhase = s.ThreePhase;
 
-    // Too short to be fetched: the slot is empty here.
-    if (expected <= MaxExpectedWithoutBlocks) {
+    // An empty slot: nothing to fetch. Any slot with a length is fetched, the shortest
+    // click included: its bytes are in the module as much as a long sound's.
+    if (!HeaderHasBytes(header)) {
         link_.Send(CmdEndRead);
         TakeLengthsFromBytes(slot, 0, headerThreePhase);
         return;
     }
 
     // The blocks. No slot is longer than the module's memory: a module that keeps sending
-    // blocks that never end stops there, as one whose blocks run past its header does.
+    // blocks that never end stops there, as one whose blocks run past its header does. A
+    // slot may end in the memory's last block, also when that block is not a whole one.
     link_.SetMessageMode(true);
-    const std::int64_t maxBlocks = std::max<std::int32_t>(state_.MemorySize, 0) / BlockDataLength;
+    const std::int64_t maxBlocks =
+        (std::int64_t{std::max<std::int32_t>(state_.MemorySize, 0)} + BlockDataLength - 1) /
+        BlockDataLength;
     std::int64_t n = 0;
     for (;;) {
         if (n >= maxBlocks) {
@@ -123,20 +126,24 @@ void ModuleRead::ReadSlotFromModule(int slot) {
             TakeLengthsFromBytes(slot, n, headerThreePhase);
             return;
         }
-        state_.ReplyArrived = false;
-        link_.Send(CmdNextBlock);
-        if (link_.WaitForReply(ReplyTimeoutMs)) {
+        const std::optional<ModuleLink::Block> block = link_.NextBlock();
+        if (!block) {
             Fail(slot, texts::Zeit2, texts::CauseTimeout1);
             TakeLengthsFromBytes(slot, n, headerThreePhase);
             return;
         }
-        data.insert(data.end(), state_.RxBuffer.begin(), state_.RxBuffer.end());
-        if (slot == core::SlotA1 && n < static_cast<std::int64_t>(state_.ServoTrack.size()))
-            state_.ServoTrack[static_cast<std::size_t>(n)] = state_.RxBuffer[0];
+        data.insert(data.end(), block->begin(), block->end());
+        // Every block of A1 keeps its servo value: the track grows with A1 (n stays below the
+        // memory's blocks).
+        if (slot == core::SlotA1) {
+            core::GrowServoTrack(state_.ServoTrack, n + 1);
+            if (n < static_cast<std::int64_t>(state_.ServoTrack.size()))
+                state_.ServoTrack[static_cast<std::size_t>(n)] = block->front();
+        }
         ++n;
         whereBytes_ = n * BlockDataLength;
         c_.Gauge.SetProgress(ReadGauge(n, expected));
-        const std::uint8_t last = state_.RxBuffer[BlockDataLength - 1];
+        const std::uint8_t last = block->back();
         if (ReadRunsPast(n, expected, last)) {
             Fail(slot, texts::Samp2, texts::CauseDamaged1);
             link_.Send(CmdEndRead);
@@ -167,7 +174,7 @@ bool ModuleRead::MayReplace(std::initializer_list<int> slots) {
             names += (names.empty() ? "" : ", ") + std::string(SlotName(slot));
     if (names.empty()) return true;
     return core::AskYesNo(dialogs_, std::string(texts::ReplaceUnsaved1) + " " + names + ". " +
-                                  std::string(texts::ReplaceUnsaved2));
+                                        std::string(texts::ReplaceUnsaved2));
 }
 
 void ModuleRead::BeginHandler() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Numbers.h"
+#include "core/ProgramState.h"
 #include "link/Protocol.h"
 
 namespace transfer {
@@ -27,9 +28,9 @@ int ReadGauge(std::int64_t blocks, std::int64_t expected) {
 
 std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std::uint8_t> track) {
     if (k % 256 != 0 || sample == core::EndMarker || sample == core::PhaseSeparator) return sample;
-    const auto block = static_cast<std::size_t>(k / 256);
-    if (block >= track.size()) return sample;
-    return ServoDataByte(track[block]);
+    // Every block of A1 carries a servo value, also past the track's end (see
+    // core::ServoValueOfBlock): the module takes that byte for one whatever it holds.
+    return ServoDataByte(core::ServoValueOfBlock(track, static_cast<std::size_t>(k / 256)));
 }
 
 SlotWriteBytes WriteBytesOfSlot(std::span<const std::uint8_t> data,
@@ -70,10 +71,13 @@ PhaseLengths ScanPhases(std::span<const std::uint8_t> bytes, bool headerThreePha
         0, [](std::uint8_t b) { return b == core::EndMarker || b == core::PhaseSeparator; });
     p.Phase1Len = static_cast<std::int32_t>(end1);
     if (end1 < size && bytes[end1] == core::PhaseSeparator) {
-        const std::size_t end2 =
-            findFrom(end1 + 1, [](std::uint8_t b) { return b == core::PhaseSeparator; });
+        // Phase 2 ends at the next separator, or at the end marker when the slot ends
+        // there: what a read shows past the end marker is not the slot's.
+        const std::size_t end2 = findFrom(end1 + 1, [](std::uint8_t b) {
+            return b == core::PhaseSeparator || b == core::EndMarker;
+        });
         p.Phase2Len = static_cast<std::int32_t>(end2 - (end1 + 1));
-        if (end2 + 1 < size) {
+        if (end2 + 1 < size && bytes[end2] == core::PhaseSeparator) {
             const std::size_t end3 =
                 findFrom(end2 + 1, [](std::uint8_t b) { return b == core::EndMarker; });
             p.Phase3Len = static_cast<std::int32_t>(end3 - (end2 + 1));

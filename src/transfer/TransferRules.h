@@ -28,7 +28,7 @@ constexpr std::uint8_t ServoDataByte(std::uint8_t servo) {
 }
 // The byte of A1 sent at position k: the first byte of every 256-byte block carries that
 // block's servo value, unless the sample has a marker there. Blocks past the end of the
-// track send the sample byte unchanged.
+// track carry its last value (the rest value 127 when the track is empty).
 std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std::uint8_t> track);
 
 // What a write sends for one slot after its header, as the memory plan places it.
@@ -57,8 +57,8 @@ struct PhaseLengths {
     bool ThreePhase = false;
 };
 // The phases in bytes read back from the module, every scan stopping at the end of the
-// bytes: phase 1 up to the first 0 or 255; after a 255, phase 2 up to the next 255 (zeros
-// do not stop it) and phase 3 from there up to the next 0. Without a 255 the slot keeps
+// bytes: phase 1 up to the first 0 or 255; after a 255, phase 2 up to the next 255 or the
+// end marker, and after a second 255 phase 3 up to the next 0. Without a 255 the slot keeps
 // the header's three-phase flag.
 PhaseLengths ScanPhases(std::span<const std::uint8_t> bytes, bool headerThreePhase);
 

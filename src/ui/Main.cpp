@@ -427,7 +427,7 @@ void TMainForm::FormCreate() {
     state_.PaintRect = {0, 0, Slot[1].Paint->Place().Width, Slot[1].Paint->Place().Height};
 
     // 9. A flat servo curve.
-    state_.ServoTrack.assign(static_cast<std::size_t>(state_.MemorySize / core::BlockSize), 127);
+    state_.ServoTrack.assign(core::DefaultServoTrackEntries, core::ServoRestValue);
 
     // 10. Settings into the slots, pictures, captions, labels and gauge.
     for (int slot = 1; slot <= core::SlotCount; ++slot)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 
@@ -255,6 +256,73 @@ TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {
     EXPECT_EQ(Writes(source), writesBefore);
 }
 
+TEST_F(CliSoundAndImage, ShortClicksAreReadIntoFilesAndCopiedThroughAnImage) {
+    // Slots of 255 bytes or less used to be skipped by the read: read --out saved nothing
+    // for them, and a module copied through a set lacked them while the copy's verify said
+    // "souhlasí".
+    sim::PtyRunner& source = StartModule("source");
+    sim::PtyRunner& copy = StartModule("copy");
+    const std::string click = Raw("click.raw", 100, 5);
+    ASSERT_EQ(Run({"write", "--port", source.LinkPath(), "--a1", Raw("a1.raw", 40, 0), "--a2",
+                   Raw("a2.raw", 3000, 9), "--b2", click}),
+              app::ExitOk)
+        << err.str();
+
+    const std::string folder = Path("out");
+    ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--out", folder}), app::ExitOk)
+        << err.str();
+    EXPECT_NE(out.str().find("A1: " + folder + "/A1.wav"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("B2: " + folder + "/B2.wav"), std::string::npos) << out.str();
+    std::ifstream wav(folder + "/B2.wav", std::ios::binary);
+    const std::vector<char> saved((std::istreambuf_iterator<char>(wav)),
+                                  std::istreambuf_iterator<char>());
+    std::ifstream raw(click, std::ios::binary);
+    const std::vector<char> clickBytes((std::istreambuf_iterator<char>(raw)),
+                                       std::istreambuf_iterator<char>());
+    ASSERT_EQ(saved.size(), 44u + 100u);  // the canonical header and the click
+    EXPECT_EQ(std::vector<char>(saved.begin() + 44, saved.end()), clickBytes);
+
+    const std::string image = Path("modul.brio");
+    ASSERT_EQ(Run({"read", "--port", source.LinkPath(), "--image", image}), app::ExitOk)
+        << err.str();
+    ASSERT_EQ(Run({"write", "--port", copy.LinkPath(), "--image", image, "--verify"}), app::ExitOk)
+        << err.str();
+    const auto held = [](sim::PtyRunner& m) {
+        return m.WithModule(
+            [](sim::Module& mod) { return std::make_pair(mod.Directory(), mod.Flash()); });
+    };
+    const auto original = held(source);
+    const auto copied = held(copy);
+    ASSERT_EQ(original.first[3].Length, 101u);
+    EXPECT_EQ(copied.first, original.first);
+    EXPECT_TRUE(copied.second == original.second);
+}
+
+TEST_F(CliSoundAndImage, AServoFileLongerThanTheStartUpTrackReachesEveryBlockOfA1) {
+    // A module of 2 MiB and an A1 of 4200 blocks and a bit, with a servo file of a value for
+    // each of its 4201 blocks: the file used to be read no further than 4096 entries.
+    sim::ModuleConfig config;
+    config.MemorySize = 2 * 1024 * 1024;
+    config.PageSize = 4096;
+    sim::PtyRunner& module = StartModule("big", config);
+    constexpr std::size_t Blocks = 4200;
+    std::vector<char> srv(Blocks + 1);
+    for (std::size_t k = 0; k < srv.size(); ++k)
+        srv[k] = static_cast<char>(2 + k % 250);
+    std::ofstream(Path("track.srv"), std::ios::binary).write(srv.data(), std::ssize(srv));
+    ASSERT_EQ(Run({"write", "--port", module.LinkPath(), "--a1",
+                   Raw("long.raw", Blocks * 256 + 100, 0), "--servo", Path("track.srv")}),
+              app::ExitOk)
+        << err.str();
+    const auto flash = module.WithModule([](sim::Module& m) { return m.Flash(); });
+    std::vector<int> servoBytes, expected;
+    for (std::size_t k = 0; k <= Blocks; ++k) {
+        servoBytes.push_back(flash[256 * k]);
+        expected.push_back(static_cast<int>(2 + k % 250));
+    }
+    EXPECT_EQ(servoBytes, expected);
+}
+
 TEST_F(CliSoundAndImage, ABadImageOrOneWithSlotOptionsIsRefusedBeforeAnythingIsWritten) {
     sim::PtyRunner& module = StartModule("brio");
     const std::string image = Path("a.brio");
@@ -356,8 +424,11 @@ TEST_F(CliSoundAndImage, SlotsReadBackFromTheModuleOpenAgainAsASet) {
     rig.UserClick(*rig.Form->MIUploadall);
     ASSERT_TRUE(rig.Dialogs.Shown.empty()) << rig.Dialogs.Shown[0].Text;
     const core::ProgramState& state = rig.Form->State();
-    // The read describes A1 as a phase 2 running over the zeros behind its end marker.
-    ASSERT_GT(state.Slots[1].Phase2Len, 0);
+    // The read describes A1 as the module holds it: phase 1, and empty phases 2 and 3
+    // ended by the end marker right after the separator.
+    ASSERT_EQ(state.Slots[1].Phase1Len, 700);
+    ASSERT_EQ(state.Slots[1].Phase2Len, 0);
+    ASSERT_EQ(state.Slots[1].TotalLen, 703);
     ASSERT_EQ(state.Slots[3].Phase2Len, 200);
     std::array<core::ByteBuffer, 4> read;
     for (int s = 1; s <= 4; ++s)

@@ -390,14 +390,21 @@ TEST_F(ServoFileStep, A1ReadsTheTrackCutAtTheFirstDot) {
     EXPECT_EQ(state.ServoTrack[0], 10);
 }
 
-TEST_F(ServoFileStep, LongFileFillsOnlyTheTrack) {
-    Bytes srv(5000);
-    for (std::size_t i = 0; i < srv.size(); ++i)
-        srv[i] = static_cast<std::uint8_t>(i % 251);
-    dir.Write("bell.srv", srv);
-    Load(1, 1, dir.Write("bell.raw", Bytes(10, 9)));
-    ASSERT_EQ(state.ServoTrack.size(), 4096u);
-    EXPECT_EQ(state.ServoTrack, Bytes(srv.begin(), srv.begin() + 4096));
+TEST_F(ServoFileStep, ALongFileIsReadWholeUpToTheLargestModule) {
+    // A file saved with an A1 of a module larger than 1 MiB holds more entries than the
+    // track starts with: every one of them is A1's. A file longer than the 65536 blocks of
+    // the largest module is read as far as those.
+    for (const std::size_t length : {std::size_t{5000}, std::size_t{70000}}) {
+        Bytes srv(length);
+        for (std::size_t i = 0; i < srv.size(); ++i)
+            srv[i] = static_cast<std::uint8_t>(i % 251);
+        dir.Write("bell.srv", srv);
+        state.ServoTrack.assign(4096, 127);
+        Load(1, 1, dir.Write("bell.raw", Bytes(10, 9)));
+        EXPECT_EQ(state.ServoTrack, Bytes(srv.begin(), srv.begin() + std::min<std::ptrdiff_t>(
+                                                                         std::ssize(srv), 65536)))
+            << length;
+    }
 }
 
 TEST_F(ServoFileStep, OtherSlotsDoNotTouchTheTrack) {

@@ -46,8 +46,10 @@ TEST(Protocol, SlotHeaderReplyAndTheExpectedByteCount) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        // L = 0, one phase: e = 1, no block is fetched.
+        // L = 0, one phase: e = 1, an empty slot whose read fetches no block.
         {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0, 0, 0x00, 1},
+        // The shortest slot with bytes is fetched.
+        {{0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}, 0, 1, 0x00, 2},
         {{0x00, 0x00, 0x00, 0x00, 0xFE, 0x00, 0x01}, 0, 254, 0x01, 255},
         // Three phases add the two separators; the high flags byte is ignored.
         {{0x00, 0x10, 0x00, 0x00, 0xFC, 0xFF, 0x03}, 16, 252, 0x03, 255},
@@ -60,7 +62,7 @@ TEST(Protocol, SlotHeaderReplyAndTheExpectedByteCount) {
         EXPECT_EQ(h.Length, c.length);
         EXPECT_EQ(h.Flags, c.flags);
         EXPECT_EQ(ExpectedBytes(h), c.expected);
-        EXPECT_EQ(ExpectedBytes(h) <= MaxExpectedWithoutBlocks, c.expected <= 255);
+        EXPECT_EQ(HeaderHasBytes(h), c.length != 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ProgramState.h"
+#include "servo/ServoFromSound.h"
 
 namespace servo {
 namespace {
@@ -195,6 +196,33 @@ TEST(Loudness, ValuesStayWithinTheServoRange) {
     const Bytes track = LoudnessTrack(bytes, core::Rate16k, options);
     EXPECT_EQ(track.front(), 254);
     EXPECT_EQ(track.back(), 1);
+}
+
+TEST(Loudness, AppliedToAnA1LongerThanTheStartUpTrackCoversEveryBlock) {
+    // A1 of a 2 MiB module: 4000 silent blocks, 1000 loud ones, 100 silent, and the block
+    // that holds the end marker. Instant attack and release: rest, full, rest.
+    Bytes bytes;
+    AddSilence(bytes, 4000);
+    AddTone(bytes, 1000, 100);
+    AddSilence(bytes, 100);
+    core::ProgramState state;
+    state.MemorySize = 2 * 1024 * 1024;
+    state.ServoTrack.assign(4096, 99);
+    core::SampleDesc_T& a1 = state.Slots[core::SlotA1];
+    a1.Used = true;
+    a1.Phase1Len = static_cast<std::int32_t>(bytes.size());
+    a1.TotalLen = a1.Phase1Len + 1;
+    bytes.push_back(0);
+    state.SampleData[core::SlotA1] = bytes;
+    LoudnessOptions options;
+    options.Rest = 127;
+    options.Full = 252;
+    options.AttackMs = 0;
+    options.ReleaseMs = 0;
+    ApplyLoudnessTrack(state, options);
+    ASSERT_GE(state.ServoTrack.size(), 5101u);
+    for (std::size_t b = 0; b < state.ServoTrack.size(); ++b)
+        ASSERT_EQ(state.ServoTrack[b], b >= 4000 && b < 5000 ? 252 : 127) << "block " << b;
 }
 
 }  // namespace

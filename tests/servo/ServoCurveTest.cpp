@@ -199,5 +199,26 @@ TEST_F(ServoCurveTest, TrackToPointsMovesSlidersOnlyForA1) {
     EXPECT_FALSE(timer2.TimerEnabled());
 }
 
+TEST_F(ServoCurveTest, TheCurveSpansAnA1LongerThanTheStartUpTrack) {
+    // 8000 blocks (a module of 2 MiB): step 444, the points at entries 0, 444, .., 7992 and
+    // point 19 up to entry 8000, all past the 4096 entries the track starts with.
+    SetA1Blocks(8000);
+    curvePtr->ServoTrackToPoints(1);
+    Bar(19).SetPosition(-100);  // point 19 = 227; point 18 stays at 127
+    Wait(750ms);
+    ASSERT_EQ(state.ServoTrack.size(), 8001u);
+    EXPECT_EQ(state.ServoTrack[17 * 444], 127);
+    // Half-way from point 18 to point 19: 127 + 100 / 444 * 222 = 177.
+    EXPECT_EQ(state.ServoTrack[17 * 444 + 222], 177);
+    EXPECT_EQ(state.ServoTrack[18 * 444], 227);
+    EXPECT_EQ(state.ServoTrack[8000], 227);
+
+    // A track from a file is left as it is, also its length.
+    state.ServoTrack.assign(4096, 127);
+    state.Slots[1].TrackFromFile = true;
+    curvePtr->Timer2Timer(timer2);
+    EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));
+}
+
 }  // namespace
 }  // namespace servo

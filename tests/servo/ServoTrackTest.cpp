@@ -90,6 +90,19 @@ TEST(TrackToPositions, ReadsEveryStepWithThePlusOne) {
     EXPECT_EQ((*pos)[18], 127 - 118);
 }
 
+TEST(TrackToPositions, PointsPastTheTrackShowItsLastValue) {
+    // A track of 100 entries for an A1 of 360 blocks (step 20): points 6 to 19 lie past its
+    // end, where a write sends the track's last value.
+    Bytes track(100, 127);
+    track[80] = 60;
+    track[99] = 200;
+    const auto pos = TrackToPositions(track, Blocks(360));
+    ASSERT_TRUE(pos);
+    EXPECT_EQ((*pos)[4], 127 - 60);
+    for (int k = 5; k < 19; ++k)
+        EXPECT_EQ((*pos)[static_cast<std::size_t>(k)], 127 - 200) << k;
+}
+
 TEST(TrackToPositions, FirstEntryIsTakenAsItIs) {
     Bytes track(4096, 0);
     const auto pos = TrackToPositions(track, Blocks(100));

@@ -309,8 +309,8 @@ ReadBack ReadOf(const sim::Module& module, int index) {
     const std::int64_t expected = std::int64_t{e.Length} + 1 + ((e.Flags & FThree) ? 2 : 0);
     // Every block but the last announces another; past the header's bytes that is damage.
     r.Damaged = (r.Blocks - 1) * Block > expected;
-    // Phases: phase 1 to the first marker; after a separator phase 2 to the next one and
-    // phase 3 to the end marker.
+    // Phases: phase 1 to the first marker; after a separator phase 2 to the next marker and,
+    // after a second separator, phase 3 to the end marker.
     std::size_t i = 0;
     while (i < r.Data.size() && r.Data[i] != 0 && r.Data[i] != 255)
         ++i;
@@ -318,14 +318,15 @@ ReadBack ReadOf(const sim::Module& module, int index) {
     r.Three = (e.Flags & FThree) != 0;
     if (i < r.Data.size() && r.Data[i] == 255) {
         r.Three = true;
+        // Phase 2 ends at the second separator or at the end marker.
         std::size_t j = i + 1;
-        while (j < r.Data.size() && r.Data[j] != 255)
+        while (j < r.Data.size() && r.Data[j] != 255 && r.Data[j] != 0)
             ++j;
         r.P2 = static_cast<std::int64_t>(j - i - 1);
         std::size_t k = j + 1;
         while (k < r.Data.size() && r.Data[k] != 0)
             ++k;
-        r.P3 = j < r.Data.size() ? static_cast<std::int64_t>(k - j - 1) : 0;
+        r.P3 = j < r.Data.size() && r.Data[j] == 255 ? static_cast<std::int64_t>(k - j - 1) : 0;
     }
     r.TotalLen = r.P1 + 1 + (r.Three ? r.P2 + r.P3 + 2 : 0);
     return r;

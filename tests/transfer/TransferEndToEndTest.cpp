@@ -338,17 +338,107 @@ TEST_F(TransferEndToEnd, AFloodOfBlocksThatNeverEndStopsAtTheMemory) {
     EXPECT_EQ(std::count(r.begin(), r.end(), 0x2A), 256);  // one request per block it kept
 }
 
-TEST_F(TransferEndToEnd, ReadFailuresAndShortSlots) {
+TEST_F(TransferEndToEnd, ShortSlotsAreReadBackWhole) {
+    // Slots of 255 bytes or less, end marker and separators counted, used to be skipped:
+    // "Nahrát vše" left them empty and said "Ok.     ".
     Connect();
-    Load(1, 1, Ramp(100, 0));  // e ≤ 255: never fetched
+    Load(1, 1, Ramp(1, 0));  // one sample: 2 bytes with the end marker
+    Form->Slot[2].RdGrp->SetItemIndex(2);
+    Load(2, 1, Ramp(10, 7));  // three phases: 10 + 20 + 5 and three markers, 38 bytes
+    Load(2, 2, Ramp(20, 50));
+    Load(2, 3, Ramp(5, 90));
+    Load(3, 1, Ramp(253, 3));  // 254 bytes: the longest slot that was skipped
+    // B2 stays empty: its header has length 0.
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    UserClick(Form->DownLoad);
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    const std::uint32_t lengths[] = {2, 38, 254, 0};
+    for (int s = 1; s <= 4; ++s)
+        ASSERT_EQ(Entry(s).Length, lengths[s - 1]) << s;
+    // What the module holds of each slot, its end marker included.
+    std::vector<std::vector<std::uint8_t>> held;
+    for (int s = 1; s <= 3; ++s)
+        held.push_back(Flash(std::size_t{Entry(s).StartBlock} * 256, lengths[s - 1]));
+    ASSERT_EQ(held[0], (std::vector<std::uint8_t>{127, 0}));  // A1's sample byte carries the servo
+
+    for (int s = 1; s <= 4; ++s)
+        UserClick(*Form->Slot[s].Clear);
+    const std::size_t mark = Runner->Received().size();
+    UserClick(*Form->MIUploadall);
+    EXPECT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
+    for (int s = 1; s <= 3; ++s) {
+        ASSERT_GE(Data(s).size(), lengths[s - 1]) << s;
+        EXPECT_EQ(std::vector<std::uint8_t>(Data(s).begin(), Data(s).begin() + lengths[s - 1]),
+                  held[static_cast<std::size_t>(s - 1)])
+            << s;
+        EXPECT_EQ(SlotDesc(s).TotalLen, static_cast<std::int32_t>(lengths[s - 1])) << s;
+    }
+    EXPECT_EQ(SlotDesc(1).Phase1Len, 1);
+    EXPECT_EQ(std::make_tuple(SlotDesc(2).Phase1Len, SlotDesc(2).Phase2Len, SlotDesc(2).Phase3Len),
+              std::make_tuple(10, 20, 5));
+    EXPECT_TRUE(SlotDesc(2).ThreePhase);
+    EXPECT_EQ(SlotDesc(3).Phase1Len, 253);
+    EXPECT_EQ(Form->State().ServoTrack[0], 127);
+    // The empty B2 is asked for its header only: '!' at once, no block.
+    EXPECT_EQ(SlotDesc(4).Phase1Len, 0);
+    Runner->WaitForReceived(Runner->Received().size() + 1, 300ms);
+    const auto r = Runner->Received();
+    ASSERT_GE(r.size(), mark + 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.end() - 3, r.end()),
+              (std::vector<std::uint8_t>{'R', 3, 0x21}));
+    // The window now holds what the module does.
+    ASSERT_TRUE(Form->VerifyRoutines().Verify());
+    EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
+}
+
+TEST_F(TransferEndToEnd, EveryBlockOfAnA1LongerThanTheStartUpTrackCarriesAServoValue) {
+    // A module of 2 MiB and an A1 of 4200 blocks and a bit: the track the window starts with
+    // has 4096 entries, and the blocks past them used to carry sample bytes.
+    sim::RunnerOptions options;
+    options.Config.MemorySize = 2 * 1024 * 1024;
+    options.Config.PageSize = 4096;
+    Connect(options);
+    constexpr std::size_t Blocks = 4200;
+    Load(1, 1, Ramp(Blocks * 256 + 100, 0));
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    core::ByteBuffer& track = Form->State().ServoTrack;
+    ASSERT_EQ(track.size(), 4096u);
+    for (std::size_t i = 0; i < track.size(); ++i)
+        track[i] = static_cast<std::uint8_t>(2 + i % 250);
+    const std::uint8_t last = 2 + 4095 % 250;
+    UserClick(Form->DownLoad);
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    auto servoBytes = [&] {
+        const std::vector<std::uint8_t> flash = Flash(0, 256 * Blocks + 1);
+        std::vector<std::uint8_t> v;
+        for (std::size_t k = 0; k <= Blocks; ++k)
+            v.push_back(flash[256 * k]);
+        return v;
+    };
+    std::vector<std::uint8_t> expected;
+    for (std::size_t k = 0; k <= Blocks; ++k)
+        expected.push_back(k < 4096 ? static_cast<std::uint8_t>(2 + k % 250) : last);
+    EXPECT_EQ(servoBytes(), expected);
+
+    // Read back, every block keeps its value: the track grows to A1's blocks.
+    Runner->WithModule([](sim::Module& m) { m.Flash()[256 * 4150] = 33; });
+    expected[4150] = 33;
+    UserClick(*Form->Slot[1].Upload);
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    ASSERT_GE(track.size(), Blocks + 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(track.begin(), track.begin() + Blocks + 1), expected);
+    // And written again, the module holds the same.
+    UserClick(Form->DownLoad);
+    ASSERT_TRUE(Dialogs.Shown.empty()) << Texts()[0];
+    EXPECT_EQ(servoBytes(), expected);
+}
+
+TEST_F(TransferEndToEnd, ADamagedReadIsReportedAndEndedWithTheBlocksThatCame) {
+    Connect();
     Load(3, 1, Ramp(600, 0));
     UserClick(Form->DownLoad);
     ASSERT_TRUE(Dialogs.Shown.empty());
-
-    UserClick(*Form->Slot[1].Upload);
-    EXPECT_TRUE(Dialogs.Shown.empty());
-    EXPECT_EQ(SlotDesc(1).Phase1Len, 0);  // the window shows no bytes it has not got
-    EXPECT_EQ(SlotDesc(1).TotalLen, 0);
 
     Runner->WithModule([](sim::Module& m) {
         sim::FaultOptions f;

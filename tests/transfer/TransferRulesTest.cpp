@@ -39,10 +39,26 @@ TEST(TransferRules, A1BlocksCarryTheServoTrackButNeverAMarker) {
         {768, 50, 127},  {1, 50, 50},  // not a block start
         {256, 0, 0},                   // the sample's own end marker stays
         {512, 255, 255},               // and its phase separator
-        {1024, 50, 50},                // past the track: the sample byte unchanged
     };
     for (const Case& c : cases)
         EXPECT_EQ(A1DataByte(c.k, c.sample, track), c.sent) << c.k;
+
+    // Past the track's end every block still carries a servo value: the track's last one,
+    // or the rest value 127 when there is no track.
+    struct PastCase {
+        std::vector<std::uint8_t> track;
+        std::int64_t k;
+        std::uint8_t sample, sent;
+    };
+    const PastCase past[] = {
+        {{10, 200}, 512, 50, 200}, {{10, 200}, 4096 * 256, 50, 200},
+        {{10, 0}, 1024, 50, 1},     // the last value goes as the block start of its own would
+        {{10, 200}, 1024, 0, 0},    // a marker stays
+        {{10, 200}, 1025, 50, 50},  // not a block start
+        {{}, 0, 50, 127},          {{}, 768, 50, 127},
+    };
+    for (const PastCase& c : past)
+        EXPECT_EQ(A1DataByte(c.k, c.sample, c.track), c.sent) << c.k << " of " << c.track.size();
 }
 
 TEST(TransferRules, PhasesFoundInBytesReadBack) {
@@ -68,10 +84,20 @@ TEST(TransferRules, PhasesFoundInBytesReadBack) {
          bytes({{100, 9}, {1, 255}, {200, 8}, {1, 255}, {50, 7}, {1, 0}, {160, 0}}),
          false,
          {100, 200, 50, 353, true}},
-        {"one 255 and no second: phase 2 runs to the end, zeros included",
+        // The module holds nothing past its end marker: the zeros a read shows after it
+        // are no sample values of phase 2.
+        {"one 255 and then the end marker: phase 2 ends there",
          bytes({{5, 9}, {1, 255}, {3, 8}, {7, 0}}),
          false,
-         {5, 10, 0, 18, true}},
+         {5, 3, 0, 11, true}},
+        {"a separator right before the end marker: phases 2 and 3 are empty",
+         bytes({{251, 9}, {1, 255}, {1, 0}, {259, 0}}),
+         true,
+         {251, 0, 0, 254, true}},
+        {"one 255 and no end: phase 2 runs to the end of the bytes",
+         bytes({{5, 9}, {1, 255}, {3, 8}}),
+         false,
+         {5, 3, 0, 11, true}},
         {"second 255 at the very end: phase 3 is empty",
          bytes({{5, 9}, {1, 255}, {3, 8}, {1, 255}}),
          false,

@@ -270,4 +270,34 @@ TEST_F(ModuleSetWindow, SlotsOfEveryFormTheWindowMakesOpenAgain) {
     }
 }
 
+TEST_F(ModuleSetWindow, ASetsServoTrackComesBackAsLongAsItWasSaved) {
+    // A track grown with a long A1 (a module larger than 1 MiB) is saved whole and comes
+    // back whole; a set with the start-up length replaces a longer track in full, so that
+    // no tail of an earlier A1 stays behind it.
+    WindowRun first;
+    Fill(first);
+    core::ByteBuffer& track = first.form->State().ServoTrack;
+    const core::ByteBuffer shortTrack = track;
+    track.resize(5000);
+    for (std::size_t i = 0; i < track.size(); ++i)
+        track[i] = static_cast<std::uint8_t>(2 + i % 250);
+    const core::ByteBuffer longTrack = track;
+    first.dialogs.SaveAnswers.push_back(dir / "long.brio");
+    first.form->MISaveSet->Click();
+    track = shortTrack;
+    first.dialogs.SaveAnswers.push_back(dir / "short.brio");
+    first.form->MISaveSet->Click();
+    ASSERT_TRUE(first.dialogs.Shown.empty()) << first.dialogs.Shown[0].Text;
+
+    WindowRun second;
+    second.dialogs.OpenAnswers.push_back(dir / "long.brio");
+    second.form->MIOpenSet->Click();
+    ASSERT_TRUE(second.dialogs.Shown.empty()) << second.dialogs.Shown[0].Text;
+    EXPECT_EQ(second.form->State().ServoTrack, longTrack);
+    second.dialogs.ChoiceAnswers.push_back(0);  // the open set is not in a module
+    second.dialogs.OpenAnswers.push_back(dir / "short.brio");
+    second.form->MIOpenSet->Click();
+    EXPECT_EQ(second.form->State().ServoTrack, shortTrack);
+}
+
 }  // namespace
