@@ -23,6 +23,7 @@
 #include <span>
 #include <vector>
 
+#include "../tests/link/InProcessPort.h"
 #include "core/MemoryAccounting.h"
 #include "core/ProgramState.h"
 #include "link/ModuleLink.h"
@@ -57,10 +58,10 @@ private:
 };
 
 // The program's port, with the module behind it and the input between them.
-class ScriptedPort : public linklayer::LinkPort {
+class ScriptedPort : public linklayer::test::InProcessPort {
 public:
     ScriptedPort(platform::Application& app, linklayer::ModuleLink& link, Input& input)
-        : app_(app), link_(link), input_(input), module_(Config()) {}
+        : InProcessPort(app, link), input_(input), module_(Config()) {}
 
     static sim::ModuleConfig Config() {
         sim::ModuleConfig c;
@@ -83,43 +84,14 @@ public:
             for (int i = 0; i < n && !input_.Empty(); ++i)
                 answer.push_back(input_.Next());
         }
-        if (answer.empty()) return;
-        rx_.insert(rx_.end(), answer.begin(), answer.end());
         // The bytes reach the program as the event thread hands them over: as an event.
-        app_.Post([this] { Deliver(); });
+        Receive(answer);
     }
-    bool ReadByte(std::uint8_t& b) override {
-        if (rx_.empty()) return false;
-        b = rx_.front();
-        rx_.pop_front();
-        return true;
-    }
-    void SetMessageMode(bool on) override { messageMode_ = on; }
-    void Flush() override {}
-    bool MessageMode() const { return messageMode_; }
 
 private:
-    void Deliver() {
-        // The mode is asked before every byte, as the event thread does.
-        while (!rx_.empty()) {
-            if (!messageMode_) {
-                link_.TakeBytes(*this);
-                return;
-            }
-            const std::uint8_t b = rx_.front();
-            rx_.pop_front();
-            if (framer_.Step(b, 0xFF, 0x00, 256)) link_.TakeFrame(framer_.FrameText);
-        }
-    }
-
-    platform::Application& app_;
-    linklayer::ModuleLink& link_;
     Input& input_;
     sim::Module module_;
     sim::Output out_;
-    std::deque<std::uint8_t> rx_;
-    serial::MessageFramer framer_;
-    bool messageMode_ = false;
     long written_ = 0;
 };
 

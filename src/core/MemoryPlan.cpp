@@ -83,7 +83,9 @@ MemoryPlan PlanMemory(ModuleGeometry geometry, const OneBased<PlanSlot, SlotCoun
     }
     // The slot after one that occupies `length` bytes from d: the page boundary strictly
     // past it.
-    auto next = [page](std::int64_t d, std::int64_t length) { return d + (length / page + 1) * page; };
+    auto next = [page](std::int64_t d, std::int64_t length) {
+        return d + (length / page + 1) * page;
+    };
     // Whether the slots after s, each given one page from `from` on, keep their end markers
     // inside the memory.
     auto roomAfter = [&](int s, std::int64_t from) {

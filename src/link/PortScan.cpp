@@ -144,11 +144,10 @@ void PortScan::MICOM1Click(platform::Control& sender) {
     }
     lastConnect_ = {ConnectOutcome::Kind::Refused, reply->ReportedMemory, reply->PageSize};
     if (!IdentifyReplyUsable(*reply)) {
-        const std::string text = std::string(texts::ModulSize1) + " " +
-                                 std::string(texts::ModulSize2) + " " +
-                                 std::to_string(reply->ReportedMemory) + " B, " +
-                                 std::string(texts::ModulSize3) + " " +
-                                 std::to_string(reply->PageSize) + " B";
+        const std::string text =
+            std::string(texts::ModulSize1) + " " + std::string(texts::ModulSize2) + " " +
+            std::to_string(reply->ReportedMemory) + " B, " + std::string(texts::ModulSize3) + " " +
+            std::to_string(reply->PageSize) + " B";
         c_.Status.SetSimpleText(text);
         core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
         return;

@@ -73,9 +73,9 @@ bool ModuleVerify::Verify() {
     for (int s = 1; s <= core::SlotCount; ++s) {
         const core::SlotPlacement& placement = plan.Slots[s];
         if (!plan.Usable || placement.How == core::SlotPlacement::Kind::Emptied) {
-            result_[static_cast<std::size_t>(s - 1)].Result =
-                Loaded(state_.Slots[s]) ? SlotVerdict::Kind::DoesNotFit
-                                        : SlotVerdict::Kind::NotWritten;
+            result_[static_cast<std::size_t>(s - 1)].Result = Loaded(state_.Slots[s])
+                                                                  ? SlotVerdict::Kind::DoesNotFit
+                                                                  : SlotVerdict::Kind::NotWritten;
             continue;
         }
         whereSlot_ = s;
@@ -172,7 +172,7 @@ bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
             return true;
         }
     }
-    verdict.Result = neverEnds           ? SlotVerdict::Kind::ReadNeverEnds
+    verdict.Result = neverEnds         ? SlotVerdict::Kind::ReadNeverEnds
                      : placement.Loses ? SlotVerdict::Kind::DoesNotFit
                                        : SlotVerdict::Kind::Match;
     return true;

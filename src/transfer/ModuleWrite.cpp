@@ -83,8 +83,8 @@ void ModuleWrite::Crc(int slot, std::int64_t dataBytes) {
                           std::to_string((dataBytes + CheckInterval - 1) / CheckInterval));
 }
 
-bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement,
-                                            std::int64_t total, std::int64_t& sent) {
+bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, std::int64_t total,
+                            std::int64_t& sent) {
     core::SampleDesc_T& s = state_.Slots[slot];
     c_.Status.SetSimpleText(std::string(WriteTexts[static_cast<std::size_t>(slot)]));
     s.StartBlock = placement.StartBlock;
@@ -98,8 +98,8 @@ bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement,
     // The header, and the module's acknowledgement.
     link_.BeginWrite();
     if (!Answered(slot, link_.Exchange(EncodeWriteHeader(slot, placement.StartBlock,
-                                                          placement.HeaderLength,
-                                                          placement.HeaderFlags, false))))
+                                                         placement.HeaderLength,
+                                                         placement.HeaderFlags, false))))
         return false;
 
     // The data, with a check byte from the module after every 256 bytes.

@@ -39,7 +39,8 @@ SlotWriteBytes WriteBytesOfSlot(std::span<const std::uint8_t> data,
     SlotWriteBytes w;
     w.SeparateEnd = placement.SeparateEnd;
     const auto n = static_cast<std::size_t>(std::max<std::int64_t>(placement.DataBytes, 0));
-    w.Data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(n, data.size())));
+    w.Data.assign(data.begin(),
+                  data.begin() + static_cast<std::ptrdiff_t>(std::min(n, data.size())));
     if (!track.empty())
         for (std::size_t k = 0; k < w.Data.size(); k += 256)
             w.Data[k] = A1DataByte(static_cast<std::int64_t>(k), w.Data[k], track);

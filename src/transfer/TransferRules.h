@@ -9,8 +9,8 @@
 
 #include "core/MemoryAccounting.h"
 #include "core/MemoryPlan.h"
-#include "core/ProgramState.h"
 #include "core/OneBased.h"
+#include "core/ProgramState.h"
 #include "core/SampleDesc.h"
 
 namespace transfer {

@@ -60,7 +60,8 @@ std::string TransferParts::WhereText() const {
     if (whereSlot_ == 0) return {};
     std::string text(SlotName(whereSlot_));
     if (whereBytes_ >= 0)
-        text += ", " + (whereWrites_ ? std::string(core::texts::CauseWritten1) + " " : std::string()) +
+        text += ", " +
+                (whereWrites_ ? std::string(core::texts::CauseWritten1) + " " : std::string()) +
                 std::to_string(whereBytes_) + " B";
     return text;
 }

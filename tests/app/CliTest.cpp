@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <chrono>
 #include <filesystem>
@@ -326,8 +326,8 @@ TEST_F(Cli, ASlotEndingOnTheMemorysLastByteIsWrittenWhole) {
     sim::RunnerOptions options;
     options.Config.MemorySize = 16384;
     StartModule(options);
-    const std::string b2 = File("p1.raw", 1000, 0) + "," + File("p2.raw", 1000, 5) + "," +
-                           File("p3.raw", 2093, 9);
+    const std::string b2 =
+        File("p1.raw", 1000, 0) + "," + File("p2.raw", 1000, 5) + "," + File("p3.raw", 2093, 9);
     ASSERT_EQ(Run({"write", "--port", "1", "--verify", "--b2", b2}), app::ExitOk) << err.str();
     EXPECT_NE(out.str().find("B2: souhlasí"), std::string::npos) << out.str();
     EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Directory()[3]; }),
@@ -375,7 +375,6 @@ TEST_F(Cli, EveryFailureSaysWhatWhereAndWhy) {
     EXPECT_NE(err.str().find("A1: 512 B"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("nedokončeno"), std::string::npos) << err.str();
     EXPECT_EQ(err.str().find("Ok."), std::string::npos) << err.str();
-
 }
 
 TEST_F(Cli, ALineThatDropsDuringATestOrATransferFails) {
@@ -405,8 +404,7 @@ TEST_F(Cli, ALineThatDropsDuringATestOrATransferFails) {
 
 TEST_F(Cli, CommandLineTextsAreCzech) {
     EXPECT_EQ(Run({"test", "--port", "1"}), app::ExitUsage);
-    EXPECT_EQ(err.str(),
-              "brioprog-cli: chybí povinný údaj slot (nápověda: brioprog-cli --help)\n");
+    EXPECT_EQ(err.str(), "brioprog-cli: chybí povinný údaj slot (nápověda: brioprog-cli --help)\n");
     EXPECT_EQ(Run({"write", "--a1", machine.Root.Path + "/none.wav"}), app::ExitUsage);
     EXPECT_NE(err.str().find("soubor neexistuje: " + machine.Root.Path + "/none.wav"),
               std::string::npos)
@@ -427,8 +425,7 @@ TEST_F(Cli, NoPipeDeviceOrPlantedLinkIsFollowed) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& servo : {fifo, std::string("/dev/zero")}) {
         EXPECT_EQ(Run({"write", "--port", "1", "--servo", servo}), app::ExitUsage) << servo;
-        EXPECT_NE(err.str().find("není obyčejný soubor: " + servo), std::string::npos)
-            << err.str();
+        EXPECT_NE(err.str().find("není obyčejný soubor: " + servo), std::string::npos) << err.str();
     }
 
     // A link planted at one of the names a read writes: nothing is written through it.
@@ -476,7 +473,8 @@ TEST_F(Cli, CtrlCSaysWhichSlotsTheModuleHoldsWhole) {
     }
     ASSERT_GT(child, 0);
     // Into A2's data, then Ctrl+C.
-    ASSERT_TRUE(runner->WaitForReceived(1 + 10 + 301 + 10 + 2000, std::chrono::milliseconds(15000)));
+    ASSERT_TRUE(
+        runner->WaitForReceived(1 + 10 + 301 + 10 + 2000, std::chrono::milliseconds(15000)));
     ::kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

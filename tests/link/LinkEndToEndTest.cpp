@@ -106,25 +106,37 @@ TEST_F(LinkEndToEnd, SizesTheWireCannotAddressAreRefusedAndNothingIsOffered) {
         std::string said;
     };
     for (const Case& c : {
-             Case{"all ones", {0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00}, 0,
+             Case{"all ones",
+                  {0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00},
+                  0,
                   "paměť 4294967295 B, stránka 4096 B"},
-             Case{"a stray 0xFF first", {0x00, 0x10, 0x00, 0x00, 0x10, 0x00}, 1,
+             Case{"a stray 0xFF first",
+                  {0x00, 0x10, 0x00, 0x00, 0x10, 0x00},
+                  1,
                   "paměť 4278194176 B, stránka 16 B"},
              Case{"no memory", {0, 0, 0, 0, 0x10, 0}, 0, "paměť 0 B, stránka 4096 B"},
-             Case{"just past 16 MiB", {0x01, 0x00, 0x00, 0x01, 0x10, 0x00}, 0,
+             Case{"just past 16 MiB",
+                  {0x01, 0x00, 0x00, 0x01, 0x10, 0x00},
+                  0,
                   "paměť 16777217 B, stránka 4096 B"},
              Case{"no page", {0, 0x10, 0, 0, 0, 0}, 0, "paměť 1048576 B, stránka 0 B"},
-             Case{"page past the memory", {0, 0, 0x10, 0, 0x20, 0}, 0,
+             Case{"page past the memory",
+                  {0, 0, 0x10, 0, 0x20, 0},
+                  0,
                   "paměť 4096 B, stránka 8192 B"},
              // A page that is not whole 256-byte blocks puts a slot inside the one before.
              Case{"page of 255", {0, 0, 0x40, 0, 0x00, 0xFF}, 0, "paměť 16384 B, stránka 255 B"},
              Case{"page of 257", {0, 0, 0x40, 0, 0x01, 0x01}, 0, "paměť 16384 B, stránka 257 B"},
              Case{"page of 1", {0, 0, 0x40, 0, 0x00, 0x01}, 0, "paměť 16384 B, stránka 1 B"},
              // A genuine 1 MiB / 4096 reply behind one stray 0x00.
-             Case{"a stray 0x00 first", {0x00, 0x00, 0x10, 0x00, 0x00, 0x10}, 0,
+             Case{"a stray 0x00 first",
+                  {0x00, 0x00, 0x10, 0x00, 0x00, 0x10},
+                  0,
                   "paměť 4096 B, stránka 16 B"},
              // Two pages: no page left for B1 and B2.
-             Case{"pages for two slots only", {0, 1, 0, 0, 0x80, 0}, 0,
+             Case{"pages for two slots only",
+                  {0, 1, 0, 0, 0x80, 0},
+                  0,
                   "paměť 65536 B, stránka 32768 B"},
          }) {
         ModuleRig rig;

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "../files/TempDir.h"
+#include "../link/InProcessPort.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramState.h"
 #include "files/FileSystem.h"
@@ -337,10 +338,10 @@ ReadBack ReadOf(const sim::Module& module, int index) {
 
 // Passes every byte to the module and its answers back as the event thread would; notes
 // every end marker that lands outside the memory.
-class ModulePort : public linklayer::LinkPort {
+class ModulePort : public linklayer::test::InProcessPort {
 public:
     ModulePort(platform::Application& app, linklayer::ModuleLink& link, sim::Module& module)
-        : app_(app), link_(link), module_(module) {}
+        : InProcessPort(app, link), module_(module) {}
 
     void WriteByte(std::uint8_t b) override {
         out_.Clear();
@@ -358,40 +359,13 @@ public:
                     static_cast<std::int64_t>(module_.Flash().size()))
                 ++outside_;
         }
-        if (out_.Bytes.empty()) return;
-        rx_.insert(rx_.end(), out_.Bytes.begin(), out_.Bytes.end());
-        app_.Post([this] { Deliver(); });
+        Receive(out_.Bytes);
     }
-    bool ReadByte(std::uint8_t& b) override {
-        if (rx_.empty()) return false;
-        b = rx_.front();
-        rx_.pop_front();
-        return true;
-    }
-    void SetMessageMode(bool on) override { messageMode_ = on; }
-    void Flush() override {}
     int Outside() const { return outside_; }
 
 private:
-    void Deliver() {
-        while (!rx_.empty()) {
-            if (!messageMode_) {
-                link_.TakeBytes(*this);
-                return;
-            }
-            const std::uint8_t b = rx_.front();
-            rx_.pop_front();
-            if (framer_.Step(b, 0xFF, 0x00, 256)) link_.TakeFrame(framer_.FrameText);
-        }
-    }
-
-    platform::Application& app_;
-    linklayer::ModuleLink& link_;
     sim::Module& module_;
     sim::Output out_;
-    std::deque<std::uint8_t> rx_;
-    serial::MessageFramer framer_;
-    bool messageMode_ = false;
     std::int64_t start_ = 0;
     int outside_ = 0;
 };
@@ -960,7 +934,8 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         q.aMomentary.SetChecked(button[0]);
         q.bMomentary.SetChecked(button[1]);
         // A set is checked against the module as the loads are, before any byte is sent.
-        const bool setFits = Place(known, c.Final, track, false).Fits() && CountFits(known, c.Final);
+        const bool setFits =
+            Place(known, c.Final, track, false).Fits() && CountFits(known, c.Final);
         if (!q.set->OpenImage(setPath)) {
             if (setFits) findings.Note("a saved set that fits the module opens", c, q.Report());
             if (again.Directory() != entriesBefore || again.Flash() != flashBefore)

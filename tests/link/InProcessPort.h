@@ -1,0 +1,60 @@
+#pragma once
+// The program's port with the module's answers handed over in process: what the module
+// sends is queued and reaches the link as an event, the way the event thread hands it
+// over, cut into framed blocks while the link is in message mode. The module itself (and
+// whatever stands between it and the program) is the subclass's.
+
+#include <cstdint>
+#include <deque>
+#include <span>
+
+#include "link/ModuleLink.h"
+#include "platform/Application.h"
+#include "serial/MessageFramer.h"
+
+namespace linklayer::test {
+
+class InProcessPort : public LinkPort {
+public:
+    InProcessPort(platform::Application& app, ModuleLink& link) : app_(app), link_(link) {}
+
+    bool ReadByte(std::uint8_t& b) override {
+        if (rx_.empty()) return false;
+        b = rx_.front();
+        rx_.pop_front();
+        return true;
+    }
+    void SetMessageMode(bool on) override { messageMode_ = on; }
+    void Flush() override {}
+    bool MessageMode() const { return messageMode_; }
+
+protected:
+    // Bytes from the module: they reach the program as one event.
+    void Receive(std::span<const std::uint8_t> bytes) {
+        if (bytes.empty()) return;
+        rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+        app_.Post([this] { Deliver(); });
+    }
+
+private:
+    void Deliver() {
+        // The mode is asked before every byte, as the event thread does.
+        while (!rx_.empty()) {
+            if (!messageMode_) {
+                link_.TakeBytes(*this);
+                return;
+            }
+            const std::uint8_t b = rx_.front();
+            rx_.pop_front();
+            if (framer_.Step(b, 0xFF, 0x00, 256)) link_.TakeFrame(framer_.FrameText);
+        }
+    }
+
+    platform::Application& app_;
+    ModuleLink& link_;
+    std::deque<std::uint8_t> rx_;
+    serial::MessageFramer framer_;
+    bool messageMode_ = false;
+};
+
+}  // namespace linklayer::test
