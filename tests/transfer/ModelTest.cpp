@@ -221,12 +221,16 @@ Image PlaceSent(Geometry g, const Slots& slots, const std::array<Sent, 4>& sents
 }
 
 // The loads' own count: a directory of 768 bytes and every slot's TotalLen, in use or not,
-// within the memory.
-bool CountFits(Geometry g, const Slots& slots) {
+// within the memory. A load counts the slots as they were, less the phase it replaces, plus
+// its own bytes; a set counts its slots as they are.
+std::int64_t Counted(const Slots& slots) {
     std::int64_t use = 768;
     for (const Slot& s : slots)
         use += s.TotalLen;
-    return use <= g.Memory;
+    return use;
+}
+bool CountFits(Geometry g, const Slots& slots) {
+    return Counted(slots) <= g.Memory;
 }
 
 Image Place(Geometry g, const Slots& slots, const Bytes& track, bool a1Switch) {
@@ -825,7 +829,10 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
             Slots after = model;
             after[static_cast<std::size_t>(i)] =
                 Load(model[static_cast<std::size_t>(i)], phase, raw);
-            const bool fits = Place(now, after, track, false).Fits() && CountFits(now, after);
+            const Slot& was = model[static_cast<std::size_t>(i)];
+            const std::int64_t replaced = phase == 1 ? was.P1 : phase == 2 ? was.P2 : was.P3;
+            const bool fits = Place(now, after, track, false).Fits() &&
+                              Counted(model) - replaced + length <= now.Memory;
             const core::SampleDesc_T before = d;
             const Bytes beforeData = p.state.SampleData[s];
             p.dialogs.Shown.clear();
