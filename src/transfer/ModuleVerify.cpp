@@ -97,10 +97,8 @@ bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
 
     // What the write sends: its header fields and the bytes from its start up to the end
     // marker.
-    const std::span<const std::uint8_t> track =
-        slot == core::SlotA1 ? std::span<const std::uint8_t>(state_.ServoTrack)
-                             : std::span<const std::uint8_t>();
-    const SlotWriteBytes sent = WriteBytesOfSlot(state_.SampleData[slot], track, placement);
+    const SlotWriteBytes sent =
+        WriteBytesOfSlot(slot, state_.SampleData[slot], state_.ServoTrack, placement);
     std::vector<std::uint8_t> expected = sent.Data;
     if (sent.SeparateEnd) expected.push_back(core::EndMarker);
     const std::int64_t d = placement.Start;

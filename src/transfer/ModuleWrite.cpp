@@ -103,10 +103,8 @@ bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, std:
         return false;
 
     // The data, with a check byte from the module after every 256 bytes.
-    const std::span<const std::uint8_t> track =
-        slot == core::SlotA1 ? std::span<const std::uint8_t>(state_.ServoTrack)
-                             : std::span<const std::uint8_t>();
-    const SlotWriteBytes bytes = WriteBytesOfSlot(state_.SampleData[slot], track, placement);
+    const SlotWriteBytes bytes =
+        WriteBytesOfSlot(slot, state_.SampleData[slot], state_.ServoTrack, placement);
     const auto k = static_cast<std::int64_t>(bytes.Data.size());
     CheckSum sum;
     for (std::int64_t i = 0; i < k; ++i) {

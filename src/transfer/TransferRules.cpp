@@ -33,7 +33,7 @@ std::uint8_t A1DataByte(std::int64_t k, std::uint8_t sample, std::span<const std
     return ServoDataByte(core::ServoValueOfBlock(track, static_cast<std::size_t>(k / 256)));
 }
 
-SlotWriteBytes WriteBytesOfSlot(std::span<const std::uint8_t> data,
+SlotWriteBytes WriteBytesOfSlot(int slot, std::span<const std::uint8_t> data,
                                 std::span<const std::uint8_t> track,
                                 const core::SlotPlacement& placement) {
     SlotWriteBytes w;
@@ -41,7 +41,7 @@ SlotWriteBytes WriteBytesOfSlot(std::span<const std::uint8_t> data,
     const auto n = static_cast<std::size_t>(std::max<std::int64_t>(placement.DataBytes, 0));
     w.Data.assign(data.begin(),
                   data.begin() + static_cast<std::ptrdiff_t>(std::min(n, data.size())));
-    if (!track.empty())
+    if (slot == core::SlotA1)
         for (std::size_t k = 0; k < w.Data.size(); k += 256)
             w.Data[k] = A1DataByte(static_cast<std::int64_t>(k), w.Data[k], track);
     return w;

@@ -40,8 +40,8 @@ struct SlotWriteBytes {
     bool SeparateEnd = false;
 };
 // The one rule for "what a write sends", shared by the write and by its verification so
-// the two cannot drift apart. track: the servo track when the slot is A1, empty otherwise.
-SlotWriteBytes WriteBytesOfSlot(std::span<const std::uint8_t> data,
+// the two cannot drift apart. A1's blocks carry the servo track in their first byte.
+SlotWriteBytes WriteBytesOfSlot(int slot, std::span<const std::uint8_t> data,
                                 std::span<const std::uint8_t> track,
                                 const core::SlotPlacement& placement);
 
