@@ -22,23 +22,18 @@ const char* SlotName(int index) {
 
 Module::Module(ModuleConfig config) : config_(config), flash_(config.MemorySize, 0xFF) {}
 
-void Module::ResetLine() {
-    state_ = State::Idle;
-    headerCount_ = 0;
-}
-
 void Module::Feed(uint8_t byte, Output& out) {
     ++bytesReceived_;
     const size_t before = out.Bytes.size();
-    Dispatch(byte, out);
+    if (bytesReceived_ != config_.Faults.LoseByte) Dispatch(byte, out);
     const long hangUpAt = config_.Faults.HangUpAfterBytes;
     if (!hungUp_ && hangUpAt > 0 && bytesReceived_ >= hangUpAt) {
         // Drops the line instead of answering this byte; once per module, so that the
-        // fresh line the runner offers afterwards works.
+        // fresh line the runner offers afterwards works. The module itself goes on where
+        // it was: a write stays open until a 0 ends it.
         hungUp_ = true;
         out.Bytes.resize(before);
         out.HangUp = true;
-        state_ = State::Idle;
     }
 }
 

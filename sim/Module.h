@@ -21,6 +21,9 @@
 //   answered, after the check byte when it was a 256th byte, with the slot's sum.
 // - Test start and stop codes are answered by echoing the code.
 // - Bytes that start no command in the idle state are ignored without an answer.
+// - A write stays open until a 0 byte arrives: a program that goes away in the middle of a
+//   slot, or a line that drops there, leaves the module taking every later byte as data of
+//   that slot (a new line changes nothing; only power does).
 // - 0x21 and 0x2A are told apart by the state: 0x21 ends a read while one is open and is the
 //   A1 stop code otherwise; it terminates a truncating header only as a header's tenth byte.
 //   0x2A asks for the next block only while a read is open; as a header's tenth byte it opens
@@ -65,6 +68,7 @@ struct FaultOptions {
     int StrayBytes = 0;            // sent before every answer
     uint8_t StrayValue = 0x55;
     long HangUpAfterBytes = 0;  // the Nth received byte is not answered and the line drops
+    long LoseByte = 0;          // the Nth received byte is lost on the line: never seen
     // An end marker that is a 256th byte is answered with the check byte and, this much
     // later, the end's acknowledgement (a real module needs a moment to finish the slot).
     int AckDelayMs = 0;
@@ -106,8 +110,6 @@ public:
     explicit Module(ModuleConfig config = {});
 
     void Feed(uint8_t byte, Output& out);
-    // A new line (a fresh pty): back to idle; flash, directory and counters stay.
-    void ResetLine();
 
     const ModuleConfig& Config() const { return config_; }
     void SetFaults(const FaultOptions& faults) { config_.Faults = faults; }

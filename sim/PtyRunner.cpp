@@ -224,11 +224,8 @@ bool PtyRunner::WaitForReceived(size_t count, std::chrono::milliseconds timeout)
 }
 
 bool PtyRunner::ReplaceLine() {
+    // The module does not see the new line: a write it is in stays open.
     std::string error;
-    {
-        std::lock_guard lock(mutex_);
-        module_.ResetLine();
-    }
     if (!OpenLine(error) || !Publish(error)) {
         Log("cannot replace the port: " + error);
         return false;

@@ -40,7 +40,8 @@ namespace {
 constexpr std::array<const char*, 4> SlotNames = {"A1", "A2", "B1", "B2"};
 constexpr const char* ExitCodesText =
     "Návratové kódy: 0 v pořádku, 1 modul neodpověděl nebo přenos či soubor selhal, "
-    "2 chybné argumenty, 3 ověření našlo v modulu jiná data, 130 přerušeno (Ctrl+C).";
+    "2 chybné argumenty, 3 ověření našlo v modulu jiná data, 130 přerušeno (Ctrl+C nebo "
+    "SIGTERM).";
 
 // The slot arguments that write and verify share.
 struct SlotArgs {
@@ -157,6 +158,9 @@ public:
             int signal = 0;
             while (sigwait(&set, &signal) == 0) {
                 if (signal == SIGUSR1) return;
+                // The first signal is the one to report.
+                int none = 0;
+                signal_.compare_exchange_strong(none, signal);
                 interrupted_ = true;
                 app_.Post([this] { app_.Terminate(); });
             }
@@ -170,11 +174,14 @@ public:
     Interrupts(const Interrupts&) = delete;
     Interrupts& operator=(const Interrupts&) = delete;
     bool Interrupted() const { return interrupted_; }
+    // SIGINT or SIGTERM; 0 before either came.
+    int Signal() const { return signal_; }
 
 private:
     platform::Application& app_;
     sigset_t old_{};
     std::atomic<bool> interrupted_{false};
+    std::atomic<int> signal_{0};
     std::thread thread_;
 };
 
@@ -277,7 +284,9 @@ public:
     bool Interrupted() const { return interrupts_ && interrupts_->Interrupted(); }
     // What an interrupted write leaves in the module, in one line.
     int ReportInterrupt(bool writing) {
-        std::string line = "brioprog-cli: přerušeno (Ctrl+C)";
+        std::string line =
+            std::string("brioprog-cli: přerušeno (") +
+            (interrupts_ && interrupts_->Signal() == SIGTERM ? "SIGTERM" : "Ctrl+C") + ")";
         if (writing) {
             std::string written;
             for (int s = 1; s <= 4; ++s)
@@ -348,6 +357,9 @@ public:
         using Outcome = linklayer::ConnectOutcome::Kind;
         const Outcome outcome = form_->PortScanRoutines().LastConnect().Result;
         if (outcome == Outcome::Connected) return true;
+        // A signal ended the identify's wait: that, not a missing module, is the reason
+        // (the caller reports it).
+        if (Interrupted()) return false;
         if (outcome == Outcome::NotOpened || !form_->Serial1->Active())
             Say(OpenFailure(name, form_->Serial1->ErrorCode()));
         else
@@ -620,9 +632,15 @@ public:
         const std::string what =
             "test " + std::string(SlotNames[static_cast<std::size_t>(slot - 1)]);
         const long portFailuresBefore = form_->Link().PortFailures();
+        const transfer::TestPlayback& playback = form_->TestRoutines();
+        const long unansweredBefore = playback.Unanswered();
         if (!Step([&] { button.MouseDown(platform::MouseButton::Left, 0, 1, 1); }, what))
             return Interrupted() ? ReportInterrupt(false) : ExitFailure;
-        bool over = false;
+        if (Interrupted()) return ReportInterrupt(false);
+        // A start the module did not answer is not waited out; the stop still goes, for a
+        // module that plays without having said so.
+        const bool startAnswered = playback.Unanswered() == unansweredBefore;
+        bool over = !startAnswered;
         const int timer =
             app_.StartTimer(static_cast<int>(seconds * 1000), [&over] { over = true; });
         // The module's answers and the port's events go on while it plays; a line that
@@ -635,9 +653,18 @@ public:
             Say(CliDialogs::Line(std::string(transfer::PortLostText)) + " (" + what + ")");
             return ExitFailure;
         }
-        return Step([&] { button.MouseUp(platform::MouseButton::Left, 0, 1, 1); }, what)
-                   ? ExitOk
-                   : ExitFailure;
+        if (!Step([&] { button.MouseUp(platform::MouseButton::Left, 0, 1, 1); }, what))
+            return Interrupted() ? ReportInterrupt(false) : ExitFailure;
+        if (Interrupted()) return ReportInterrupt(false);
+        const bool stopAnswered =
+            playback.Unanswered() == unansweredBefore + (startAnswered ? 0 : 1);
+        if (startAnswered && stopAnswered) return ExitOk;
+        Say(what + ": modul neodpověděl na " +
+            (!startAnswered && !stopAnswered ? "spuštění ani na zastavení"
+             : startAnswered                 ? "zastavení"
+                                             : "spuštění") +
+            " (" + CliDialogs::Line(std::string(texts::Zeit2)) + ")");
+        return ExitFailure;
     }
 
     // The ports as the COM menu lists them after the start-up scan, numbered by the same
@@ -701,6 +728,7 @@ public:
             platform::MenuItem* item = MenuItem(caption);
             if (item == nullptr) continue;
             platform::Dispatch([&] { item->Click(); });
+            if (Interrupted()) break;
             using Outcome = linklayer::ConnectOutcome::Kind;
             const Outcome outcome = f.PortScanRoutines().LastConnect().Result;
             if (outcome == Outcome::Connected)
@@ -709,6 +737,7 @@ public:
                 refused = CliDialogs::Line(f.Status.SimpleText()) + " (port " + caption + ")";
         }
         dialogs_.SetQuiet(false);
+        if (Interrupted()) return ReportInterrupt(false);
         if (answered.empty() && !refused.empty()) {
             Say(refused);
             return ExitFailure;
@@ -725,7 +754,8 @@ public:
             return ExitUsage;
         }
         // The last port asked may have been another one: connect to the module's again.
-        if (!Connect(answered.front().first)) return ExitFailure;
+        if (!Connect(answered.front().first))
+            return Interrupted() ? ReportInterrupt(false) : ExitFailure;
         return ExitOk;
     }
 
@@ -844,7 +874,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (port.empty()) {
         if (const int code = session.ConnectToTheOnlyModule()) return code;
     } else if (!session.Connect(port)) {
-        return ExitFailure;
+        return session.Interrupted() ? session.ReportInterrupt(false) : ExitFailure;
     }
     if (info.parsed()) {
         session.Info();

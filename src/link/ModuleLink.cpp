@@ -155,10 +155,10 @@ std::optional<ModuleLink::ByteReply> ModuleLink::Exchange(std::span<const std::u
     return AwaitReply();
 }
 
-void ModuleLink::Signal(std::uint8_t code) {
+bool ModuleLink::Signal(std::uint8_t code) {
     state_.ReplyArrived = false;
     Send(code);
-    WaitForReply(ReplyTimeoutMs);
+    return !WaitForReply(ReplyTimeoutMs);
 }
 
 std::optional<ModuleLink::Block> ModuleLink::NextBlock() {
@@ -188,6 +188,21 @@ std::optional<IdentifyReply> ModuleLink::Identify() {
         return std::nullopt;
     return DecodeIdentifyReply(
         std::span<const std::uint8_t, IdentifyReplyLength>(state_.RxBuffer.data(), 6));
+}
+
+bool ModuleLink::EndPendingSlot() {
+    state_.ReplyArrived = false;
+    Send(core::EndMarker);
+    if (WaitForReply(CountedReplyTimeoutMs)) return false;
+    // The end's acknowledgement may come a moment after a check byte (the 0, or the byte
+    // before it, may be the slot's 256th): what comes until the line is quiet belongs to
+    // the end, not to the identify that follows. A line that never goes quiet is left
+    // after a bounded number of rounds.
+    for (int round = 0; round < PendingSlotQuietRounds; ++round) {
+        state_.ReplyArrived = false;
+        if (WaitForReply(PendingSlotQuietMs)) break;
+    }
+    return true;
 }
 
 std::optional<SlotHeaderReply> ModuleLink::ReadSlotHeader(int slot) {

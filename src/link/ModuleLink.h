@@ -103,8 +103,8 @@ public:
     }
     // Sends a code whose answer only paces the sender (a test code) and waits for it; the
     // answer is left for a wait that runs around this one (a stop sent while the start's
-    // answer is awaited ends both waits).
-    void Signal(std::uint8_t code);
+    // answer is awaited ends both waits). False when nothing answered in time.
+    bool Signal(std::uint8_t code);
     // A write's bytes are not captured: only their answers count.
     void BeginWrite() { state_.CaptureOn = false; }
 
@@ -118,6 +118,12 @@ public:
     // The identify exchange: RxCount 0, CaptureOn on (left on), queued bytes dropped, 'S',
     // and a wait for the six bytes. Empty when the module did not answer in time.
     std::optional<IdentifyReply> Identify();
+    // A module left in the middle of a slot's data (the program that wrote it ended, or the
+    // line dropped) takes every byte as more of that slot, an identify included, and
+    // answers none until a 0 ends the slot, as the slot's own end marker does. Sends that
+    // 0 and takes whatever comes for it until the line is quiet. True when something
+    // answered: a module is there, now out of the slot.
+    bool EndPendingSlot();
     // The read-header exchange: the same, with 'R' and the slot's index, for seven bytes.
     // Capturing stays on; the read that follows switches it off at its end.
     std::optional<SlotHeaderReply> ReadSlotHeader(int slot);

@@ -136,7 +136,12 @@ void PortScan::MICOM1Click(platform::Control& sender) {
     serial.SetSignal(0, true);
 
     lastConnect_ = {ConnectOutcome::Kind::NoAnswer};
-    const std::optional<IdentifyReply> reply = link_.Identify();
+    std::optional<IdentifyReply> reply = link_.Identify();
+    // A module that a write left in the middle of a slot (a program that was stopped, a
+    // line that dropped) took the identify as one more sample byte: the end marker gets
+    // it out of the slot, and it is asked once more. A module that is idle never sees the
+    // 0, and a port where nothing answers it is not asked again.
+    if (!reply && link_.EndPendingSlot()) reply = link_.Identify();
     if (!reply) {
         c_.Status.SetSimpleText(std::string(texts::Modul1));
         core::ShowDialog(dialogs_, texts::Modul1, platform::MsgDlgType::Error);

@@ -31,6 +31,10 @@ inline constexpr int SlotHeaderReplyLength = 7;
 inline constexpr int WriteHeaderLength = 10;
 inline constexpr int CountedReplyTimeoutMs = 500;
 inline constexpr int ReplyTimeoutMs = 3000;
+// After the 0 that ends a slot a module was left in: the line counts as quiet when nothing
+// came for this long, and the wait for quiet ends after this many rounds at the most.
+inline constexpr int PendingSlotQuietMs = 1000;
+inline constexpr int PendingSlotQuietRounds = 3;
 // A framed block: 0xFF, 0x00, then this many data bytes; the last is the continuation mark.
 inline constexpr int BlockDataLength = 256;
 // The module answers every this many data bytes of a write with its check byte.

@@ -26,6 +26,7 @@ bool ModuleWrite::Answered(int slot, const std::optional<ModuleLink::ByteReply>&
 
 void ModuleWrite::DownLoadClick(platform::Control&) {
     failures_.clear();
+    open_.reset();
     ClearWhere();
     whereWrites_ = true;
     sentOfSlot_ = {};
@@ -53,7 +54,10 @@ void ModuleWrite::DownLoadClick(platform::Control&) {
             // now.
             placement.HeaderFlags = FlagsByte(state_.Slots[s], c_.A1Schalt.Checked());
         }
-        if (!WriteSlot(s, placement, plan.SentBytes, sent)) break;
+        if (!WriteSlot(s, placement, plan.SentBytes, sent)) {
+            EndOpenSlot();
+            break;
+        }
         if (placement.How == core::SlotPlacement::Kind::Cut) CutShort(s, plan);
         state_.Slots[s].Modified = false;
     }
@@ -95,7 +99,9 @@ bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, std:
         whereBytes_ = k;
     };
     where(0);
-    // The header, and the module's acknowledgement.
+    // The header, and the module's acknowledgement. From the header on, the module may be
+    // inside the slot until its end marker has gone out.
+    open_ = OpenSlot{slot, placement.StartBlock, 0};
     link_.BeginWrite();
     if (!Answered(slot, link_.Exchange(EncodeWriteHeader(slot, placement.StartBlock,
                                                          placement.HeaderLength,
@@ -111,6 +117,10 @@ bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, std:
         const std::uint8_t b = bytes.Data[static_cast<std::size_t>(i)];
         sum.Add(b);
         link_.Send(b);
+        if (b == core::EndMarker)
+            open_.reset();
+        else
+            open_->DataBytes = i + 1;
         ++sent;
         where(i + 1);
         c_.Gauge.SetProgress(WriteGauge(sent, total));
@@ -127,10 +137,27 @@ bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, std:
     }
     // The separate end marker; the module counts it as one more byte of the slot.
     link_.Send(core::EndMarker);
+    open_.reset();
     ++sent;
     where(k + 1);
     c_.Gauge.SetProgress(WriteGauge(sent, total));
     return EndAcknowledged(slot, k + 1, sum.Value(), CheckPointAfter(k + 1));
+}
+
+void ModuleWrite::EndOpenSlot() {
+    if (!open_) return;
+    const OpenSlot open = *open_;
+    open_.reset();
+    // Nothing here is reported: the failure that ended the write was, and a module that
+    // does not answer the end marker gets nothing more (the next connect ends the slot).
+    const std::optional<ModuleLink::ByteReply> end = link_.Exchange(core::EndMarker);
+    if (!end) return;
+    // As the 256th byte the 0 is answered twice: the check byte, then the end.
+    if (CheckPointAfter(open.DataBytes + 1) && end->Count < 2 && !link_.AwaitReply()) return;
+    // The slot holds the data bytes sent, in one phase, as after a cut for a full memory.
+    link_.Exchange(EncodeWriteHeader(open.Slot, open.StartBlock,
+                                     static_cast<std::int32_t>(open.DataBytes),
+                                     TruncatingFlagsByte(state_.Slots[open.Slot]), true));
 }
 
 void ModuleWrite::CutShort(int slot, const core::MemoryPlan& plan) {

@@ -43,7 +43,20 @@ private:
     // the check byte comes first. False (reported) on a time-out or a wrong check byte.
     bool EndAcknowledged(int slot, std::int64_t dataBytes, std::uint8_t sum, bool checkPoint);
     void Crc(int slot, std::int64_t dataBytes);
+    // After a failure that left the line working (a wrong check byte, a time-out): the slot
+    // under way, if its end marker was not sent, is ended in the module with one, under a
+    // header that says what it then holds. Otherwise the module would take every later
+    // byte, the next write's and the next connect's included, as more of that slot.
+    void EndOpenSlot();
 
+    // The slot whose header went out and whose end marker has not: where it starts, and
+    // the data bytes sent for it so far.
+    struct OpenSlot {
+        int Slot = 0;
+        std::int32_t StartBlock = 0;
+        std::int64_t DataBytes = 0;
+    };
+    std::optional<OpenSlot> open_;
     bool running_ = false;
     std::array<std::int64_t, core::SlotCount + 1> sentOfSlot_{};
 };

@@ -24,8 +24,8 @@ int TestPlayback::SlotOf(const platform::Control& sender) const {
 }
 
 void TestPlayback::Exchange(std::uint8_t code) {
-    // The outcome of the wait is not used: a silent module only makes the button wait.
-    link_.Signal(code);
+    // The window does not act on the outcome: a silent module only makes the button wait.
+    if (!link_.Signal(code)) ++unanswered_;
 }
 
 void TestPlayback::TestMouseDown(platform::Control& sender, platform::MouseButton button) {

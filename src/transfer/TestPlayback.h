@@ -28,6 +28,10 @@ public:
     void TestMouseUp(platform::Control& sender);
     // Every toggle play that runs is stopped, A1 to B2: before a transfer, a load or a save.
     void StopAllTests();
+    // Start and stop codes sent so far that got no answer in time. The window goes on as
+    // if they had (a silent module only makes the button wait); the command line, which
+    // cannot see the module play, reports them.
+    long Unanswered() const { return unanswered_; }
 
 private:
     int SlotOf(const platform::Control& sender) const;
@@ -38,6 +42,7 @@ private:
     core::ProgramState& state_;
     linklayer::ModuleLink& link_;
     TestControls c_;
+    long unanswered_ = 0;
 };
 
 }  // namespace transfer

@@ -167,7 +167,8 @@ TEST_F(Cli, WithoutPortTheOneModuleThatAnswersIsUsed) {
     ASSERT_EQ(Run({"info"}), app::ExitOk) << err.str();
     EXPECT_EQ(out.str(), "Paměť: 1048576 B\nStránka: 4096 B\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(silent.Receive(1, 200), std::vector<std::uint8_t>{'S'});
+    // The identify, and the end marker for a module left inside a slot; no more.
+    EXPECT_EQ(silent.Receive(3, 300), (std::vector<std::uint8_t>{'S', 0x00}));
     EXPECT_TRUE(bluetooth.Receive(1, 200).empty());
     ASSERT_EQ(Run({"ports"}), app::ExitOk) << err.str();
     EXPECT_NE(out.str().find("/dev/rfcomm0"), std::string::npos) << out.str();
@@ -267,7 +268,7 @@ TEST_F(Cli, PortsTellEachAdaptersStablePathAndIdsAlsoAsJson) {
     // The stable path reaches the adapter (a silent one here) as its number does.
     EXPECT_EQ(Run({"info", "--port", byId + "/usb-FTDI_FT232R_A50285BI-if00-port0"}),
               app::ExitFailure);
-    EXPECT_EQ(adapter.Receive(1), std::vector<std::uint8_t>{'S'});
+    EXPECT_EQ(adapter.Receive(2), (std::vector<std::uint8_t>{'S', 0x00}));
 }
 
 TEST_F(Cli, BadArgumentsGiveTheUsageAndStatus2) {
@@ -452,40 +453,128 @@ TEST_F(Cli, NoPipeDeviceOrPlantedLinkIsFollowed) {
                              "B2: prázdný, nic neuloženo\n");
 }
 
-TEST_F(Cli, CtrlCSaysWhichSlotsTheModuleHoldsWhole) {
-    // The program itself, as a user runs it, against a module at the real line rate.
-    sim::RunnerOptions options;
-    options.Paced = true;
-    StartModule(options);
-    const std::string a1 = File("a1.raw", 300, 0);
-    const std::string a2 = File("a2.raw", 30000, 0);
-    const std::string errPath = machine.Root.Path + "/stderr.txt";
+// Runs the program itself, as a user does, with stderr kept; returns its pid.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& errPath,
+            const std::string& runtimeFolder = {}) {
     const pid_t child = ::fork();
     if (child == 0) {
         const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, STDERR_FILENO);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
-        const std::string port = runner->LinkPath();
-        ::execl(BRIOPROG_CLI_PATH, "brioprog-cli", "write", "--port", port.c_str(), "--a1",
-                a1.c_str(), "--a2", a2.c_str(), static_cast<char*>(nullptr));
+        if (!runtimeFolder.empty()) ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>("brioprog-cli")};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(BRIOPROG_CLI_PATH, argv.data());
         ::_exit(127);
     }
-    ASSERT_GT(child, 0);
-    // Into A2's data, then Ctrl+C.
-    ASSERT_TRUE(
-        runner->WaitForReceived(1 + 10 + 301 + 10 + 2000, std::chrono::milliseconds(15000)));
-    ::kill(child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), app::ExitInterrupted);
-    std::ifstream in(errPath);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("brioprog-cli: přerušeno (Ctrl+C); do modulu zapsány celé sloty A1; modul "
-                        "drží jen část zápisu\n"),
-              std::string::npos)
-        << text;
+    return child;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Cli, AnInterruptedWriteSaysWhatTheModuleHoldsAndTheNextRunReachesIt) {
+    // Ctrl+C or SIGTERM in the middle of A2's data, against a module at the real line rate;
+    // then the next command, on the same module, which was not restarted.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        sim::RunnerOptions options;
+        options.Paced = true;
+        StartModule(options);
+        const std::string errPath = machine.Root.Path + "/stderr.txt";
+        const pid_t child = Spawn({"write", "--port", runner->LinkPath(), "--a1",
+                                   File("a1.raw", 300, 0), "--a2", File("a2.raw", 30000, 0)},
+                                  errPath);
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(
+            runner->WaitForReceived(1 + 10 + 301 + 10 + 2000, std::chrono::milliseconds(15000)));
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), app::ExitInterrupted);
+        // After the progress lines, the one line that says what ended the write.
+        const std::string text = ReadFile(errPath);
+        const std::string line = std::string("\nbrioprog-cli: přerušeno (") +
+                                 (signal == SIGINT ? "Ctrl+C" : "SIGTERM") +
+                                 "); do modulu zapsány celé sloty A1; modul drží jen část zápisu\n";
+        ASSERT_GE(text.size(), line.size());
+        EXPECT_EQ(text.substr(text.size() - line.size()), line) << text;
+
+        ASSERT_EQ(Run({"info", "--port", runner->LinkPath()}), app::ExitOk) << err.str();
+        EXPECT_EQ(out.str(), "Paměť: 1048576 B\nStránka: 4096 B\n");
+        ASSERT_EQ(Run({"write", "--port", runner->LinkPath(), "--a1", File("a1.raw", 300, 0)}),
+                  app::ExitOk)
+            << err.str();
+        runner.reset();
+    }
+}
+
+TEST_F(Cli, ASignalDuringTheConnectOrThePortSearchIsReportedAsSuch) {
+    // A module that never answers keeps the identify waiting; the signal comes then.
+    const std::string xdg = machine.Root.Path + "/xdg";
+    std::filesystem::create_directories(xdg + "/brioprog");
+    std::filesystem::permissions(xdg, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(xdg + "/brioprog", std::filesystem::perms::owner_all);
+    sim::RunnerOptions options;
+    options.Config.Faults.Mute = true;
+    options.Folder = xdg + "/brioprog";
+    options.Name = "brio";
+    runner = std::make_unique<sim::PtyRunner>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(runner->Start(error)) << error;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    for (const Case& c : {Case{"--port", {"info", "--port", runner->LinkPath()}},
+                          Case{"the port search", {"info"}}}) {
+        const std::size_t mark = runner->Received().size();
+        const std::string errPath = machine.Root.Path + "/stderr.txt";
+        const pid_t child = Spawn(c.args, errPath, xdg);
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(runner->WaitForReceived(mark + 1, std::chrono::milliseconds(15000)));
+        ::kill(child, SIGINT);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), app::ExitInterrupted) << c.what;
+        EXPECT_EQ(ReadFile(errPath), "brioprog-cli: přerušeno (Ctrl+C)\n") << c.what;
+    }
+}
+
+TEST_F(Cli, ATestTheModuleDoesNotAnswerFails) {
+    struct Case {
+        int silentFrom;  // the module's commands so far: the identify, the start, the stop
+        const char* line;
+    };
+    StartModule();
+    for (const Case& c :
+         {Case{2,
+               "brioprog-cli: test A1: modul neodpověděl na spuštění ani na zastavení "
+               "(Časový limit vypršel!)\n"},
+          Case{3,
+               "brioprog-cli: test A1: modul neodpověděl na zastavení (Časový limit "
+               "vypršel!)\n"}}) {
+        const int done = runner->WithModule([](sim::Module& m) { return m.CommandsUnderstood(); });
+        runner->WithModule([&](sim::Module& m) {
+            sim::FaultOptions f;
+            f.SilentFromCommand = done + c.silentFrom;
+            m.SetFaults(f);
+        });
+        EXPECT_EQ(Run({"test", "--port", "1", "A1", "--seconds", "0.05"}), app::ExitFailure)
+            << c.silentFrom;
+        EXPECT_EQ(err.str(), c.line);
+    }
+    // The stop goes also after a start that got no answer: a module may play without
+    // having said so.
+    const auto r = runner->Received();
+    EXPECT_EQ(std::vector<std::uint8_t>(r.end() - 3, r.end()),
+              (std::vector<std::uint8_t>{'S', '1', '!'}));
 }
 
 }  // namespace

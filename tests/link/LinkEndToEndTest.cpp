@@ -220,6 +220,61 @@ TEST_F(LinkEndToEnd, AHangUpDuringAWaitEndsTheOperationSilentlyAndTheWindowStays
     EXPECT_EQ(Form->Status.SimpleText(), core::texts::Modul2);
 }
 
+TEST_F(LinkEndToEnd, AModuleLeftInsideASlotIsReachedByTheNextConnect) {
+    // Another program wrote a header and `inSlot` data bytes of B1 and went away: the module
+    // takes every byte as more of B1 until a 0 ends it, answering only each 256th byte
+    // (with the check byte) and the 0 (with the end's acknowledgement, `ackDelayMs` late).
+    struct Case {
+        int inSlot;
+        int ackDelayMs;
+    };
+    for (const Case& c : {Case{10, 0}, Case{255, 0}, Case{254, 40}, Case{254, 400}}) {
+        ModuleRig rig;
+        sim::RunnerOptions options;
+        options.Config.Faults.AckDelayMs = c.ackDelayMs;
+        rig.StartModule(options);
+        rig.StartWindow();
+        rig.Runner->WithModule([&](sim::Module& m) {
+            sim::Output out;
+            for (std::uint8_t b : {0x50, 0x02, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00, 0x00, 0x2A})
+                m.Feed(b, out);
+            for (int i = 0; i < c.inSlot; ++i)
+                m.Feed(0x11, out);
+        });
+        const std::size_t mark = rig.Runner->Received().size();
+        rig.UserClick(*rig.PortItem("COM1"));
+        EXPECT_EQ(rig.Form->Status.SimpleText(), core::texts::Modul2) << c.inSlot;
+        EXPECT_TRUE(rig.Dialogs.Shown.empty()) << c.inSlot;
+        EXPECT_EQ(rig.Form->State().MemorySize, 1048576) << c.inSlot;
+        EXPECT_EQ(rig.Form->State().PageSize, 4096) << c.inSlot;
+        // The identify, the end marker that ends B1, and the identify again.
+        const auto r = rig.Runner->Received();
+        EXPECT_EQ(std::vector<std::uint8_t>(r.begin() + static_cast<std::ptrdiff_t>(mark), r.end()),
+                  (std::vector<std::uint8_t>{0x53, 0x00, 0x53}))
+            << c.inSlot;
+        // B1 holds what came, the first identify with it, and ends at the 0.
+        rig.Runner->WithModule([&](sim::Module& m) {
+            const auto at = static_cast<std::size_t>(0x1000 + c.inSlot);
+            EXPECT_EQ(m.Flash()[at], 0x53) << c.inSlot;
+            EXPECT_EQ(m.Flash()[at + 1], 0x00) << c.inSlot;
+        });
+    }
+
+    // A port where nothing answers gets the one end marker, and no second identify.
+    ModuleRig rig;
+    sim::RunnerOptions options;
+    options.Config.Faults.Mute = true;
+    rig.StartModule(options);
+    rig.StartWindow();
+    rig.UserClick(*rig.PortItem("COM1"));
+    EXPECT_EQ(rig.Form->Status.SimpleText(), core::texts::Modul1);
+    EXPECT_EQ(rig.Runner->Received(), (std::vector<std::uint8_t>{0x53, 0x00}));
+
+    // An idle module never sees the 0.
+    Connect();
+    EXPECT_EQ(Runner->Received(), std::vector<std::uint8_t>{0x53});
+}
+
 TEST_F(LinkEndToEnd, ClosingTheWindowStopsEveryTest) {
     Connect();
     Form->Close();

@@ -266,10 +266,36 @@ TEST(ModuleTest, HangUpAfterTheChosenByteInsteadOfItsAnswer) {
     EXPECT_TRUE(Send(module, {0x00}, &hangUp).empty()) << "no header: the line drops";
     EXPECT_TRUE(hangUp);
     // Once: the next line works.
-    module.ResetLine();
     hangUp = false;
     EXPECT_EQ(Send(module, {'S'}, &hangUp).size(), 6u);
     EXPECT_FALSE(hangUp);
+}
+
+TEST(ModuleTest, AWriteLeftOpenTakesEveryByteAsDataUntilAZero) {
+    // The line drops at the 100th data byte of a slot (its answer would have been none).
+    ModuleConfig config;
+    config.Faults.HangUpAfterBytes = 10 + 100;
+    Module module(config);
+    bool hangUp = false;
+    Send(module, {'P', 0x01, 0x00, 0x10, 0x00, 0x03, 0xE8, 0x00, 0x00, '*'}, &hangUp);
+    Send(module, Bytes(100, 0x05), &hangUp);
+    ASSERT_TRUE(hangUp);
+    // A later program's identify and test code are two more sample bytes, unanswered.
+    EXPECT_TRUE(Send(module, {'S', '1'}).empty());
+    EXPECT_EQ(module.Flash()[0x1000 + 100], 'S');
+    // A 0 ends the slot: answered with the sum of its 102 data bytes (500 + 0x53 + 0x31).
+    EXPECT_EQ(Send(module, {0x00}), (Bytes{uint8_t((500 + 0x53 + 0x31) % 256)}));
+    EXPECT_EQ(Send(module, {'S'}).size(), 6u);
+}
+
+TEST(ModuleTest, ALostByteIsNeverSeen) {
+    ModuleConfig config;
+    config.Faults.LoseByte = 10 + 3;  // the third data byte
+    Module module(config);
+    Send(module, {'P', 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, '*'});
+    // 256 bytes sent, 255 taken: no check byte yet; the next byte is the module's 256th.
+    EXPECT_TRUE(Send(module, Bytes(256, 0x01)).empty());
+    EXPECT_EQ(Send(module, {0x02}), (Bytes{uint8_t(255 + 2)}));
 }
 
 }  // namespace

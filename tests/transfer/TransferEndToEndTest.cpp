@@ -274,6 +274,49 @@ TEST_F(TransferEndToEnd, FailuresOfAWriteAreReportedAndEndIt) {
     }
 }
 
+TEST_F(TransferEndToEnd, AWriteThatFailsInsideASlotEndsItUnderAHeaderOfWhatTheModuleHolds) {
+    // A1 loops at 8 kHz with the switch output; its write fails after `sent` data bytes.
+    // The module must not be left inside the slot, or the next write's bytes would be
+    // more of A1 and the write would end in a time-out.
+    struct Case {
+        const char* what;
+        int wrongCheckAtBlock;
+        long loseDataByte;  // 1-based, of A1's data
+        std::int64_t sent;
+    };
+    for (const Case& c : {Case{"CRC in block 1", 1, 0, 256}, Case{"CRC in block 2", 2, 0, 512},
+                          Case{"time-out: a data byte lost", 0, 100, 256}}) {
+        ModuleRig rig;
+        rig.Connect();
+        rig.Form->Slot[1].RdGrp->SetItemIndex(1);
+        rig.Form->A8kHz.SetChecked(true);
+        rig.Form->A1Schalt.SetChecked(true);
+        rig.Load(1, 1, Ramp(700, 0));
+        const long already =
+            rig.Runner->WithModule([](sim::Module& m) { return m.BytesReceived(); });
+        sim::FaultOptions faults;
+        faults.WrongCheckAtBlock = c.wrongCheckAtBlock;
+        if (c.loseDataByte > 0) faults.LoseByte = already + 10 + c.loseDataByte;
+        rig.Runner->WithModule([&](sim::Module& m) { m.SetFaults(faults); });
+        rig.UserClick(rig.Form->DownLoad);
+        ASSERT_EQ(rig.Dialogs.Shown.size(), 1u) << c.what;
+        const auto entry = rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[0]; });
+        // The truncating header: A1's start, the data bytes sent, loop (1) + 8 kHz (4).
+        EXPECT_EQ(entry, (sim::SlotEntry{0, static_cast<std::uint32_t>(c.sent), 0x05})) << c.what;
+        EXPECT_TRUE(rig.Form->State().Slots[1].Modified) << c.what;
+
+        // The module is idle: the next write, without a new connect, goes through.
+        rig.Runner->WithModule([](sim::Module& m) { m.SetFaults({}); });
+        rig.Dialogs.Shown.clear();
+        rig.UserClick(rig.Form->DownLoad);
+        EXPECT_TRUE(rig.Dialogs.Shown.empty()) << c.what << ": " << rig.Dialogs.Shown[0].Text;
+        EXPECT_EQ(rig.Form->Status.SimpleText(), texts::Ok1) << c.what;
+        EXPECT_EQ(rig.Runner->WithModule([](sim::Module& m) { return m.Directory()[0].Length; }),
+                  701u)
+            << c.what;
+    }
+}
+
 TEST_F(TransferEndToEnd, AnEndMarkerAtThe256thByteGetsCheckAndReplyInOneBatch) {
     Connect();
     Load(1, 1, Ramp(255, 0));  // 255 data bytes and the end marker: 256 bytes
