@@ -40,7 +40,7 @@ _brioprog_cli() {
             fi
             return
             ;;
-        --a1 | --a2 | --b1 | --b2 | --servo)
+        --a1 | --a2 | --b1 | --b2 | --servo | --image)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return
@@ -72,9 +72,9 @@ _brioprog_cli() {
             ;;
         ports) options="--json --help" ;;
         info) options="--port --help" ;;
-        write) options="--port $slot_options --verify --help" ;;
+        write) options="--port $slot_options --verify --image --erase --help" ;;
         verify) options="--port $slot_options --help" ;;
-        read) options="--port --out --help" ;;
+        read) options="--port --out --image --help" ;;
         test)
             options="--port --seconds --help"
             if [[ $cur != -* ]]; then

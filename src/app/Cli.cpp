@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -25,6 +27,7 @@
 #include "app/CliProgress.h"
 #include "app/CliTexts.h"
 #include "core/MessageTexts.h"
+#include "core/SystemErrors.h"
 #include "files/FileSystem.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/SilentAbort.h"
@@ -45,6 +48,8 @@ constexpr const char* ExitCodesText =
 
 // The slot arguments that write and verify share.
 struct SlotArgs {
+    // The values of --a1 .. --b2 as given; Files holds their phases once split.
+    std::array<std::vector<std::string>, 4> Given;
     std::array<std::vector<std::string>, 4> Files;
     std::array<std::string, 4> Mode;
     bool A8k = false;
@@ -62,52 +67,94 @@ struct SlotArgs {
     servo::LoudnessOptions Loudness;
 };
 
-void AddSlotOptions(CLI::App& command, SlotArgs& args) {
+// The options of the slot arguments, to name them when two contradict each other.
+struct SlotOptions {
+    std::array<CLI::Option*, 4> Files{};
+    std::array<CLI::Option*, 4> Mode{};
+    CLI::Option* AButton = nullptr;
+    CLI::Option* BButton = nullptr;
+    CLI::Option* Servo = nullptr;
+    // Every one of them, in the order of the help.
+    std::vector<CLI::Option*> All;
+    // The first one given, nullptr when none was.
+    CLI::Option* FirstGiven() const {
+        for (CLI::Option* o : All)
+            if (o->count() > 0) return o;
+        return nullptr;
+    }
+};
+
+constexpr std::size_t MaxPhases = 3;
+
+SlotOptions AddSlotOptions(CLI::App& command, SlotArgs& args) {
+    SlotOptions options;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string name = SlotNames[i];
         std::string lower = name;
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
-        command
-            .add_option("--" + lower, args.Files[i],
-                        "soubory vzorku " + name +
-                            ": fáze 1[,fáze 2,fáze 3]; jakýkoli zvuk (WAV, FLAC, Ogg, Opus, "
-                            "MP3, AIFF, RAW, PCM), převedený na frekvenci kanálu")
-            ->delimiter(',')
-            ->expected(1, 3)
-            ->check(ExistingRegularFile());
-        command
-            .add_option("--" + lower + "-mode", args.Mode[i],
-                        "mód " + name +
-                            ": none (bez smyčky), loop (smyčka 1 fáze), loop3 "
-                            "(smyčka 3 fází; výchozí se třemi soubory)")
-            ->check(OneOf({"none", "loop", "loop3"}));
+        // Split into phases after the parse: a comma in a file name is written "\,".
+        options.Files[i] =
+            command
+                .add_option("--" + lower, args.Given[i],
+                            "soubory vzorku " + name +
+                                ": fáze 1[,fáze 2,fáze 3], nebo volba pro každou fázi znovu "
+                                "(--" +
+                                lower + " a.wav --" + lower +
+                                " b.wav); čárku v názvu souboru zapište jako \\,; jakýkoli "
+                                "zvuk (WAV, FLAC, Ogg, Opus, MP3, AIFF, RAW, PCM), převedený "
+                                "na frekvenci kanálu")
+                ->type_name("SOUBOR")
+                ->expected(1, static_cast<int>(MaxPhases))
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        options.All.push_back(options.Files[i]);
     }
-    command.add_flag("--a-8k", args.A8k, "kanál A 8 kHz (jinak 16 kHz)");
-    command.add_flag("--b-8k", args.B8k, "kanál B 8 kHz (jinak 16 kHz)");
-    command.add_flag("--a-button", args.AButton, "kanál A s funkcí tlačítka (bez A2)");
-    command.add_flag("--b-button", args.BButton, "kanál B s funkcí tlačítka (bez B2)");
-    command.add_option("--a1-output", args.A1Output, "výstup A1: servo nebo switch (spínač)")
-        ->check(OneOf({"servo", "switch"}));
-    CLI::Option* servoFile =
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string name = SlotNames[i];
+        std::string lower = name;
+        lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+        options.Mode[i] = command
+                              .add_option("--" + lower + "-mode", args.Mode[i],
+                                          "mód " + name +
+                                              ": none (bez smyčky), loop (smyčka 1 fáze), loop3 "
+                                              "(smyčka 3 fází; výchozí se třemi soubory)")
+                              ->check(OneOf({"none", "loop", "loop3"}));
+        options.All.push_back(options.Mode[i]);
+    }
+    auto keep = [&options](CLI::Option* option) {
+        options.All.push_back(option);
+        return option;
+    };
+    keep(command.add_flag("--a-8k", args.A8k, "kanál A 8 kHz (jinak 16 kHz)"));
+    keep(command.add_flag("--b-8k", args.B8k, "kanál B 8 kHz (jinak 16 kHz)"));
+    options.AButton =
+        keep(command.add_flag("--a-button", args.AButton, "kanál A s funkcí tlačítka (bez A2)"));
+    options.BButton =
+        keep(command.add_flag("--b-button", args.BButton, "kanál B s funkcí tlačítka (bez B2)"));
+    keep(command.add_option("--a1-output", args.A1Output, "výstup A1: servo nebo switch (spínač)")
+             ->check(OneOf({"servo", "switch"})));
+    CLI::Option* servoFile = keep(
         command
             .add_option(
                 "--servo", args.Servo,
                 "soubor serva pro A1 (jinak se vezme ten vedle souboru fáze 1 A1, jako v okně)")
-            ->check(ExistingRegularFile());
-    command.add_flag("--trim-silence", args.TrimSilence,
-                     "u převáděných zvuků ořízne ticho na začátku a na konci (ponechá 10 ms)");
-    command
-        .add_option("--trim-threshold", args.TrimThresholdDb,
-                    "ticho je o tolik dB tišší než nejhlasitější místo (výchozí 40)")
-        ->check(Between(sound::MinTrimThresholdDb, sound::MaxTrimThresholdDb));
-    command.add_flag("--normalise", args.Normalise,
-                     "u převáděných zvuků zesílí nejhlasitější místo na plný rozsah");
+            ->check(ExistingRegularFile()));
+    options.Servo = servoFile;
+    CLI::Option* trim =
+        keep(command.add_flag("--trim-silence", args.TrimSilence,
+                              "ořízne ticho na začátku a na konci každého zvuku (ponechá 10 ms)"));
+    keep(command
+             .add_option("--trim-threshold", args.TrimThresholdDb,
+                         "ticho je o tolik dB tišší než nejhlasitější místo (výchozí 40)")
+             ->check(Between(sound::MinTrimThresholdDb, sound::MaxTrimThresholdDb))
+             ->needs(trim));
+    keep(command.add_flag("--normalise", args.Normalise,
+                          "zesílí nejhlasitější místo každého zvuku na plný rozsah"));
     CLI::Option* fromSound =
-        command
-            .add_flag("--servo-from-sound", args.ServoFromSound,
-                      "stopa serva A1 podle hlasitosti zvuku A1 (u spínače sepnuto, když je "
-                      "hlasitý)")
-            ->excludes(servoFile);
+        keep(command
+                 .add_flag("--servo-from-sound", args.ServoFromSound,
+                           "stopa serva A1 podle hlasitosti zvuku A1 (u spínače sepnuto, když "
+                           "je hlasitý)")
+                 ->excludes(servoFile));
     servo::LoudnessOptions& l = args.Loudness;
     const std::array<std::tuple<const char*, int*, int, int, const char*>, 6> loudness{{
         {"--servo-rest", &l.Rest, servo::MinServoValue, servo::MaxServoValue,
@@ -125,7 +172,88 @@ void AddSlotOptions(CLI::App& command, SlotArgs& args) {
          "u spínače: práh sepnutí v % cesty (výchozí 50)"},
     }};
     for (const auto& [name, value, min, max, help] : loudness)
-        command.add_option(name, *value, help)->check(Between(min, max))->needs(fromSound);
+        keep(command.add_option(name, *value, help)->check(Between(min, max))->needs(fromSound));
+    return options;
+}
+
+// The phases of one slot option's values: each value is one phase or several separated by
+// commas ("\," is a comma of the name). An empty string when they are good, else why not.
+std::string SplitPhases(const std::string& option, const std::vector<std::string>& given,
+                        std::vector<std::string>& files) {
+    files.clear();
+    for (const std::string& value : given) {
+        std::string name;
+        for (std::size_t i = 0; i <= value.size(); ++i) {
+            if (i < value.size() && value[i] == '\\' && i + 1 < value.size() &&
+                value[i + 1] == ',') {
+                name += ',';
+                ++i;
+            } else if (i == value.size() || value[i] == ',') {
+                if (name.empty()) return option + ": prázdný název souboru v „" + value + "“";
+                files.push_back(std::move(name));
+                name.clear();
+            } else {
+                name += value[i];
+            }
+        }
+    }
+    if (files.size() > MaxPhases)
+        return option + ": nejvýše " + std::to_string(MaxPhases) + " soubory (fáze 1, 2 a 3)";
+    for (const std::string& file : files)
+        if (std::string problem = RegularFileProblem(file); !problem.empty()) {
+            // A name with a comma, given without the escape: say how to give it.
+            for (const std::string& value : given)
+                if (value.find(',') != std::string::npos && RegularFileProblem(value).empty())
+                    return problem + " (čárka odděluje fáze; čárku v názvu souboru zapište " +
+                           "jako \\,)";
+            return problem;
+        }
+    return {};
+}
+
+// What the slot arguments say against each other or against --image and --erase, named by
+// both options; empty when nothing. Looked at before any port is opened.
+std::string SlotContradiction(SlotArgs& args, const SlotOptions& options, CLI::Option* image,
+                              CLI::Option* erase) {
+    for (std::size_t i = 0; i < 4; ++i)
+        if (std::string problem =
+                SplitPhases(options.Files[i]->get_name(), args.Given[i], args.Files[i]);
+            !problem.empty())
+            return problem;
+    auto both = [](const CLI::Option* a, const std::string& b, const std::string& why) {
+        return "volby " + a->get_name() + " a " + b + " nelze spojit (" + why + ")";
+    };
+    if (image != nullptr && image->count() > 0)
+        if (const CLI::Option* given = options.FirstGiven())
+            return both(image, given->get_name(), "sada obsahuje sloty i jejich nastavení");
+    if (erase != nullptr && erase->count() > 0) {
+        if (image != nullptr && image->count() > 0)
+            return both(erase, image->get_name(), "--erase zapíše prázdné sloty");
+        for (const CLI::Option* files : options.Files)
+            if (files->count() > 0)
+                return both(erase, files->get_name(), "--erase zapíše prázdné sloty");
+    }
+    // The button function plays the channel's first slot in a loop, and only that slot.
+    const std::array<std::pair<const CLI::Option*, std::size_t>, 2> buttons = {
+        std::pair{options.AButton, std::size_t{0}}, std::pair{options.BButton, std::size_t{2}}};
+    for (const auto& [button, first] : buttons) {
+        if (button->count() == 0) continue;
+        for (const CLI::Option* second : {options.Files[first + 1], options.Mode[first + 1]})
+            if (second->count() > 0)
+                return both(button, second->get_name(),
+                            "s funkcí tlačítka kanál nemá druhý vzorek " +
+                                std::string(SlotNames[first + 1]));
+        if (args.Mode[first] == "none")
+            return both(button, options.Mode[first]->get_name() + " none",
+                        "funkce tlačítka hraje " + std::string(SlotNames[first]) + " ve smyčce");
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        if (args.Files[i].size() > 1 && !args.Mode[i].empty() && args.Mode[i] != "loop3")
+            return both(options.Files[i], options.Mode[i]->get_name() + " " + args.Mode[i],
+                        "fáze 2 a 3 hraje jen mód loop3");
+    if (args.ServoFromSound && args.Files[0].empty())
+        return "--servo-from-sound: ve slotu A1 není žádný zvuk (--a1 SOUBOR)";
+    return {};
 }
 
 // The files of the command line: as the real ones, but a save never goes through a link.
@@ -327,7 +455,7 @@ public:
             case ENXIO:
                 return "port " + name + " neexistuje";
             default:
-                return "port " + name + " nelze otevřít: " + std::strerror(error);
+                return "port " + name + " nelze otevřít: " + core::SystemErrorText(error);
         }
     }
 
@@ -399,10 +527,6 @@ public:
     // Slot settings and files, as a user sets them in the window.
     int Prepare(const SlotArgs& args) {
         ui::TMainForm& f = *form_;
-        if ((args.AButton && !args.Files[1].empty()) || (args.BButton && !args.Files[3].empty())) {
-            err_ << "brioprog-cli: s funkcí tlačítka kanál nemá druhý vzorek (A2, B2)\n";
-            return ExitUsage;
-        }
         f.AMomentary.SetChecked(args.AButton);
         f.BMomentary.SetChecked(args.BButton);
         f.A8kHz.SetChecked(args.A8k);
@@ -419,10 +543,6 @@ public:
             const std::vector<std::string>& files = args.Files[i];
             std::string mode = args.Mode[i];
             if (mode.empty()) mode = files.size() > 1 ? "loop3" : "";
-            if (files.size() > 1 && mode != "loop3") {
-                err_ << "brioprog-cli: fáze 2 a 3 slotu " << SlotNames[i] << " jen v módu loop3\n";
-                return ExitUsage;
-            }
             if (!mode.empty())
                 f.Slot[slot].RdGrp->SetItemIndex(mode == "none" ? 0 : mode == "loop" ? 1 : 2);
             for (std::size_t phase = 0; phase < files.size(); ++phase) {
@@ -472,7 +592,7 @@ public:
         if (error != 0) {
             Say("soubor serva " + path + ": " +
                 (error == files::NotRegularFile ? std::string("není obyčejný soubor")
-                                                : std::string(std::strerror(error))));
+                                                : core::SystemErrorText(error)));
             return false;
         }
         core::GrowServoTrack(state.ServoTrack, static_cast<std::int64_t>(have));
@@ -533,18 +653,9 @@ public:
         return verify.AllMatch() ? ExitOk : ExitMismatch;
     }
 
-    // write --image: the set as the window's "Otevřít sadu…" opens it. The slot options
-    // would contradict it, so they are refused with it.
-    int OpenImage(const std::string& path, const SlotArgs& args) {
-        const SlotArgs none;
-        const bool slotOptions = args.Files != none.Files || args.Mode != none.Mode || args.A8k ||
-                                 args.B8k || args.AButton || args.BButton ||
-                                 args.A1Output != none.A1Output || !args.Servo.empty() ||
-                                 args.TrimSilence || args.Normalise || args.ServoFromSound;
-        if (slotOptions) {
-            err_ << "brioprog-cli: --image nelze spojit s volbami slotů (sada je obsahuje)\n";
-            return ExitUsage;
-        }
+    // write --image: the set as the window's "Otevřít sadu…" opens it (the slot options,
+    // which would contradict it, were refused before).
+    int OpenImage(const std::string& path) {
         return Step([&] { form_->SetRoutines().OpenImage(path); }, "sada " + path) ? ExitOk
                                                                                    : ExitFailure;
     }
@@ -579,7 +690,17 @@ public:
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
-            Say("složka " + folder + ": " + std::strerror(error.value()));
+            // A link to nowhere at the folder's name is no folder that "exists".
+            struct stat link {};
+            struct stat target {};
+            const bool named = ::lstat(folder.c_str(), &link) == 0;
+            const bool reached = ::stat(folder.c_str(), &target) == 0;
+            if (named && S_ISLNK(link.st_mode) && !reached)
+                Say("složka " + folder + " je odkaz, který nikam nevede");
+            else if (reached && !S_ISDIR(target.st_mode))
+                Say("složka " + folder + ": není složka");
+            else
+                Say("složka " + folder + ": " + core::SystemErrorText(error.value()));
             return ExitFailure;
         }
         // The names a read may write, looked at before anything is read.
@@ -797,11 +918,13 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     cli.require_subcommand(1);
 
     std::string port;
-    auto addPort = [&port](CLI::App& command) {
-        command.add_option("--port", port,
-                           "port: číslo nebo COM a číslo jako v menu COM, nebo cesta k zařízení "
-                           "(i odkaz, např. /dev/serial/by-id/...); bez něj se použije jediný "
-                           "modul, který odpoví");
+    std::vector<CLI::Option*> portOptions;
+    auto addPort = [&port, &portOptions](CLI::App& command) {
+        portOptions.push_back(command.add_option(
+            "--port", port,
+            "port: číslo nebo COM a číslo jako v menu COM, nebo cesta k zařízení "
+            "(i odkaz, např. /dev/serial/by-id/...); bez něj se použije jediný "
+            "modul, který odpoví"));
     };
 
     bool portsJson = false;
@@ -818,13 +941,20 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         "write", "nahraje soubory do slotů a zapíše je do modulu (Nahrát do paměti Brio+)");
     UseCzechTexts(cli, write);
     addPort(write);
-    AddSlotOptions(write, writeArgs);
+    const SlotOptions writeOptions = AddSlotOptions(write, writeArgs);
     write.add_flag("--verify", writeVerify, "po zápisu vše přečte zpět a porovná");
     std::string writeImage;
-    write
-        .add_option("--image", writeImage,
-                    "zapíše sadu (.brio) uloženou oknem nebo read --image, místo souborů slotů")
-        ->check(ExistingRegularFile());
+    CLI::Option* writeImageOption =
+        write
+            .add_option("--image", writeImage,
+                        "zapíše sadu (.brio) uloženou oknem nebo read --image, místo souborů "
+                        "slotů")
+            ->check(ExistingRegularFile());
+    bool erase = false;
+    CLI::Option* eraseOption = write.add_flag(
+        "--erase", erase,
+        "zapíše čtyři prázdné sloty: vyprázdní modul (bez souborů slotů a bez --image se "
+        "write jinak odmítne)");
 
     std::string outFolder;
     CLI::App& read = *cli.add_subcommand(
@@ -840,7 +970,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         "verify", "přečte modul a porovná s tím, co by zapsal write se stejnými argumenty");
     UseCzechTexts(cli, verify);
     addPort(verify);
-    AddSlotOptions(verify, verifyArgs);
+    const SlotOptions verifyOptions = AddSlotOptions(verify, verifyArgs);
 
     std::string testSlot;
     double seconds = 2;
@@ -852,19 +982,90 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->check(OneOf({"A1", "A2", "B1", "B2"}, true));
     test.add_option("--seconds", seconds, "jak dlouho hraje (s)")->check(Between(0.0, 3600.0));
 
+    auto usage = [&err](const std::string& line, const std::string& help = "brioprog-cli --help") {
+        err << "brioprog-cli: " << line << " (nápověda: " << help << ")\n";
+        return ExitUsage;
+    };
+    // A mistyped subcommand or option is named with the word it most likely meant. The
+    // parser would only say that the subcommand is missing, or that a word was not expected.
+    std::vector<std::string> subcommandNames;
+    for (const CLI::App* sub : cli.get_subcommands({}))
+        subcommandNames.push_back(sub->get_name());
+    if (argc >= 2) {
+        const std::string first = argv[1];
+        const std::vector<std::string> topOptions = {"--help", "--version"};
+        if (first.size() > 1 && first[0] == '-') {
+            if (first != "-h" &&
+                std::find(topOptions.begin(), topOptions.end(), first) == topOptions.end()) {
+                // An option of the subcommands in front of the subcommand.
+                const std::string name = first.substr(0, first.find('='));
+                for (const CLI::App* sub : cli.get_subcommands({}))
+                    if (!sub->get_options(
+                                [&name](const CLI::Option* o) { return o->check_name(name); })
+                             .empty())
+                        return usage("volba " + name + " patří za podpříkaz (brioprog-cli " +
+                                     sub->get_name() + " " + name + " …)");
+                return usage(UnknownWordText("neznámá volba", first, topOptions));
+            }
+        } else if (std::find(subcommandNames.begin(), subcommandNames.end(), first) ==
+                   subcommandNames.end()) {
+            return usage(UnknownWordText("neznámý podpříkaz", first, subcommandNames));
+        }
+    }
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return cli.exit(e, out, err) == 0 ? ExitOk : ExitUsage;
-        err << "brioprog-cli: " << CzechParseError(e) << " (nápověda: brioprog-cli --help)\n";
-        return ExitUsage;
+        // An unknown option of a subcommand: its name and the subcommand's nearest option.
+        const std::string what = e.what();
+        if (e.get_name() == "ExtrasError" || what.rfind("The following argument", 0) == 0) {
+            for (const CLI::App* sub : cli.get_subcommands({})) {
+                if (!sub->parsed()) continue;
+                std::vector<std::string> names;
+                for (const CLI::Option* o : sub->get_options())
+                    for (const std::string& n : o->get_lnames())
+                        names.push_back("--" + n);
+                std::istringstream words(what.substr(what.find(": ") + 2));
+                std::string word;
+                while (words >> word)
+                    if (word.size() > 1 && word[0] == '-')
+                        return usage(
+                            UnknownWordText("neznámá volba", word.substr(0, word.find('=')), names),
+                            "brioprog-cli " + sub->get_name() + " --help");
+            }
+        }
+        return usage(CzechParseError(e));
     }
 
-    if (read.parsed() && outFolder.empty() && readImage.empty()) {
-        err << "brioprog-cli: read potřebuje --out SLOŽKA nebo --image SOUBOR (nápověda: "
-               "brioprog-cli read --help)\n";
-        return ExitUsage;
+    // An empty --port (an unset variable in a script) names no port: it must not pick one.
+    for (const CLI::Option* option : portOptions)
+        if (option->count() > 0 && port.find_first_not_of(" \t") == std::string::npos)
+            return usage(
+                "--port je prázdný; zadejte číslo portu, COM a číslo, nebo cestu k "
+                "zařízení (porty vypíše: brioprog-cli ports)");
+    if (read.parsed() && outFolder.empty() && readImage.empty())
+        return usage("read potřebuje --out SLOŽKA nebo --image SOUBOR", "brioprog-cli read --help");
+    if (write.parsed()) {
+        if (std::string line =
+                SlotContradiction(writeArgs, writeOptions, writeImageOption, eraseOption);
+            !line.empty())
+            return usage(line, "brioprog-cli write --help");
+        bool anyFile = false;
+        for (const auto& files : writeArgs.Files)
+            anyFile = anyFile || !files.empty();
+        // Four empty slots empty the module: only when asked for in so many words.
+        if (!anyFile && writeImage.empty() && !erase)
+            return usage(
+                "write bez souborů slotů a bez --image by modul vyprázdnil; zadejte "
+                "soubory (--a1 … --b2) nebo sadu (--image), nebo modul vyprázdněte "
+                "volbou --erase",
+                "brioprog-cli write --help");
     }
+    if (verify.parsed())
+        if (std::string line = SlotContradiction(verifyArgs, verifyOptions, nullptr, nullptr);
+            !line.empty())
+            return usage(line, "brioprog-cli verify --help");
 
     Session session(out, err, environment);
     if (ports.parsed()) {
@@ -881,8 +1082,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return ExitOk;
     }
     if (write.parsed()) {
-        const int prepared = writeImage.empty() ? session.Prepare(writeArgs)
-                                                : session.OpenImage(writeImage, writeArgs);
+        const int prepared =
+            writeImage.empty() ? session.Prepare(writeArgs) : session.OpenImage(writeImage);
         if (prepared) return prepared;
         if (const int code = session.Write()) return code;
         return writeVerify ? session.Verify() : ExitOk;

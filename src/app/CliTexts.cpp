@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 #include <vector>
+
+#include "core/SystemErrors.h"
 
 namespace app {
 
@@ -75,11 +78,12 @@ std::string CzechParseError(const CLI::ParseError& error) {
     // A subcommand's extras carry the subcommand's name instead of the error's.
     if (name == "ExtrasError" || StartsWith(what, "The following argument"))
         return (what.find("arguments were") != std::string::npos ? "nečekané argumenty: "
-                                                                  : "nečekaný argument: ") +
+                                                                 : "nečekaný argument: ") +
                After(what, ": ");
     if (name == "ValidationError") return what;
     if (name == "ConversionError") {
-        if (StartsWith(what, "Could not convert: ")) return "neplatná hodnota: " + After(what, ": ");
+        if (StartsWith(what, "Could not convert: "))
+            return "neplatná hodnota: " + After(what, ": ");
         return "neplatná hodnota: " + what;
     }
     if (name == "ArgumentMismatch") {
@@ -110,15 +114,69 @@ std::string CzechParseError(const CLI::ParseError& error) {
     return "chybné argumenty: " + what;
 }
 
+std::optional<std::string> NearestWord(const std::string& word,
+                                       const std::vector<std::string>& valid) {
+    // Edit distance with swaps of neighbours, over bytes: the words compared are ASCII.
+    auto distance = [](const std::string& a, const std::string& b) {
+        const std::size_t n = a.size(), m = b.size();
+        std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+        for (std::size_t i = 0; i <= n; ++i)
+            d[i][0] = i;
+        for (std::size_t j = 0; j <= m; ++j)
+            d[0][j] = j;
+        for (std::size_t i = 1; i <= n; ++i)
+            for (std::size_t j = 1; j <= m; ++j) {
+                const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        return d[n][m];
+    };
+    // Words far longer than any valid one are no slips; the bound keeps the table small.
+    if (word.size() > 64) return std::nullopt;
+    const std::string lower = Lower(word);
+    std::optional<std::string> best;
+    std::size_t bestDistance = 0;
+    for (const std::string& v : valid) {
+        const std::size_t d = distance(lower, Lower(v));
+        if (!best || d < bestDistance) {
+            best = v;
+            bestDistance = d;
+        }
+    }
+    // A slip changes a few letters; more than a third of the word is another word.
+    const std::size_t core = word.size() - (StartsWith(word, "--") ? 2 : 0);
+    if (!best || bestDistance > std::max<std::size_t>(2, core / 3)) return std::nullopt;
+    return best;
+}
+
+std::string UnknownWordText(const std::string& what, const std::string& word,
+                            const std::vector<std::string>& valid) {
+    std::string text = what + " „" + word + "“";
+    if (const auto near = NearestWord(word, valid)) return text + " (nejspíš " + *near + ")";
+    std::string list;
+    for (const std::string& v : valid)
+        list += (list.empty() ? "" : ", ") + v;
+    return text + " (možnosti: " + list + ")";
+}
+
+std::string RegularFileProblem(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int err = errno;
+        struct stat link {};
+        if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return "odkaz vede na soubor, který neexistuje: " + path;
+        if (err == ENOENT) return "soubor neexistuje: " + path;
+        return "soubor " + path + ": " + core::SystemErrorText(err);
+    }
+    if (!S_ISREG(info.st_mode)) return "není obyčejný soubor: " + path;
+    return {};
+}
+
 CLI::Validator ExistingRegularFile() {
-    return CLI::Validator(
-        [](std::string& path) -> std::string {
-            struct stat info {};
-            if (::stat(path.c_str(), &info) != 0) return "soubor neexistuje: " + path;
-            if (!S_ISREG(info.st_mode)) return "není obyčejný soubor: " + path;
-            return {};
-        },
-        "SOUBOR");
+    return CLI::Validator([](std::string& path) { return RegularFileProblem(path); }, "SOUBOR");
 }
 
 CLI::Validator OneOf(std::initializer_list<std::string> words, bool ignoreCase) {

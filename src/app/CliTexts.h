@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -17,8 +19,19 @@ void UseCzechTexts(CLI::App& app, CLI::App& subcommand);
 // One line, without the program's name: what is wrong with the arguments.
 std::string CzechParseError(const CLI::ParseError& error);
 
-// A file that exists and is a regular file (a pipe or a device would block the command or
-// feed it without end).
+// The valid word a mistyped one most likely meant: the nearest by edits (a letter left out,
+// added, changed, or two letters swapped), when it is near enough to be a slip.
+std::optional<std::string> NearestWord(const std::string& word,
+                                       const std::vector<std::string>& valid);
+// "neznámý podpříkaz „wirte“ (nejspíš write)", or the valid ones listed when none is near.
+// `what` names the kind of word ("neznámý podpříkaz", "neznámá volba").
+std::string UnknownWordText(const std::string& what, const std::string& word,
+                            const std::vector<std::string>& valid);
+
+// Why `path` cannot be taken as a file to read, in Czech; empty when it is a regular file.
+// A pipe or a device would block the command or feed it without end.
+std::string RegularFileProblem(const std::string& path);
+// The same as a validator.
 CLI::Validator ExistingRegularFile();
 // One of the given words (compared without regard to case when ignoreCase).
 CLI::Validator OneOf(std::initializer_list<std::string> words, bool ignoreCase = false);

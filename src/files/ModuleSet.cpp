@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
+#include "core/SystemErrors.h"
 #include "files/FilePaths.h"
 
 namespace files {
@@ -47,7 +47,7 @@ bool ModuleSet::SaveImage(const std::string& path) {
     if (const int err = files_.SaveFile(path, pieces)) {
         Fail("Sadu nelze uložit do " + path + ": " +
              (err == NotRegularFile ? std::string("není obyčejný soubor")
-                                    : std::string(std::strerror(err))));
+                                    : core::SystemErrorText(err)));
         return false;
     }
     status_.SetSimpleText("Sada uložena: " + path);
@@ -87,7 +87,7 @@ bool ModuleSet::OpenImage(const std::string& path) {
     if (err != 0) {
         Fail("Sadu " + path + " nelze otevřít: " +
              (err == NotRegularFile ? std::string("není obyčejný soubor")
-                                    : std::string(std::strerror(err))));
+                                    : core::SystemErrorText(err)));
         return false;
     }
     if (result.Error != ImageError::None) {

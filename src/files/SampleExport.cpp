@@ -1,12 +1,12 @@
 #include "files/SampleExport.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
 #include <span>
 
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
+#include "core/SystemErrors.h"
 #include "files/FilePaths.h"
 #include "files/WavHeader.h"
 
@@ -41,7 +41,7 @@ void SampleExport::ReportWriteError(const std::string& path, int err) {
     }
     core::ShowDialog(dialogs_,
                      std::string(texts::Fehler1) + " " + std::to_string(err) + " " + path + " (" +
-                         std::strerror(err) + ")",
+                         core::SystemErrorText(err) + ")",
                      platform::MsgDlgType::Error);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
+#include "core/SystemErrors.h"
 #include "files/FilePaths.h"
 #include "files/PhaseSplice.h"
 #include "files/WavHeader.h"
@@ -18,6 +19,11 @@ std::string TooLongText(const core::ProgramState& state, int slot, int phase, st
            std::to_string(RoomForLoad(state, slot, phase)) + " B.";
 }
 
+std::string IoErrorText(int err) {
+    return std::string(texts::Fehler1) + " " + std::to_string(err) + " (" +
+           core::SystemErrorText(err) + ")";
+}
+
 SampleImport::SampleImport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
                            ImportHooks hooks)
     : state_(state), dialogs_(dialogs), files_(files), hooks_(std::move(hooks)) {}
@@ -27,7 +33,7 @@ void SampleImport::ShowError(std::string_view text) {
 }
 
 void SampleImport::ShowIoError(int err) {
-    ShowError(std::string(texts::Fehler1) + " " + std::to_string(err));
+    ShowError(IoErrorText(err));
 }
 
 void SampleImport::ShowOpenError(const std::string& path, int err) {
@@ -134,6 +140,49 @@ void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path, b
     if (int err = files_.ReadFully(fd, newBytes.data(), newBytes.size())) return fail(err);
     files_.Close(fd);
     Install(slot, phase, path, plan, buffer);
+}
+
+std::optional<core::ByteBuffer> SampleImport::ReadSampleValues(int slot, int phase,
+                                                               const std::string& path,
+                                                               std::int64_t limit) {
+    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return std::nullopt;
+    const std::string_view ext = PathExtension(path);
+    const bool wav = ext == ".wav";
+    if (!wav && ext != ".raw" && ext != ".pcm") {
+        ShowError(texts::Datei1);
+        return std::nullopt;
+    }
+    int fd = -1;
+    if (int err = files_.OpenRead(path, fd)) {
+        ShowOpenError(path, err);
+        return std::nullopt;
+    }
+    auto fail = [&](int err) -> std::optional<core::ByteBuffer> {
+        files_.Close(fd);
+        if (err != 0) ShowIoError(err);
+        return std::nullopt;
+    };
+    std::int64_t fileSize = 0;
+    if (int err = files_.Size(fd, fileSize)) return fail(err);
+    std::int64_t length = fileSize;
+    std::int64_t dataStart = 0;
+    if (wav) {
+        const auto dataLength = ReadWavHeader(fd);
+        if (!dataLength) return std::nullopt;
+        length = *dataLength;
+        dataStart = static_cast<std::int64_t>(WavHeaderSize);
+    }
+    if (length > limit) {
+        files_.Close(fd);
+        ShowError(TooLongText(state_, slot, phase, length));
+        return std::nullopt;
+    }
+    if (length <= 0) return fail(0);
+    if (length > fileSize - dataStart) return fail(ShortFileError);
+    core::ByteBuffer values(static_cast<std::size_t>(length));
+    if (int err = files_.ReadFully(fd, values.data(), values.size())) return fail(err);
+    files_.Close(fd);
+    return values;
 }
 
 void SampleImport::LoadPhaseBytes(int slot, int phase, const std::string& path,

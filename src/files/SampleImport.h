@@ -28,6 +28,9 @@ struct ImportHooks {
 // sound needs and the bytes the slot has room for.
 std::string TooLongText(const core::ProgramState& state, int slot, int phase, std::int64_t length);
 
+// A failed read or open: the I/O error message with the error's number and its Czech words.
+std::string IoErrorText(int err);
+
 class SampleImport {
 public:
     SampleImport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
@@ -49,6 +52,12 @@ public:
     // the file had held them: the same memory check, splice, servo file step and refresh.
     void LoadPhaseBytes(int slot, int phase, const std::string& path,
                         std::span<const std::uint8_t> bytes);
+    // The sample values of a file LoadPhaseFile takes (RAW, PCM, a module WAV), read whole
+    // for a caller that shapes them before LoadPhaseBytes: the same checks and messages,
+    // except that the length is held to `limit` rather than to the room in the slot, since
+    // trimming may make it fit. Nothing when refused (the message shown).
+    std::optional<core::ByteBuffer> ReadSampleValues(int slot, int phase, const std::string& path,
+                                                     std::int64_t limit);
 
     // Checks the 44-byte header of the open file (position 0) and returns its data length.
     // A refusal shows its message, closes the file and returns nothing.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -247,6 +248,31 @@ core::ByteBuffer ShapeSound(std::span<const float> samples, int rate, const Shap
     Dither dither;
     for (std::size_t i = 0; i < sound.size(); ++i)
         bytes[i] = Quantise(sound[i], gain, dither);
+    return bytes;
+}
+
+std::vector<float> SamplesOfModuleValues(std::span<const std::uint8_t> values) {
+    std::vector<float> samples(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        samples[i] = (static_cast<float>(values[i]) - 128.0F) / Scale;
+    return samples;
+}
+
+core::ByteBuffer ShapeModuleValues(std::span<const std::uint8_t> values, int rate,
+                                   const Shaping& shaping) {
+    TrimRange kept{0, values.size()};
+    if (shaping.Trim) kept = SilenceTrim(SamplesOfModuleValues(values), rate, *shaping.Trim);
+    const auto sound = values.subspan(kept.Begin, kept.Length());
+    core::ByteBuffer bytes(sound.begin(), sound.end());
+    if (!shaping.Normalize) return bytes;
+    int peak = 0;
+    for (std::uint8_t v : sound)
+        peak = std::max(peak, std::abs(int{v} - 128));
+    if (peak == 0) return bytes;
+    const double gain = NormalizePeak * Scale / peak;
+    for (std::uint8_t& v : bytes)
+        v = static_cast<std::uint8_t>(
+            std::clamp<long>(std::lround(128 + (int{v} - 128) * gain), 1, 254));
     return bytes;
 }
 

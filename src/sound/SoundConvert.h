@@ -57,6 +57,16 @@ TrimRange SilenceTrim(std::span<const float> samples, int rate, const TrimOption
 // with triangular dither and kept within 1..254.
 core::ByteBuffer ShapeSound(std::span<const float> samples, int rate, const Shaping& shaping);
 
+// Sample values already in the module's 8-bit form (a RAW or PCM file, a module WAV) need
+// no conversion to be shaped. As samples: (value - 128) / 128.
+std::vector<float> SamplesOfModuleValues(std::span<const std::uint8_t> values);
+// Shaped as ShapeSound shapes a decoded sound: trimming keeps the values as they are, and
+// normalising scales them around 128 to the same peak (125 steps from the centre), rounded
+// to the nearest value and kept within 1..254. No dither: the values are 8-bit already,
+// and a sound only trimmed stays byte for byte what the file holds.
+core::ByteBuffer ShapeModuleValues(std::span<const std::uint8_t> values, int rate,
+                                   const Shaping& shaping);
+
 // A sound is held as floats while it is shaped: no more than this many samples, the largest
 // memory the module's addresses reach.
 inline constexpr std::int64_t MaxDecodedLength = 16 * 1024 * 1024;

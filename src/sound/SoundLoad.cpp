@@ -121,7 +121,21 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
 void SoundLoad::LoadSound(int slot, const std::string& path, int phase) {
     if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
     if (LoaderTakes(path, slot)) {
-        import_.LoadPhaseFile(slot, phase, path, true);
+        // Unshaped, the file loads as the loader loads it; shaped, its values are trimmed
+        // and scaled as they are, with no conversion.
+        if (!ask_ && !shaping_.Trim && !shaping_.Normalize) {
+            import_.LoadPhaseFile(slot, phase, path, true);
+            return;
+        }
+        const auto values = import_.ReadSampleValues(slot, phase, path, MaxDecodedLength);
+        if (!values) return;
+        const int rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
+        if (ask_) {
+            const auto shaping = AskShaping(SamplesOfModuleValues(*values), rate, slot, phase);
+            if (!shaping) return;
+            shaping_ = *shaping;
+        }
+        import_.LoadPhaseBytes(slot, phase, path, ShapeModuleValues(*values, rate, shaping_));
         return;
     }
     ConvertOptions options;
@@ -167,7 +181,7 @@ void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string&
         case ConvertError::Open:
             text = result.SystemError == files::NotRegularFile
                        ? std::string(texts::Datei2) + " " + path
-                       : std::string(texts::Fehler1) + " " + std::to_string(result.SystemError);
+                       : files::IoErrorText(result.SystemError);
             break;
         case ConvertError::NotSound:
             text = std::string(texts::SoundRead1) + reason;
@@ -182,9 +196,8 @@ void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string&
             text = std::string(texts::SoundRate1) + " " + std::to_string(result.InputRate) + "Sps!";
             break;
         case ConvertError::Damaged:
-            text = result.SystemError != 0
-                       ? std::string(texts::Fehler1) + " " + std::to_string(result.SystemError)
-                       : std::string(texts::SoundDamaged1) + reason;
+            text = result.SystemError != 0 ? files::IoErrorText(result.SystemError)
+                                           : std::string(texts::SoundDamaged1) + reason;
             break;
         case ConvertError::TooLong:
             text = files::TooLongText(state_, slot, phase, length);

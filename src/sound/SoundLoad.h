@@ -54,7 +54,8 @@ public:
     // How a converted sound is shaped. With `ask`, a form after the file is picked offers
     // the shaping, with the result's length, size and the memory left in view, and keeps
     // the user's choice for the next sound (the window); without, every sound gets this
-    // one (the command line). Files the loader takes as they are stay as they are.
+    // one (the command line). Files the loader takes as they are are shaped without a
+    // conversion, and load unchanged when nothing is to be done to them.
     void SetShaping(const Shaping& shaping, bool ask);
     const Shaping& CurrentShaping() const { return shaping_; }
 

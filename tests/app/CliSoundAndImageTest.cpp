@@ -17,6 +17,7 @@
 #include "RunCliArgs.h"
 #include "app/Cli.h"
 #include "files/ModuleImage.h"
+#include "files/WavHeader.h"
 #include "sim/PtyRunner.h"
 #include "sound/SoundConvert.h"
 
@@ -193,6 +194,58 @@ TEST_F(CliSoundAndImage, TrimmingMakesAPaddedRecordingFitAndNormalisingRaisesIt)
     // The options belong to the slot files, not to a set.
     EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--image", padded, "--trim-silence"}),
               app::ExitUsage);
+}
+
+// A padded recording already in the module's format (RAW, or an 8-bit WAV at the channel's
+// rate) is trimmed and normalised too, without a conversion: a second of silence (128), a
+// second of a square wave 40 steps either side of it, a second of silence.
+TEST_F(CliSoundAndImage, TrimmingAndNormalisingShapeSoundsThatLoadUnchanged) {
+    sim::PtyRunner& module = StartModule("brio", {32768, 256, {}});
+    constexpr std::size_t Second = 15625;
+    core::ByteBuffer padded(3 * Second, 128);
+    for (std::size_t i = Second; i < 2 * Second; ++i)
+        padded[i] = (i - Second) % 2 == 0 ? 168 : 88;
+    std::ofstream(Path("padded.raw"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(padded.data()), std::ssize(padded));
+    const auto header = files::MakeWavHeader(static_cast<std::uint32_t>(padded.size()), false);
+    {
+        std::ofstream wav(Path("padded8.wav"), std::ios::binary);
+        wav.write(reinterpret_cast<const char*>(header.data()), std::ssize(header));
+        wav.write(reinterpret_cast<const char*>(padded.data()), std::ssize(padded));
+    }
+    EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--a1", Path("padded.raw")}),
+              app::ExitFailure);
+    EXPECT_NE(err.str().find("Zvuk potřebuje 46875 B"), std::string::npos) << err.str();
+
+    // 10 ms (156 samples) of the silence stay on either side; the square wave stays as it
+    // is, or is raised to 125 steps either side of 128.
+    constexpr std::size_t Keep = 156;
+    struct Case {
+        std::string File;
+        std::vector<std::string> Options;
+        int High, Low;
+    };
+    for (const Case& c : {Case{Path("padded.raw"), {"--trim-silence"}, 168, 88},
+                          Case{Path("padded8.wav"), {"--trim-silence", "--normalise"}, 253, 3}}) {
+        SCOPED_TRACE(c.File);
+        std::vector<std::string> args{"write", "--port", module.LinkPath(),
+                                      "--a1",  c.File,   "--verify"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        ASSERT_EQ(Run(args), app::ExitOk) << err.str();
+        const auto [a1, flash] = module.WithModule(
+            [](sim::Module& m) { return std::make_pair(m.Directory()[0], m.Flash()); });
+        ASSERT_EQ(a1.Length, Keep + Second + Keep + 1);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < a1.Length - 1; ++i) {
+            // The first byte of each 256-byte block of A1 is its servo value.
+            if (i % 256 == 0) continue;
+            const bool sound = i >= Keep && i < Keep + Second;
+            const int expected = !sound ? 128 : (i - Keep) % 2 == 0 ? c.High : c.Low;
+            wrong += flash[i] != expected;
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(flash[a1.Length - 1], 0);
+    }
 }
 
 TEST_F(CliSoundAndImage, AModuleCopiedThroughImagesEqualsItsSource) {

@@ -411,7 +411,7 @@ TEST_F(Cli, CommandLineTextsAreCzech) {
               std::string::npos)
         << err.str();
     EXPECT_EQ(Run({"info", "--bogus"}), app::ExitUsage);
-    EXPECT_NE(err.str().find("nečekaný argument: --bogus"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("neznámá volba „--bogus“"), std::string::npos) << err.str();
     EXPECT_EQ(Run({"--help"}), app::ExitOk);
     for (const char* word : {"Použití:", "Volby:", "Podpříkazy:", "vypíše tuto nápovědu"})
         EXPECT_NE(out.str().find(word), std::string::npos) << word << "\n" << out.str();
@@ -575,6 +575,188 @@ TEST_F(Cli, ATestTheModuleDoesNotAnswerFails) {
     const auto r = runner->Received();
     EXPECT_EQ(std::vector<std::uint8_t>(r.end() - 3, r.end()),
               (std::vector<std::uint8_t>{'S', '1', '!'}));
+}
+
+// Mistakes in the arguments end the command with status 2 and one line that names what is
+// wrong, before any port is opened: the module beside it hears nothing.
+TEST_F(Cli, MistakesAreRefusedBeforeAnyPortIsOpened) {
+    StartModule();
+    const std::string a = File("a.raw", 500, 0);
+    const std::string image = machine.Root.Path + "/sada.brio";
+    std::ofstream(image) << "not looked at";
+    const std::string help = " (nápověda: brioprog-cli --help)\n";
+    const std::string writeHelp = " (nápověda: brioprog-cli write --help)\n";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Says;
+    } cases[] = {
+        // An empty variable in a script.
+        {{"info", "--port", ""},
+         "--port je prázdný; zadejte číslo portu, COM a číslo, nebo cestu k zařízení (porty "
+         "vypíše: brioprog-cli ports)" +
+             help},
+        {{"write", "--port", " ", "--a1", a},
+         "--port je prázdný; zadejte číslo portu, COM a číslo, nebo cestu k zařízení (porty "
+         "vypíše: brioprog-cli ports)" +
+             help},
+        // Options that contradict each other, both named.
+        {{"write", "--a-button", "--a1-mode", "none", "--a1", a},
+         "volby --a-button a --a1-mode none nelze spojit (funkce tlačítka hraje A1 ve smyčce)" +
+             writeHelp},
+        {{"write", "--a1", a, "--a-button", "--a2", a},
+         "volby --a-button a --a2 nelze spojit (s funkcí tlačítka kanál nemá druhý vzorek A2)" +
+             writeHelp},
+        {{"verify", "--b-button", "--b2-mode", "loop"},
+         "volby --b-button a --b2-mode nelze spojit (s funkcí tlačítka kanál nemá druhý vzorek "
+         "B2) (nápověda: brioprog-cli verify --help)\n"},
+        {{"write", "--image", image, "--b-8k"},
+         "volby --image a --b-8k nelze spojit (sada obsahuje sloty i jejich nastavení)" +
+             writeHelp},
+        {{"write", "--a2", a + "," + a, "--a2-mode", "loop"},
+         "volby --a2 a --a2-mode loop nelze spojit (fáze 2 a 3 hraje jen mód loop3)" + writeHelp},
+        {{"write", "--erase", "--b1", a},
+         "volby --erase a --b1 nelze spojit (--erase zapíše prázdné sloty)" + writeHelp},
+        // Emptying the module is asked for in so many words.
+        {{"write"},
+         "write bez souborů slotů a bez --image by modul vyprázdnil; zadejte soubory (--a1 … "
+         "--b2) nebo sadu (--image), nebo modul vyprázdněte volbou --erase" +
+             writeHelp},
+        // Misspellings: the word and the one most likely meant.
+        {{"wirte", "--a1", a}, "neznámý podpříkaz „wirte“ (nejspíš write)" + help},
+        {{"--verison"}, "neznámá volba „--verison“ (nejspíš --version)" + help},
+        {{"write", "--veriffy", "--a1", a},
+         "neznámá volba „--veriffy“ (nejspíš --verify)" + writeHelp},
+        {{"frobnicate"},
+         "neznámý podpříkaz „frobnicate“ (možnosti: ports, info, write, read, verify, test)" +
+             help},
+        {{"--port", "1", "info"},
+         "volba --port patří za podpříkaz (brioprog-cli info --port …)" + help},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.Args), app::ExitUsage) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(err.str(), "brioprog-cli: " + c.Says) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_TRUE(runner->Received().empty());
+}
+
+TEST_F(Cli, WriteEmptiesTheModuleOnlyWithErase) {
+    StartModule();
+    ASSERT_EQ(Run({"write", "--port", "1", "--a1", File("a1.raw", 1000, 0)}), app::ExitOk)
+        << err.str();
+    const auto a1 = [this] {
+        return runner->WithModule([](sim::Module& m) { return m.Directory()[0].Length; });
+    };
+    ASSERT_EQ(a1(), 1001u);
+    EXPECT_EQ(Run({"write", "--port", "1"}), app::ExitUsage);
+    EXPECT_EQ(a1(), 1001u);
+    ASSERT_EQ(Run({"write", "--port", "1", "--erase"}), app::ExitOk) << err.str();
+    // Four empty slots: each header says so.
+    for (std::size_t s = 0; s < 4; ++s)
+        EXPECT_EQ(runner->WithModule([s](sim::Module& m) { return m.Directory()[s].Length; }), 0u)
+            << s;
+}
+
+// The phases of a slot as repeated options, and a comma in a file's name written as "\,".
+TEST_F(Cli, PhasesComeAsRepeatedOptionsAndACommaInANameIsEscaped) {
+    StartModule();
+    const std::string first = File("in.raw", 100, 7);
+    const std::string loop = File("loop.raw", 300, 50);
+    const std::string last = File("out, take 2.raw", 40, 90);
+    std::string escaped = last;
+    escaped.replace(escaped.find(','), 1, "\\,");
+    const std::vector<std::vector<std::string>> forms = {
+        {"--a2", first, "--a2", loop, "--a2", escaped},
+        {"--a2", first + "," + loop, "--a2", escaped},
+        {"--a2", first + "," + loop + "," + escaped},
+    };
+    for (const auto& form : forms) {
+        runner->WithModule([](sim::Module& m) { m.Directory()[1] = {}; });
+        ASSERT_EQ(Run(With({"write", "--port", "1"}, form)), app::ExitOk)
+            << ::testing::PrintToString(form) << err.str();
+        // Three phases at 4096, two separators and the end marker; loop + three phases.
+        EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Directory()[1]; }),
+                  (sim::SlotEntry{16, 443, 0x03}))
+            << ::testing::PrintToString(form);
+    }
+    EXPECT_EQ(Run({"verify", "--port", "1", "--a2", first, "--a2", loop, "--a2", escaped}),
+              app::ExitOk)
+        << out.str() << err.str();
+    // Without the escape the comma splits the name; the line says how to give it.
+    EXPECT_EQ(Run({"write", "--port", "1", "--a2", first, "--a2", last}), app::ExitUsage);
+    EXPECT_NE(err.str().find("čárku v názvu souboru zapište jako \\,"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(
+        Run({"write", "--port", "1", "--a2", first, "--a2", loop + "," + loop, "--a2", first}),
+        app::ExitUsage);
+    EXPECT_NE(err.str().find("--a2: nejvýše 3 soubory"), std::string::npos) << err.str();
+}
+
+// A module whose slots fill their pages exactly (as another writer may leave it) is over
+// the window's memory count once read; the read goes well and says nothing of it.
+TEST_F(Cli, ASuccessfulReadSaysNothingOfAFullMemory) {
+    sim::RunnerOptions options;
+    options.Config.MemorySize = 16384;
+    StartModule(options);
+    runner->WithModule([](sim::Module& m) {
+        for (std::size_t s = 0; s < 4; ++s) {
+            m.Directory()[s] = {static_cast<std::uint16_t>(16 * s), 4096, 0};
+            for (std::size_t i = 0; i < 4095; ++i)
+                m.Flash()[4096 * s + i] = static_cast<std::uint8_t>(1 + (i + s) % 254);
+            m.Flash()[4096 * s + 4095] = 0;
+        }
+    });
+    const std::string folder = machine.Root.Path + "/out";
+    ASSERT_EQ(Run({"read", "--port", "1", "--out", folder}), app::ExitOk) << err.str();
+    EXPECT_EQ(err.str().find("Paměť"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("brioprog-cli:"), std::string::npos) << err.str();
+    EXPECT_EQ(std::filesystem::file_size(folder + "/B2.wav"), 44u + 4095u);
+}
+
+// System errors in Czech words, whatever the locale; a link loop is no missing file.
+TEST_F(Cli, SystemErrorsAreWordedInCzech) {
+    StartModule();
+    const std::string regular = File("plain.raw", 10, 0);
+    const std::string loop = machine.Root.Path + "/loop";
+    std::filesystem::create_symlink(loop, loop);
+    const std::string dangling = machine.Root.Path + "/gone";
+    std::filesystem::create_symlink(machine.Root.Path + "/nowhere", dangling);
+    ASSERT_EQ(Run({"write", "--port", "1", "--a1", File("a1.raw", 700, 0)}), app::ExitOk)
+        << err.str();
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Says;
+    } cases[] = {
+        {{"info", "--port", regular},
+         app::ExitFailure,
+         "nelze otevřít: není to sériový port (terminál)\n"},
+        {{"write", "--port", "1", "--servo", loop},
+         app::ExitUsage,
+         "--servo: soubor " + loop +
+             ": symbolické odkazy tvoří smyčku (nebo jsou příliš hluboko vnořené)"},
+        {{"write", "--port", "1", "--a1", loop},
+         app::ExitUsage,
+         "brioprog-cli: soubor " + loop +
+             ": symbolické odkazy tvoří smyčku (nebo jsou příliš hluboko vnořené)"},
+        {{"write", "--port", "1", "--a1", dangling},
+         app::ExitUsage,
+         "brioprog-cli: odkaz vede na soubor, který neexistuje: " + dangling},
+        {{"read", "--port", "1", "--out", dangling},
+         app::ExitFailure,
+         "brioprog-cli: složka " + dangling + " je odkaz, který nikam nevede\n"},
+        {{"read", "--port", "1", "--out", regular},
+         app::ExitFailure,
+         "brioprog-cli: složka " + regular + ": není složka\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.Args), c.Status) << ::testing::PrintToString(c.Args);
+        EXPECT_NE(err.str().find(c.Says), std::string::npos)
+            << ::testing::PrintToString(c.Args) << "\n"
+            << err.str();
+        const std::string said = err.str();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
 }
 
 }  // namespace

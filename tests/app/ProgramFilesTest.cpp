@@ -116,6 +116,7 @@ TEST(ProgramFiles, CompletionOffersSubcommandsOptionsAndValues) {
         {{cli, "read", "--o"}, {"--out"}},
         {{cli, "write", "--a1-m"}, {"--a1-mode"}},
         {{cli, "write", "--ver"}, {"--verify"}},
+        {{cli, "write", "--er"}, {"--erase"}},
         {{cli, "verify", "--ver"}, {}},
         {{cli, "write", "--b2-mode", ""}, {"loop", "loop3", "none"}},
         {{cli, "verify", "--a1-output", "s"}, {"servo", "switch"}},

@@ -193,7 +193,8 @@ TEST_F(SampleExportTest, WriteFailureEndsTheSaveWithTheReason) {
     Save(3, {dir / "one.raw", dir / "two.wav", dir / "three.raw"});
     ASSERT_EQ(dialogs.Shown.size(), 1u);
     EXPECT_NE(dialogs.Shown[0].Text.find(dir / "two.wav"), std::string::npos);
-    EXPECT_NE(dialogs.Shown[0].Text.find(std::strerror(ENOSPC)), std::string::npos);
+    EXPECT_NE(dialogs.Shown[0].Text.find("(na disku není místo)"), std::string::npos)
+        << dialogs.Shown[0].Text;
     EXPECT_EQ(dialogs.SaveAsked.size(), 2u) << "phase 3 is not offered after the failure";
     // Phase 1 was saved whole and stays on the disk, but the failed save changes nothing in
     // the slot, so the captions are not refreshed either.
@@ -235,7 +236,12 @@ TEST_P(FailedSave, IsReportedAndKeepsTheOldFilesAndTheSlot) {
     const std::string& text = dialogs.Shown[0].Text;
     EXPECT_EQ(text.rfind(std::string(texts::Fehler1) + " " + std::to_string(c.error) + " ", 0), 0u)
         << text;
-    EXPECT_NE(text.find(std::strerror(c.error)), std::string::npos) << text;
+    // The error in Czech words, whatever the machine's locale.
+    const std::map<int, std::string> words = {{ENOENT, "(soubor nebo složka neexistuje)"},
+                                              {EACCES, "(přístup odepřen)"},
+                                              {ENOSPC, "(na disku není místo)"},
+                                              {EIO, "(chyba čtení nebo zápisu)"}};
+    EXPECT_NE(text.find(words.at(c.error)), std::string::npos) << text;
     EXPECT_EQ(dialogs.Shown[0].Caption, "Chyba       ");
     EXPECT_EQ(status.SimpleText(), texts::Speicher1);
     EXPECT_EQ(captions, 0);

@@ -186,13 +186,16 @@ TEST_P(ImportRefusal, ShowsItsMessageAndLeavesTheSlotAlone) {
 }
 
 const std::string kIo = std::string(texts::Fehler1) + " ";
+// The error's number and its Czech words, whatever the machine's locale.
+const std::string kNoFile = kIo + "2 (soubor nebo složka neexistuje)";
+const std::string kReadError = kIo + "5 (chyba čtení nebo zápisu)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportRefusal,
     testing::Values(
         RefusalCase{"upperExt", "TUNE.WAV", Wav({1}), std::string(texts::Datei1), false},
         RefusalCase{"otherExt", "tune.mp3", {1}, std::string(texts::Datei1), false},
-        RefusalCase{"missing", "gone.raw", {}, kIo + "2", false},
+        RefusalCase{"missing", "gone.raw", {}, kNoFile, false},
         RefusalCase{"notWave", "a.wav", Bytes(100, 'x'), std::string(texts::Wave1), true},
         RefusalCase{"float", "a.wav", Edited([](Bytes& h) { h[20] = 3; }), std::string(texts::PCM1),
                     false},
@@ -205,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RefusalCase{"noData", "a.wav", Edited([](Bytes& h) { h[36] = 'L'; }),
                     std::string(texts::Bit1), false},
-        RefusalCase{"shortHeader", "a.wav", Cut(Wav({}), 30), kIo + "5", false},
-        RefusalCase{"dataBeyondFile", "a.wav", Wav(Bytes(10, 9), 11), kIo + "5", false},
+        RefusalCase{"shortHeader", "a.wav", Cut(Wav({}), 30), kReadError, false},
+        RefusalCase{"dataBeyondFile", "a.wav", Wav(Bytes(10, 9), 11), kReadError, false},
         // A 4 GB claim is refused by the memory check before anything is allocated.
         RefusalCase{"hugeClaim", "a.wav", Wav(Bytes(10, 9), 0xFFFFFFFFu),
                     std::string(texts::Flash1), false},
@@ -269,7 +272,7 @@ TEST_F(SampleImportTest, ReadFailureMidwayKeepsTheSlotAndShowsTheErrorNumber) {
     fs.failRead = dir.Write("bad.raw", Bytes(5000, 9));
     fs.failAfter = 1000;
     Load(1, 1, fs.failRead);
-    EXPECT_EQ(LastMessage(), kIo + std::to_string(EIO));
+    EXPECT_EQ(LastMessage(), kReadError);
     EXPECT_EQ(state.SampleData[1], before);
     EXPECT_EQ(state.Slots[1].Phase1Len, 10);
     EXPECT_EQ(fs.open, 0);
@@ -421,7 +424,7 @@ TEST_F(ServoFileStep, OtherSlotsDoNotTouchTheTrack) {
 TEST_F(ServoFileStep, UnreadableServoFileIsReportedAndTheSampleStillLoads) {
     fs.failOpen = dir.Write("bell.srv", Bytes(50, 3));
     Load(1, 1, dir.Write("bell.raw", Bytes(10, 9)));
-    EXPECT_EQ(LastMessage(), kIo + std::to_string(EACCES));
+    EXPECT_EQ(LastMessage(), kIo + "13 (přístup odepřen)");
     EXPECT_EQ(state.Slots[1].Phase1Len, 10);
     EXPECT_FALSE(state.Slots[1].TrackFromFile);
     EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));
@@ -432,7 +435,7 @@ TEST_F(ServoFileStep, UnreadableServoFileIsReportedAndTheSampleStillLoads) {
     fs.failRead = dir / "bell.srv";
     fs.failAfter = 20;
     Load(1, 1, dir / "bell.raw");
-    EXPECT_EQ(LastMessage(), kIo + std::to_string(EIO));
+    EXPECT_EQ(LastMessage(), kReadError);
     EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));
     EXPECT_EQ(fs.open, 0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -46,7 +47,24 @@ TEST(LoudnessForm, TheGuideLineShowsTheTrackWhileTheFormIsOpenAndOkKeepsIt) {
             static_cast<char>(128 + std::lround(90 * std::sin(2 * std::numbers::pi * i / 32.0))));
     bytes.insert(bytes.end(), 60 * 256, static_cast<char>(128));
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+    // The shaping form of the drop: loaded as it is, quiet ends included.
+    bool shapingAsked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shapingAsked = true;
+        for (QCheckBox* check : dialog->findChildren<QCheckBox*>())
+            check->setChecked(false);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8("Načíst")) button->click();
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the shaping form was left open";
+            dialog->reject();
+        }
+    });
     ASSERT_TRUE(form.DropSoundFile(core::SlotA1, path.string()));
+    ASSERT_TRUE(shapingAsked);
+    ASSERT_EQ(form.State().Slots[core::SlotA1].Phase1Len, 120 * 256);
     std::filesystem::remove(path);
 
     QWidget* a1 = window.View().WidgetOf(*form.Slot[core::SlotA1].Paint);

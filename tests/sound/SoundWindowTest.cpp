@@ -192,7 +192,7 @@ TEST_F(SoundWindow, ModuleFormatFilesGoThroughTheSampleLoaderUnchanged) {
     ASSERT_TRUE(form->DropSoundFile(core::SlotA2, Write("big.raw", core::ByteBuffer(4000, 7))));
     const auto shown = Messages();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], std::string(texts::Fehler1) + " 5");
+    EXPECT_EQ(shown[0], std::string(texts::Fehler1) + " 5 (chyba čtení nebo zápisu)");
     // A sound load tells how much the sound needs and how much is free.
     EXPECT_EQ(shown[1].rfind("Flash paměť vyčerpána! Zvuk potřebuje 4000 B, volných je ", 0), 0u)
         << shown[1];
@@ -217,7 +217,7 @@ TEST_F(SoundWindow, BadOrTooLongSoundsLeaveTheSlotAsItWas) {
         EXPECT_EQ(shown[i].rfind(std::string(texts::SoundRead1) + " (", 0), 0u) << shown[i];
         EXPECT_GT(shown[i].size(), texts::SoundRead1.size() + 3) << shown[i];
     }
-    EXPECT_EQ(shown[2], std::string(texts::Fehler1) + " 2");
+    EXPECT_EQ(shown[2], std::string(texts::Fehler1) + " 2 (soubor nebo složka neexistuje)");
     EXPECT_EQ(shown[3], std::string(texts::Datei2) + " " + (dir / ""));
     // 3 s at 15625 Hz.
     EXPECT_EQ(shown[4].rfind("Flash paměť vyčerpána! Zvuk potřebuje 46875 B, volných je ", 0), 0u)
@@ -279,6 +279,30 @@ TEST_F(SoundWindow, AModuleWavPassesUnchangedOnlyAtItsChannelsRate) {
     ASSERT_TRUE(form->DropSoundFile(core::SlotB1, path));
     ASSERT_EQ(Desc(3).Phase1Len, 7812);
     EXPECT_EQ(core::ByteBuffer(Data(3).begin(), Data(3).begin() + 7812), samples);
+}
+
+// The shaping form is offered for a file that loads without a conversion too: a padded RAW
+// is trimmed as chosen, byte for byte what the file holds between its silences.
+TEST_F(SoundWindow, TheShapingFormTrimsAModuleFormatFileToo) {
+    core::ByteBuffer padded(3000, 128);
+    for (std::size_t i = 1000; i < 2000; ++i)
+        padded[i] = static_cast<std::uint8_t>(60 + i % 100);
+    const std::string path = Write("padded.raw", padded);
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA1, path));
+    ASSERT_EQ(dialogs.FormsAsked.size(), 1u);
+    // Trimmed as offered: 10 ms (156 samples) of the silence either side.
+    ASSERT_EQ(Desc(1).Phase1Len, 156 + 1000 + 156);
+    EXPECT_EQ(core::ByteBuffer(Data(1).begin(), Data(1).begin() + 1312),
+              core::ByteBuffer(padded.begin() + 844, padded.begin() + 2156));
+    // Nothing chosen: the file as it is.
+    dialogs.FormAnswers.push_back(std::vector<platform::FormValues>{{{40}, {false, false}}});
+    ASSERT_TRUE(form->DropSoundFile(core::SlotA2, path));
+    EXPECT_EQ(Desc(2).Phase1Len, 3000);
+    // Cancelled: nothing loads.
+    dialogs.FormAnswers.push_back(std::nullopt);
+    ASSERT_TRUE(form->DropSoundFile(core::SlotB1, path));
+    EXPECT_EQ(Desc(3).Phase1Len, 0);
+    EXPECT_TRUE(dialogs.Shown.empty());
 }
 
 TEST_F(SoundWindow, AfterAConversionTheSaveProposesAWavOfTheSameName) {
