@@ -31,6 +31,9 @@ struct StartFiles : ::testing::Test {
         hooks.ScanPorts = [] {};
         hooks.PcAudio = nullptr;
         form = std::make_unique<ui::TMainForm>(app, dialogs, hooks);
+        // A sound opened at start is shaped as a dropped one: the user takes the form as
+        // offered (nothing trimmed or normalised).
+        dialogs.TakeFormsAsOffered = true;
         dir = fs::temp_directory_path() /
               ("brioprog-start-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -64,6 +67,7 @@ TEST_F(StartFiles, ASoundGoesIntoA1Phase1AsADropWould) {
     EXPECT_EQ(Open({path}), 1);
     EXPECT_EQ(Slot(core::SlotA1).Phase1File, path);
     EXPECT_EQ(Slot(core::SlotA1).Phase1Len, 300);
+    EXPECT_EQ(dialogs.FormsAsked.size(), 1u);
     for (int slot : {core::SlotA2, core::SlotB1, core::SlotB2})
         EXPECT_EQ(Slot(slot).Phase1Len, 0) << slot;
     EXPECT_TRUE(setsOpened.empty());
