@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "../files/TempDir.h"
-#include "../link/InProcessPort.h"
+#include "InProcessModule.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramState.h"
 #include "files/FileSystem.h"
@@ -340,139 +340,26 @@ ReadBack ReadOf(const sim::Module& module, int index) {
 // ---------------------------------------------------------------------------------------
 // The program, talking to the virtual module through an in-process port.
 
-// Passes every byte to the module and its answers back as the event thread would; notes
-// every end marker that lands outside the memory.
-class ModulePort : public linklayer::test::InProcessPort {
-public:
-    ModulePort(platform::Application& app, linklayer::ModuleLink& link, sim::Module& module)
-        : InProcessPort(app, link), module_(module) {}
+using transfer::test::Program;
 
-    void WriteByte(std::uint8_t b) override {
-        out_.Clear();
-        module_.Feed(b, out_);
-        for (const std::string& line : out_.Log) {
-            unsigned block = 0;
-            unsigned long count = 0;
-            char name[4] = {};
-            if (std::sscanf(line.c_str(), "write header %2[AB12]: start block %u", name, &block) ==
-                2)
-                start_ = std::int64_t{block} * Block;
-            if (std::sscanf(line.c_str(), "end marker %2[AB12]: %lu data bytes", name, &count) ==
-                    2 &&
-                start_ + static_cast<std::int64_t>(count) >=
-                    static_cast<std::int64_t>(module_.Flash().size()))
-                ++outside_;
-        }
-        Receive(out_.Bytes);
-    }
-    int Outside() const { return outside_; }
-
-private:
-    sim::Module& module_;
-    sim::Output out_;
-    std::int64_t start_ = 0;
-    int outside_ = 0;
-};
-
-struct Program {
-    explicit Program(sim::Module& module)
-        : app(std::make_shared<platform::ManualClock>()),
-          timer1("Timer1", app, 500, false),
-          status("Status", nullptr, {}),
-          progGroup("ProgGroup", nullptr, {}, ""),
-          gauge("Gauge", nullptr, {}),
-          aMomentary("AMomentary", nullptr, {}, ""),
-          bMomentary("BMomentary", nullptr, {}, ""),
-          a1Servo("A1Servo", nullptr, {}, ""),
-          a1Schalt("A1Schalt", nullptr, {}, ""),
-          link(app, state, timer1),
-          port(app, link, module) {
-        platform::RadioButton::Join({&a1Servo, &a1Schalt});
-        a1Servo.SetChecked(true);
-        link.AttachPort(port);
-        // The program's start: four empty slots in use, a flat servo curve.
-        for (int s = 1; s <= core::SlotCount; ++s) {
-            state.SampleData[s].assign(3, 0);
-            state.Slots[s].Used = true;
-        }
-        state.ServoTrack.assign(static_cast<std::size_t>(state.MemorySize / core::BlockSize), 127);
-        transfer::TransferControls controls{status,     progGroup, gauge,   aMomentary,
-                                            bMomentary, a1Servo,   a1Schalt};
-        transfer::TransferHooks hooks;
-        hooks.ClearSlot = [this](int s) { ClearSlot(s); };
-        read = std::make_unique<transfer::ModuleRead>(app, dialogs, state, link, controls, hooks);
-        write = std::make_unique<transfer::ModuleWrite>(app, dialogs, state, link, controls, hooks);
-        verify =
-            std::make_unique<transfer::ModuleVerify>(app, dialogs, state, link, controls, hooks);
-        import =
-            std::make_unique<files::SampleImport>(state, dialogs, fileSystem, files::ImportHooks{});
-        files::SetHooks setHooks;
-        setHooks.A1Switch = [this] { return a1Schalt.Checked(); };
-        setHooks.SetA1Switch = [this](bool on) { (on ? a1Schalt : a1Servo).SetChecked(true); };
-        set = std::make_unique<files::ModuleSet>(state, dialogs, fileSystem, status, setHooks);
-    }
-
-    // The slot pop-up's "Vymazat": an empty slot with the channel's button function.
-    void ClearSlot(int s) {
-        core::SampleDesc_T& d = state.Slots[s];
-        d.Phase1Len = d.Phase2Len = d.Phase3Len = d.TotalLen = 0;
-        d.Phase1File.clear();
-        d.Phase2File.clear();
-        d.Phase3File.clear();
-        d.Loop = d.ThreePhase = d.Rate8k = d.TrackFromFile = false;
-        d.Momentary = (s <= 2 ? aMomentary : bMomentary).Checked();
-        if (state.SampleData[s].empty()) state.SampleData[s].resize(1);
-        state.SampleData[s][0] = 0;
-    }
-
-    // What the program reports of the transfer that just ended.
-    bool ReportsSuccess() const {
-        return status.SimpleText() == core::texts::Ok1 && dialogs.Shown.empty();
-    }
-    std::string Report() const {
-        std::string text = "status \"" + status.SimpleText() + "\"";
-        for (const auto& box : dialogs.Shown)
-            text += ", dialog \"" + box.Text + "\"";
-        return text;
-    }
-
-    Slot SlotOf(int s) const {
-        const core::SampleDesc_T& d = state.Slots[s];
-        Slot m;
-        m.Used = d.Used;
-        m.Loop = d.Loop;
-        m.Three = d.ThreePhase;
-        m.Rate8k = d.Rate8k;
-        m.Button = d.Momentary;
-        m.P1 = d.Phase1Len;
-        m.P2 = d.Phase2Len;
-        m.P3 = d.Phase3Len;
-        m.TotalLen = d.TotalLen;
-        m.Data = state.SampleData[s];
-        return m;
-    }
-    Slots AllSlots() const { return {SlotOf(1), SlotOf(2), SlotOf(3), SlotOf(4)}; }
-
-    platform::HeadlessApplication app;
-    core::ProgramState state;
-    platform::Timer timer1;
-    platform::StatusBar status;
-    platform::GroupBox progGroup;
-    platform::Gauge gauge;
-    platform::CheckBox aMomentary;
-    platform::CheckBox bMomentary;
-    platform::RadioButton a1Servo;
-    platform::RadioButton a1Schalt;
-    platform::ScriptedDialogs dialogs;
-    files::FileSystem fileSystem;
-    linklayer::ModuleLink link;
-    ModulePort port;
-    std::unique_ptr<transfer::ModuleRead> read;
-    std::unique_ptr<transfer::ModuleWrite> write;
-    std::unique_ptr<transfer::ModuleVerify> verify;
-    std::unique_ptr<files::SampleImport> import;
-    std::unique_ptr<files::ModuleSet> set;
-};
+Slot SlotOf(const Program& p, int s) {
+    const core::SampleDesc_T& d = p.state.Slots[s];
+    Slot m;
+    m.Used = d.Used;
+    m.Loop = d.Loop;
+    m.Three = d.ThreePhase;
+    m.Rate8k = d.Rate8k;
+    m.Button = d.Momentary;
+    m.P1 = d.Phase1Len;
+    m.P2 = d.Phase2Len;
+    m.P3 = d.Phase3Len;
+    m.TotalLen = d.TotalLen;
+    m.Data = p.state.SampleData[s];
+    return m;
+}
+Slots AllSlots(const Program& p) {
+    return {SlotOf(p, 1), SlotOf(p, 2), SlotOf(p, 3), SlotOf(p, 4)};
+}
 
 // ---------------------------------------------------------------------------------------
 // The cases.
@@ -797,7 +684,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
 
     // The channels' settings and each slot's mode, then the loads, each checked against the
     // sizes the program knows at that moment.
-    Slots model = p.AllSlots();
+    Slots model = AllSlots(p);
     const bool rate8k[2] = {Chance(rng, 30), Chance(rng, 30)};
     const bool button[2] = {Chance(rng, 20), Chance(rng, 20)};
     p.aMomentary.SetChecked(button[0]);
@@ -838,8 +725,8 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
             p.dialogs.Shown.clear();
             p.import->LoadPhaseBytes(s, phase, "/nonexistent/model/s" + std::to_string(s) + ".raw",
                                      raw);
-            const Slot got = p.SlotOf(s);
-            c.Final = p.AllSlots();  // for the description of a failure here
+            const Slot got = SlotOf(p, s);
+            c.Final = AllSlots(p);  // for the description of a failure here
             const bool changed = got.P1 != before.Phase1Len || got.P2 != before.Phase2Len ||
                                  got.P3 != before.Phase3Len || got.TotalLen != before.TotalLen ||
                                  got.Data != beforeData;
@@ -882,7 +769,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
                 (d.ThreePhase ? " switched to 3 phases" : " switched to 1 phase"));
         }
     if (c.LoadsBeforeConnect) connect();
-    c.Final = p.AllSlots();
+    c.Final = AllSlots(p);
     p.dialogs.Shown.clear();
 
     const Bytes flashBefore = module.Flash();
@@ -970,7 +857,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     // The verify, against what a write of the slots as they are now would place; then once
     // more with one slot's bytes changed in the module.
     auto checkVerify = [&](const char* when) {
-        const Slots now = p.AllSlots();
+        const Slots now = AllSlots(p);
         const Image wouldPlace = Place(c.Module, now, p.state.ServoTrack, p.a1Schalt.Checked());
         p.dialogs.Shown.clear();
         if (!p.verify->Verify()) {
@@ -998,7 +885,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         const int i = static_cast<int>(Uniform(rng, 0, 3));
         c.Corrupt = i;
         const Image wouldPlace =
-            Place(c.Module, p.AllSlots(), p.state.ServoTrack, p.a1Schalt.Checked());
+            Place(c.Module, AllSlots(p), p.state.ServoTrack, p.a1Schalt.Checked());
         const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
         const Bytes saved = module.Flash();
         const auto savedEntries = module.Directory();
