@@ -209,15 +209,14 @@ TEST_F(ReadLineFaults, EveryByteOutsideTheAnswersFailsTheSlotAndTheReadStopsTher
         platform::Control sender("MIUploadall", nullptr, {});
         q.read->MIUploadallClick(sender);
 
-        ASSERT_EQ(q.dialogs.Shown.size(), 1u) << c.Name << ": " << q.Report();
-        EXPECT_EQ(q.dialogs.Shown[0].Text, c.Dialog) << c.Name;
-        EXPECT_EQ(q.status.SimpleText(), c.Status) << c.Name;
+        EXPECT_EQ(q.Report(),
+                  "status \"" + c.Status + "\", dialog \"" + std::string(c.Dialog) + "\"")
+            << c.Name;
         // Only A1 was asked for; a module that answered wrongly heard the end of the read,
         // a silent one nothing more.
         const Bytes& sent = q.port.Recorded;
         EXPECT_EQ(std::count(sent.begin(), sent.end(), 'R'), 1) << c.Name;
-        ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent.back(), c.Dialog == texts::Samp2 ? '!' : '*') << c.Name;
+        EXPECT_EQ(sent.empty() ? 0 : sent.back(), c.Dialog == texts::Samp2 ? '!' : '*') << c.Name;
         EXPECT_FALSE(q.port.MessageMode()) << c.Name;
         EXPECT_FALSE(q.state.CaptureOn) << c.Name;
     }
