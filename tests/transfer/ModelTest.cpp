@@ -56,6 +56,7 @@
 #include "platform/Controls.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/SilentAbort.h"
 #include "platform/Timer.h"
 #include "serial/MessageFramer.h"
 #include "sim/Module.h"
@@ -302,6 +303,13 @@ ReadBack ReadOf(const sim::Module& module, int index) {
     const sim::SlotEntry& e = module.Directory()[static_cast<std::size_t>(index)];
     const Bytes& flash = module.Flash();
     r.Flags = static_cast<std::uint8_t>(e.Flags);
+    r.Three = (e.Flags & FThree) != 0;
+    // A header of length 0 is an empty slot: nothing is fetched, whatever the flash holds
+    // (a write that failed before it reached the slot leaves a fresh module's entry so).
+    if (e.Length == 0) {
+        r.Terminated = true;
+        return r;
+    }
     for (std::size_t a = std::size_t{e.StartBlock} * Block; a < flash.size(); ++a) {
         r.Data.push_back(flash[a]);
         if (flash[a] == 0) break;
@@ -635,6 +643,45 @@ std::int64_t PhaseLength(Rng& rng, Geometry g, RoomFn room, bool later) {
     return std::clamp<std::int64_t>(n, 1, std::min<std::int64_t>(2 * g.Memory, MaxMemory + 4096));
 }
 
+// What differs between a slot as the program read it and what the module holds (empty:
+// nothing).
+std::string ReadDifference(const Program& p, const ReadBack& want, int s) {
+    const core::SampleDesc_T& d = p.state.Slots[s];
+    const Bytes& data = p.state.SampleData[s];
+    std::string diff;
+    if (data.size() < want.Data.size() ||
+        !std::equal(want.Data.begin(), want.Data.end(), data.begin()))
+        diff = "bytes differ (module holds " + std::to_string(want.Data.size()) +
+               " bytes up to its end marker, buffer " + std::to_string(data.size()) + ")";
+    else if (!std::all_of(data.begin() + static_cast<std::ptrdiff_t>(want.Data.size()),
+                          data.end(), [](std::uint8_t b) { return b == 0; }))
+        diff = "bytes after the end marker are not 0";
+    else if (d.Phase1Len != want.P1 || d.Phase2Len != want.P2 || d.Phase3Len != want.P3 ||
+             d.ThreePhase != want.Three || (want.P1 > 0 && d.TotalLen != want.TotalLen))
+        diff = "phases " + std::to_string(d.Phase1Len) + "/" + std::to_string(d.Phase2Len) +
+               "/" + std::to_string(d.Phase3Len) + " total " + std::to_string(d.TotalLen) +
+               (d.ThreePhase ? " three" : "") + ", module " + std::to_string(want.P1) + "/" +
+               std::to_string(want.P2) + "/" + std::to_string(want.P3) + " total " +
+               std::to_string(want.TotalLen) + (want.Three ? " three" : "");
+    else if (d.Loop != ((want.Flags & FLoop) != 0) || d.Rate8k != ((want.Flags & F8k) != 0) ||
+             d.Momentary != ((want.Flags & FButton) != 0) || !d.Used)
+        diff = "flags differ from " + Hex(want.Flags);
+    else if (s == 1 && p.a1Schalt.Checked() != ((want.Flags & FSwitch) != 0))
+        diff = "A1 output differs from the header";
+    else if (s == 1)
+        for (std::int64_t b = 0; b * Block + 1 < static_cast<std::int64_t>(want.Data.size()) &&
+                                 b < static_cast<std::int64_t>(p.state.ServoTrack.size());
+             ++b) {
+            const std::size_t a = static_cast<std::size_t>(b * Block);
+            const std::uint8_t first = a < want.Data.size() ? want.Data[a] : 0;
+            if (p.state.ServoTrack[static_cast<std::size_t>(b)] != first) {
+                diff = "servo track entry " + std::to_string(b) + " differs";
+                break;
+            }
+        }
+    return diff;
+}
+
 void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     Rng rng(seed * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(index));
     Case c;
@@ -922,44 +969,294 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         if (!want.Terminated) continue;
         if (!p.ReportsSuccess())
             findings.Note("a read of a whole slot reports success", c, name + ": " + p.Report());
-        const core::SampleDesc_T& d = p.state.Slots[s];
-        const Bytes& data = p.state.SampleData[s];
-        std::string diff;
-        if (data.size() < want.Data.size() ||
-            !std::equal(want.Data.begin(), want.Data.end(), data.begin()))
-            diff = "bytes differ (module holds " + std::to_string(want.Data.size()) +
-                   " bytes up to its end marker, buffer " + std::to_string(data.size()) + ")";
-        else if (!std::all_of(data.begin() + static_cast<std::ptrdiff_t>(want.Data.size()),
-                              data.end(), [](std::uint8_t b) { return b == 0; }))
-            diff = "bytes after the end marker are not 0";
-        else if (d.Phase1Len != want.P1 || d.Phase2Len != want.P2 || d.Phase3Len != want.P3 ||
-                 d.ThreePhase != want.Three || (want.P1 > 0 && d.TotalLen != want.TotalLen))
-            diff = "phases " + std::to_string(d.Phase1Len) + "/" + std::to_string(d.Phase2Len) +
-                   "/" + std::to_string(d.Phase3Len) + " total " + std::to_string(d.TotalLen) +
-                   (d.ThreePhase ? " three" : "") + ", module " + std::to_string(want.P1) + "/" +
-                   std::to_string(want.P2) + "/" + std::to_string(want.P3) + " total " +
-                   std::to_string(want.TotalLen) + (want.Three ? " three" : "");
-        else if (d.Loop != ((want.Flags & FLoop) != 0) || d.Rate8k != ((want.Flags & F8k) != 0) ||
-                 d.Momentary != ((want.Flags & FButton) != 0) || !d.Used)
-            diff = "flags differ from " + Hex(want.Flags);
-        else if (s == 1 && p.a1Schalt.Checked() != ((want.Flags & FSwitch) != 0))
-            diff = "A1 output differs from the header";
-        else if (s == 1)
-            for (std::int64_t b = 0; b * Block + 1 < static_cast<std::int64_t>(want.Data.size()) &&
-                                     b < static_cast<std::int64_t>(p.state.ServoTrack.size());
-                 ++b) {
-                const std::size_t a = static_cast<std::size_t>(b * Block);
-                const std::uint8_t first = a < want.Data.size() ? want.Data[a] : 0;
-                if (p.state.ServoTrack[static_cast<std::size_t>(b)] != first) {
-                    diff = "servo track entry " + std::to_string(b) + " differs";
-                    break;
-                }
-            }
+        const std::string diff = ReadDifference(p, want, s);
         if (!diff.empty())
             findings.Note("a read returns the module's slot", c,
                           name + " (" + EntryText(module.Directory()[static_cast<std::size_t>(i)]) +
                               "): " + diff);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Line faults: the same module, with one answer of one transfer bent on its way back (or the
+// line dropped at one byte). Invariant: a transfer reports success only when its result is
+// the module's (the write placed the image, the verify judged every slot right, the read
+// returned what the module holds), and otherwise reports a failure that names a slot; a
+// read fetches no more than the memory's worth of blocks and ends within its time-outs.
+
+enum class Fault { Stray, Duplicate, Drop, ExtraBlock, Flood, Delay, Cut, Split, HangUp };
+constexpr const char* FaultNames[] = {"stray bytes", "a duplicated answer", "a dropped answer",
+                                      "an extra block",  "a flood of blocks", "a delay",
+                                      "an answer cut short", "an answer split in two",
+                                      "a hang-up"};
+
+struct LineFault {
+    Fault Kind = Fault::Split;
+    int Transfer = 0;       // 0 write, 1 verify, 2 read
+    std::int64_t At = 0;    // the answer (or, for a hang-up, the byte sent) it hits
+    bool Later = false;     // what it adds comes as a hand-over of its own
+    int DelayMs = 0;
+    Bytes Noise;            // stray bytes, or the contents of extra blocks
+    int Count = 1;          // blocks of a flood
+    std::string Describe() const {
+        static constexpr const char* transfers[] = {"write", "verify", "read"};
+        return std::string(FaultNames[static_cast<int>(Kind)]) + " in the " +
+               transfers[Transfer] + " at " + (Kind == Fault::HangUp ? "byte " : "answer ") +
+               std::to_string(At) + (Later ? ", a hand-over later" : "") +
+               (Kind == Fault::Delay ? ", " + std::to_string(DelayMs) + " ms" : "");
+    }
+};
+
+std::vector<transfer::test::Arrival> Bend(const LineFault& f, const Bytes& answer, Rng& rng) {
+    using transfer::test::Arrival;
+    const int later = f.Later ? 1 : 0;
+    switch (f.Kind) {
+        case Fault::Stray: {
+            Bytes b = answer;
+            const auto at = Uniform(rng, 0, static_cast<std::int64_t>(b.size()));
+            if (f.Later) return {{b, 0}, {f.Noise, 0}};
+            b.insert(b.begin() + at, f.Noise.begin(), f.Noise.end());
+            return {{b, 0}};
+        }
+        case Fault::Duplicate:
+            if (f.Later) return {{answer, 0}, {answer, 0}};
+            {
+                Bytes b = answer;
+                b.insert(b.end(), answer.begin(), answer.end());
+                return {{b, 0}};
+            }
+        case Fault::Drop:
+            return {};
+        case Fault::ExtraBlock:
+        case Fault::Flood: {
+            Bytes extra;
+            for (int i = 0; i < f.Count; ++i) {
+                extra.push_back(0xFF);
+                extra.push_back(0x00);
+                extra.insert(extra.end(), f.Noise.begin(), f.Noise.end());
+            }
+            if (f.Later) return {{answer, 0}, {extra, later}};
+            Bytes b = answer;
+            b.insert(b.end(), extra.begin(), extra.end());
+            return {{b, 0}};
+        }
+        case Fault::Delay:
+            return {{answer, f.DelayMs}};
+        case Fault::Cut:
+            return {{Bytes(answer.begin(),
+                           answer.begin() + Uniform(rng, 0, static_cast<std::int64_t>(
+                                                                answer.size()) - 1)),
+                     0}};
+        case Fault::Split: {
+            const auto at = Uniform(rng, 0, static_cast<std::int64_t>(answer.size()));
+            return {{Bytes(answer.begin(), answer.begin() + at), 0},
+                    {Bytes(answer.begin() + at, answer.end()), 0}};
+        }
+        case Fault::HangUp:
+            break;
+    }
+    return {{answer, 0}};
+}
+
+bool NamesASlot(const std::string& status) {
+    if (status == core::texts::Ok1) return false;
+    for (const char* name : {"A1", "A2", "B1", "B2"})
+        if (status.find(name) != std::string::npos) return true;
+    return false;
+}
+
+void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, long (&faulted)[2]) {
+    Rng rng(seed * 0xD1B54A32D192ED03ULL + static_cast<std::uint64_t>(index));
+    Case c;
+    c.Seed = seed;
+    c.Index = index;
+    // Small modules, whole pages: the faults are the subject here.
+    c.Module.Page = Block * Uniform(rng, 1, 4);
+    c.Module.Memory = c.Module.Page * Uniform(rng, 4, 64);
+    sim::Module module(ConfigOf(c.Module));
+    Program p(module);
+    const auto reply = p.link.Identify();
+    if (!reply) {
+        findings.Note("identify answered", c, "no identify reply");
+        return;
+    }
+    p.state.MemorySize = static_cast<std::int32_t>(reply->MemorySize);
+    p.state.PageSize = static_cast<std::int32_t>(reply->PageSize);
+    p.state.ServoTrack.assign(static_cast<std::size_t>(c.Module.Memory / Block), 127);
+    for (auto& t : p.state.ServoTrack)
+        t = static_cast<std::uint8_t>(Uniform(rng, 1, 254));
+
+    // Slots as the loaders leave them: sample values, markers, lengths.
+    for (int s = 1; s <= 4; ++s) {
+        core::SampleDesc_T& d = p.state.Slots[s];
+        d.Used = true;
+        if (Chance(rng, 20)) continue;  // empty
+        const bool three = Chance(rng, 30);
+        d.Loop = three || Chance(rng, 30);
+        d.ThreePhase = three;
+        d.Rate8k = Chance(rng, 30);
+        d.Phase1Len = static_cast<std::int32_t>(Spread(rng, 1, c.Module.Memory / 3));
+        d.Phase2Len = three ? static_cast<std::int32_t>(Uniform(rng, 0, 300)) : 0;
+        d.Phase3Len = three ? static_cast<std::int32_t>(Uniform(rng, 0, 300)) : 0;
+        Bytes data = SampleBytes(rng, d.Phase1Len);
+        for (auto& b : data)
+            b = b == 0 ? 1 : b == 255 ? 254 : b;
+        if (three) {
+            data.push_back(255);
+            data.insert(data.end(), static_cast<std::size_t>(d.Phase2Len), 90);
+            data.push_back(255);
+            data.insert(data.end(), static_cast<std::size_t>(d.Phase3Len), 30);
+        }
+        data.push_back(0);
+        d.TotalLen = static_cast<std::int32_t>(data.size());
+        p.state.SampleData[s] = std::move(data);
+    }
+    c.Final = AllSlots(p);
+
+    LineFault f;
+    f.Kind = static_cast<Fault>(Uniform(rng, 0, 8));
+    f.Transfer = static_cast<int>(Uniform(rng, 0, 2));
+    // Within the transfer's answers (a write's bytes for a hang-up), mostly early ones.
+    std::int64_t bytes = 0;
+    for (const Slot& slot : c.Final)
+        bytes += slot.TotalLen;
+    f.At = f.Kind != Fault::HangUp ? Spread(rng, 1, 8 + bytes / Block) - 1
+           : f.Transfer == 0       ? Uniform(rng, 1, bytes + 40)
+                                   : Uniform(rng, 1, 16 + bytes / Block);
+    f.Later = Chance(rng, 50);
+    f.DelayMs = static_cast<int>(Spread(rng, 1, 6000));
+    f.Noise = SampleBytes(rng, f.Kind == Fault::Stray ? Uniform(rng, 1, 8) : 256);
+    f.Count = f.Kind == Fault::Flood ? static_cast<int>(Spread(rng, 2, 300)) : 1;
+    c.ModeChanges.push_back("line: " + f.Describe());
+
+    // The fault, armed for one transfer.
+    std::int64_t answers = 0;
+    auto arm = [&](int transfer) {
+        answers = 0;
+        p.port.HangUpAt = 0;
+        p.port.Line = nullptr;
+        if (transfer != f.Transfer) return;
+        if (f.Kind == Fault::HangUp) {
+            p.port.HangUpAt = p.port.Sent() + f.At;
+            return;
+        }
+        p.port.Line = [&](const Bytes& answer) {
+            if (answers++ == f.At) return Bend(f, answer, rng);
+            return std::vector<transfer::test::Arrival>{{answer, 0}};
+        };
+    };
+    // Between transfers the module is switched off and on (nothing else brings back one
+    // left inside a slot) and the line is whole again.
+    auto settle = [&] {
+        p.port.HangUpAt = 0;
+        p.port.Line = nullptr;
+        // What is still on its way arrives and is dropped.
+        for (int i = 0; i < 8 && p.app.PendingCalls() > 0; ++i)
+            p.app.ProcessMessages();
+        p.link.DiscardQueued();
+        module.ResetLine();
+    };
+    // How the faulted transfer ended, for the slice's summary.
+    auto tally = [&](int transfer) {
+        if (transfer == f.Transfer) ++faulted[p.ReportsSuccess() ? 1 : 0];
+    };
+    auto failureNamesASlot = [&](const char* what) {
+        if (!NamesASlot(p.status.SimpleText()))
+            findings.Note(std::string("a failed ") + what + " names the slot", c, p.Report());
+    };
+
+    // The write.
+    const Bytes flashBefore = module.Flash();
+    const auto entriesBefore = module.Directory();
+    const Image expected = Place(c.Module, c.Final, p.state.ServoTrack, false);
+    platform::Control sender("DownLoad", nullptr, {});
+    arm(0);
+    p.dialogs.Shown.clear();
+    p.status.SetSimpleText("");
+    platform::Dispatch([&] { p.write->DownLoadClick(sender); });
+    if (p.ReportsSuccess()) {
+        const std::string difference =
+            ImageDifference(module, expected, flashBefore, entriesBefore);
+        if (!difference.empty() || expected.Loses())
+            findings.Note("a write reports success only when the module holds the image", c,
+                          difference.empty() ? "slots lost by the plan" : difference);
+    } else {
+        failureNamesASlot("write");
+    }
+    tally(0);
+    settle();
+
+    // The verify.
+    arm(1);
+    p.dialogs.Shown.clear();
+    p.status.SetSimpleText("");
+    const Image wouldPlace = Place(c.Module, AllSlots(p), p.state.ServoTrack, false);
+    bool verified = false;
+    platform::Dispatch([&] { verified = p.verify->Verify(); });
+    if (verified) {
+        for (int i = 0; i < 4; ++i) {
+            const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
+            const bool holds = SlotDifference(module, pl, i).empty() && !pl.Loses;
+            const std::string said =
+                transfer::VerdictText(i + 1, p.verify->Result()[static_cast<std::size_t>(i)]);
+            const bool agrees = said == std::string(transfer::SlotName(i + 1)) + ": souhlasí";
+            if (agrees != holds)
+                findings.Note("a verify that runs to its end judges every slot right", c,
+                              "\"" + said + "\"" + (holds ? " but the module holds it" : ""));
+        }
+    } else {
+        failureNamesASlot("verify");
+    }
+    tally(1);
+    settle();
+
+    // The read of every slot.
+    arm(2);
+    for (int s = 1; s <= 4; ++s)
+        p.state.Slots[s].Modified = false;
+    p.dialogs.Shown.clear();
+    p.status.SetSimpleText("");
+    const long requestsBefore = p.port.BlockRequests();
+    const std::int64_t startMs = p.NowMs();
+    platform::Dispatch([&] { p.read->MIUploadallClick(sender); });
+    const long requests = p.port.BlockRequests() - requestsBefore;
+    const std::int64_t memoryBlocks = (c.Module.Memory + Block - 1) / Block;
+    if (requests > memoryBlocks + 3)
+        findings.Note("a read fetches no more than the memory's worth of blocks", c,
+                      std::to_string(requests) + " block requests");
+    const std::int64_t bound = 4 * (linklayer::CountedReplyTimeoutMs +
+                                    linklayer::ModuleLink::QuietMs) +
+                               (requests + 4) * linklayer::ReplyTimeoutMs;
+    if (p.NowMs() - startMs > bound)
+        findings.Note("a read ends within its time-outs", c,
+                      std::to_string(p.NowMs() - startMs) + " ms for " +
+                          std::to_string(requests) + " block requests");
+    for (int s = 1; s <= 4; ++s)
+        if (p.state.SampleData[s].size() >
+            static_cast<std::size_t>(c.Module.Memory) + 2 * Block)
+            findings.Note("a read keeps no more than the memory", c,
+                          std::string(transfer::SlotName(s)) + ": " +
+                              std::to_string(p.state.SampleData[s].size()) + " bytes");
+    if (p.ReportsSuccess()) {
+        for (int i = 0; i < 4; ++i) {
+            const ReadBack want = ReadOf(module, i);
+            const std::string name(transfer::SlotName(i + 1));
+            if (want.Damaged)
+                findings.Note("a read reports success only for what the module holds", c,
+                              name + ": the module's read of it is damaged");
+            else if (want.Terminated)
+                if (const std::string diff = ReadDifference(p, want, i + 1); !diff.empty())
+                    findings.Note("a read that reports success returns the module's slots", c,
+                                  name + ": " + diff);
+        }
+    } else {
+        failureNamesASlot("read");
+    }
+    tally(2);
+    // An answer split in two is no fault: everything succeeds as on a whole line.
+    if (f.Kind == Fault::Split && !p.ReportsSuccess() && !wouldPlace.Loses() &&
+        !expected.Loses())
+        findings.Note("an answer split in two hand-overs is taken whole", c, p.Report());
 }
 
 std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
@@ -985,6 +1282,24 @@ TEST(ModelTest, RoundTripsAgreeWithTheModel) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("model: %" PRId64 " cases from %" PRId64 ", seed %" PRIu64 ", %.2f s\n", cases,
                 first, seed, seconds);
+    for (const auto& [invariant, f] : findings.ByInvariant)
+        ADD_FAILURE() << invariant << ": " << f.Count << " case(s); smallest:\n  " << f.Text;
+}
+
+TEST(ModelTest, LineFaultsNeverPassAsSuccess) {
+    const auto seed = static_cast<std::uint64_t>(EnvNumber("BRIO_MODEL_SEED", 20240611));
+    const std::int64_t first = EnvNumber("BRIO_MODEL_FIRST", 0);
+    const std::int64_t cases = EnvNumber("BRIO_MODEL_LINE_CASES", 300);
+    Findings findings;
+    const auto start = std::chrono::steady_clock::now();
+    long faulted[2] = {0, 0};  // faulted transfers that reported a failure, a success
+    for (std::int64_t i = first; i < first + cases; ++i)
+        RunLineCase(seed, i, findings, faulted);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("line faults: %" PRId64 " cases from %" PRId64 ", seed %" PRIu64
+                ", %.2f s; the faulted transfer failed in %ld, succeeded in %ld\n",
+                cases, first, seed, seconds, faulted[0], faulted[1]);
     for (const auto& [invariant, f] : findings.ByInvariant)
         ADD_FAILURE() << invariant << ": " << f.Count << " case(s); smallest:\n  " << f.Text;
 }
