@@ -24,7 +24,9 @@
 //   that block (0 sent as 1, 255 as 254; past the track's end its last entry, 127 for none).
 //
 // The fixed-seed slice runs in the test command. More cases: BRIO_MODEL_CASES=n, another
-// seed: BRIO_MODEL_SEED=s, one case again: BRIO_MODEL_FIRST=i with BRIO_MODEL_CASES=1.
+// seed: BRIO_MODEL_SEED=s, one case again: BRIO_MODEL_FIRST=i with BRIO_MODEL_CASES=1. The
+// slice with line faults (LineFaultsNeverPassAsSuccess) counts its cases in
+// BRIO_MODEL_LINE_CASES.
 
 #include <gtest/gtest.h>
 
@@ -451,6 +453,7 @@ Bytes SampleBytes(Rng& rng, std::int64_t n) {
 struct Case {
     std::uint64_t Seed = 0;
     std::int64_t Index = 0;
+    const char* CasesVariable = "BRIO_MODEL_CASES";
     Geometry Module;
     bool LoadsBeforeConnect = false;
     bool PriorContent = false;
@@ -475,7 +478,7 @@ struct Case {
     std::string Describe() const {
         std::ostringstream o;
         o << "case " << Index << " (BRIO_MODEL_SEED=" << Seed << " BRIO_MODEL_FIRST=" << Index
-          << " BRIO_MODEL_CASES=1): module " << Module.Memory << " B, page " << Module.Page
+          << " " << CasesVariable << "=1): module " << Module.Memory << " B, page " << Module.Page
           << (Usable(Module) ? "" : " (unusable)")
           << (LoadsBeforeConnect ? ", loaded before connecting" : ", loaded after connecting")
           << (PriorContent ? ", module held an older image" : ", fresh module")
@@ -653,13 +656,13 @@ std::string ReadDifference(const Program& p, const ReadBack& want, int s) {
         !std::equal(want.Data.begin(), want.Data.end(), data.begin()))
         diff = "bytes differ (module holds " + std::to_string(want.Data.size()) +
                " bytes up to its end marker, buffer " + std::to_string(data.size()) + ")";
-    else if (!std::all_of(data.begin() + static_cast<std::ptrdiff_t>(want.Data.size()),
-                          data.end(), [](std::uint8_t b) { return b == 0; }))
+    else if (!std::all_of(data.begin() + static_cast<std::ptrdiff_t>(want.Data.size()), data.end(),
+                          [](std::uint8_t b) { return b == 0; }))
         diff = "bytes after the end marker are not 0";
     else if (d.Phase1Len != want.P1 || d.Phase2Len != want.P2 || d.Phase3Len != want.P3 ||
              d.ThreePhase != want.Three || (want.P1 > 0 && d.TotalLen != want.TotalLen))
-        diff = "phases " + std::to_string(d.Phase1Len) + "/" + std::to_string(d.Phase2Len) +
-               "/" + std::to_string(d.Phase3Len) + " total " + std::to_string(d.TotalLen) +
+        diff = "phases " + std::to_string(d.Phase1Len) + "/" + std::to_string(d.Phase2Len) + "/" +
+               std::to_string(d.Phase3Len) + " total " + std::to_string(d.TotalLen) +
                (d.ThreePhase ? " three" : "") + ", module " + std::to_string(want.P1) + "/" +
                std::to_string(want.P2) + "/" + std::to_string(want.P3) + " total " +
                std::to_string(want.TotalLen) + (want.Three ? " three" : "");
@@ -985,24 +988,24 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
 // read fetches no more than the memory's worth of blocks and ends within its time-outs.
 
 enum class Fault { Stray, Duplicate, Drop, ExtraBlock, Flood, Delay, Cut, Split, HangUp };
-constexpr const char* FaultNames[] = {"stray bytes", "a duplicated answer", "a dropped answer",
-                                      "an extra block",  "a flood of blocks", "a delay",
-                                      "an answer cut short", "an answer split in two",
-                                      "a hang-up"};
+constexpr const char* FaultNames[] = {
+    "stray bytes",         "a duplicated answer",    "a dropped answer",
+    "an extra block",      "a flood of blocks",      "a delay",
+    "an answer cut short", "an answer split in two", "a hang-up"};
 
 struct LineFault {
     Fault Kind = Fault::Split;
-    int Transfer = 0;       // 0 write, 1 verify, 2 read
-    std::int64_t At = 0;    // the answer (or, for a hang-up, the byte sent) it hits
-    bool Later = false;     // what it adds comes as a hand-over of its own
+    int Transfer = 0;     // 0 write, 1 verify, 2 read
+    std::int64_t At = 0;  // the answer (or, for a hang-up, the byte sent) it hits
+    bool Later = false;   // what it adds comes as a hand-over of its own
     int DelayMs = 0;
-    Bytes Noise;            // stray bytes, or the contents of extra blocks
-    int Count = 1;          // blocks of a flood
+    Bytes Noise;    // stray bytes, or the contents of extra blocks
+    int Count = 1;  // blocks of a flood
     std::string Describe() const {
         static constexpr const char* transfers[] = {"write", "verify", "read"};
-        return std::string(FaultNames[static_cast<int>(Kind)]) + " in the " +
-               transfers[Transfer] + " at " + (Kind == Fault::HangUp ? "byte " : "answer ") +
-               std::to_string(At) + (Later ? ", a hand-over later" : "") +
+        return std::string(FaultNames[static_cast<int>(Kind)]) + " in the " + transfers[Transfer] +
+               " at " + (Kind == Fault::HangUp ? "byte " : "answer ") + std::to_string(At) +
+               (Later ? ", a hand-over later" : "") +
                (Kind == Fault::Delay ? ", " + std::to_string(DelayMs) + " ms" : "");
     }
 };
@@ -1044,8 +1047,8 @@ std::vector<transfer::test::Arrival> Bend(const LineFault& f, const Bytes& answe
             return {{answer, f.DelayMs}};
         case Fault::Cut:
             return {{Bytes(answer.begin(),
-                           answer.begin() + Uniform(rng, 0, static_cast<std::int64_t>(
-                                                                answer.size()) - 1)),
+                           answer.begin() +
+                               Uniform(rng, 0, static_cast<std::int64_t>(answer.size()) - 1)),
                      0}};
         case Fault::Split: {
             const auto at = Uniform(rng, 0, static_cast<std::int64_t>(answer.size()));
@@ -1070,6 +1073,7 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
     Case c;
     c.Seed = seed;
     c.Index = index;
+    c.CasesVariable = "BRIO_MODEL_LINE_CASES";
     // Small modules, whole pages: the faults are the subject here.
     c.Module.Page = Block * Uniform(rng, 1, 4);
     c.Module.Memory = c.Module.Page * Uniform(rng, 4, 64);
@@ -1224,16 +1228,15 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
     if (requests > memoryBlocks + 3)
         findings.Note("a read fetches no more than the memory's worth of blocks", c,
                       std::to_string(requests) + " block requests");
-    const std::int64_t bound = 4 * (linklayer::CountedReplyTimeoutMs +
-                                    linklayer::ModuleLink::QuietMs) +
-                               (requests + 4) * linklayer::ReplyTimeoutMs;
+    const std::int64_t bound =
+        4 * (linklayer::CountedReplyTimeoutMs + linklayer::ModuleLink::QuietMs) +
+        (requests + 4) * linklayer::ReplyTimeoutMs;
     if (p.NowMs() - startMs > bound)
         findings.Note("a read ends within its time-outs", c,
-                      std::to_string(p.NowMs() - startMs) + " ms for " +
-                          std::to_string(requests) + " block requests");
+                      std::to_string(p.NowMs() - startMs) + " ms for " + std::to_string(requests) +
+                          " block requests");
     for (int s = 1; s <= 4; ++s)
-        if (p.state.SampleData[s].size() >
-            static_cast<std::size_t>(c.Module.Memory) + 2 * Block)
+        if (p.state.SampleData[s].size() > static_cast<std::size_t>(c.Module.Memory) + 2 * Block)
             findings.Note("a read keeps no more than the memory", c,
                           std::string(transfer::SlotName(s)) + ": " +
                               std::to_string(p.state.SampleData[s].size()) + " bytes");
@@ -1254,8 +1257,7 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
     }
     tally(2);
     // An answer split in two is no fault: everything succeeds as on a whole line.
-    if (f.Kind == Fault::Split && !p.ReportsSuccess() && !wouldPlace.Loses() &&
-        !expected.Loses())
+    if (f.Kind == Fault::Split && !p.ReportsSuccess() && !wouldPlace.Loses() && !expected.Loses())
         findings.Note("an answer split in two hand-overs is taken whole", c, p.Report());
 }
 
@@ -1289,7 +1291,7 @@ TEST(ModelTest, RoundTripsAgreeWithTheModel) {
 TEST(ModelTest, LineFaultsNeverPassAsSuccess) {
     const auto seed = static_cast<std::uint64_t>(EnvNumber("BRIO_MODEL_SEED", 20240611));
     const std::int64_t first = EnvNumber("BRIO_MODEL_FIRST", 0);
-    const std::int64_t cases = EnvNumber("BRIO_MODEL_LINE_CASES", 300);
+    const std::int64_t cases = EnvNumber("BRIO_MODEL_LINE_CASES", 2000);
     Findings findings;
     const auto start = std::chrono::steady_clock::now();
     long faulted[2] = {0, 0};  // faulted transfers that reported a failure, a success
