@@ -237,9 +237,11 @@ bool ModuleLink::ReadEndsQuietly() {
 void ModuleLink::EndRead() {
     SetMessageMode(false);
     state_.CaptureOn = false;
+    // What this read found wrong is its own: the next one starts clean.
     blocksOpen_ = false;
     blockRequested_ = false;
     block_.reset();
+    lineFault_ = false;
 }
 
 bool ModuleLink::CountedExchange(std::span<const std::uint8_t> command, int replyLength) {

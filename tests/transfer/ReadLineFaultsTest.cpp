@@ -295,3 +295,29 @@ TEST(ReadBound, AReadOfAllSlotsFetchesNoMoreThanTheMemoryHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReadLineFaults, AReadThatFailedLeavesNothingBehindForTheNextOne) {
+    // An extra block fails A1; the next reads, over a clean line, take B1 (empty) and B2
+    // (one block) as they are.
+    int blocks = 0;
+    p.port.Line = [&blocks](const Bytes& a) {
+        if (IsBlock(a) && ++blocks == 2) return std::vector<Arrival>{{a, 0}, {a, 0}};
+        return std::vector<Arrival>{{a, 0}};
+    };
+    platform::Control item("POUpload", nullptr, {});
+    item.SetTag(1);
+    p.read->POUploadClick(item);
+    ASSERT_EQ(p.status.SimpleText(), "Čtení selhalo: A1 – data vzorku poškozena");
+    p.port.Line = nullptr;
+    for (int slot : {3, 4}) {
+        p.dialogs.Shown.clear();
+        item.SetTag(slot);
+        p.read->POUploadClick(item);
+        EXPECT_TRUE(p.ReportsSuccess()) << slot << ": " << p.Report();
+    }
+    EXPECT_EQ(p.state.Slots[4].Phase1Len, 10);
+}
+
+}  // namespace
