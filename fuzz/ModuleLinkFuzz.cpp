@@ -9,13 +9,21 @@
 // Input: bytes 0 and 1 pick the transfer and the slots' lengths and modes; the rest is read
 // as answers are made.
 // For each answer one control byte: 0-63 pass it, 64-127 replace it with the next n bytes
-// (n = the byte after the control byte), 128-191 drop it, 192-255 pass it and add n bytes.
-// Once the input is used up every answer passes.
+// (n = the byte after the control byte), 128-191 drop it, 192-223 pass it and add n bytes,
+// 224-255 pass it and let n bytes follow as a hand-over of their own (they may come after
+// the program's next request). Once the input is used up every answer passes.
 //
 // Checked after each step: no exception left the transfer, the window's controls are
 // unlocked and the port back in normal mode, every slot's lengths lie within its buffer,
-// and no buffer is larger than the memory the program accepted allows.
+// and no buffer is larger than the memory the program accepted allows. A read that reports
+// success returns exactly what the module holds: each slot's bytes as the module sends them
+// (from its start block up to the block that ends the read) followed by zeros, and the
+// header's flags. That holds while the line only adds bytes, drops, splits or delays
+// answers; a line that puts bytes of its own in the place of an answer (an answer replaced,
+// or one dropped while other bytes were added) can forge a header or a block the protocol
+// has no check for, so then only the bounds are checked.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -25,6 +33,7 @@
 
 #include "../tests/link/InProcessPort.h"
 #include "core/MemoryAccounting.h"
+#include "core/MessageTexts.h"
 #include "core/ProgramState.h"
 #include "link/ModuleLink.h"
 #include "link/Protocol.h"
@@ -78,21 +87,34 @@ public:
         if (out_.Bytes.empty()) return;
         const std::uint8_t control = input_.Empty() ? 0 : input_.Next();
         std::vector<std::uint8_t> answer;
+        std::vector<std::uint8_t> later;
         if (control < 64 || control >= 192) answer = out_.Bytes;
         if ((control >= 64 && control < 128) || control >= 192) {
+            std::vector<std::uint8_t>& to = control >= 224 ? later : answer;
             const int n = input_.Next();
             for (int i = 0; i < n && !input_.Empty(); ++i)
-                answer.push_back(input_.Next());
+                to.push_back(input_.Next());
         }
+        if (control >= 64 && control < 128 && answer != out_.Bytes) replaced_ = true;
+        if (control >= 128 && control < 192) dropped_ = true;
+        if (control >= 192 && answer.size() + later.size() > out_.Bytes.size()) added_ = true;
         // The bytes reach the program as the event thread hands them over: as an event.
         Receive(answer);
+        ReceiveLater(later, 0);
     }
+
+    const sim::Module& Module() const { return module_; }
+    // Bytes of the line's own stood in the place of one of the module's answers.
+    bool Substituted() const { return replaced_ || (dropped_ && added_); }
 
 private:
     Input& input_;
     sim::Module module_;
     sim::Output out_;
     long written_ = 0;
+    bool replaced_ = false;
+    bool dropped_ = false;
+    bool added_ = false;
 };
 
 struct Program {
@@ -130,7 +152,7 @@ struct Program {
         for (int s = 1; s <= core::SlotCount; ++s) {
             const std::size_t bound =
                 (afterRead && (s == 1 || s == 3) ? static_cast<std::size_t>(state.MemorySize)
-                                                  : linklayer::MaxModuleMemory) +
+                                                 : linklayer::MaxModuleMemory) +
                 256 + 2;
             const core::ByteBuffer& data = state.SampleData[s];
             Check(data.size() <= bound);
@@ -139,7 +161,8 @@ struct Program {
             Check(static_cast<std::size_t>(state.Slots[s].TotalLen) <= data.size() ||
                   state.Slots[s].Phase1Len == 0);
         }
-        Check(state.RxCount >= 0 && state.RxCount <= static_cast<std::int32_t>(state.RxBuffer.size()));
+        Check(state.RxCount >= 0 &&
+              state.RxCount <= static_cast<std::int32_t>(state.RxBuffer.size()));
     }
 
     platform::HeadlessApplication app;
@@ -181,6 +204,45 @@ void LoadSlot(core::ProgramState& state, int slot, int phase1, bool three, bool 
     data.push_back(core::EndMarker);
     s.TotalLen = static_cast<std::int32_t>(data.size());
     state.SampleData[slot].swap(data);
+}
+
+// A read that reports success holds what the module holds, slot by slot: the bytes the
+// module sends for it, block by block up to the block whose last byte is 0, then zeros;
+// and the header's flags.
+void CheckReadIsTheModule(const Program& p, const sim::Module& module) {
+    // The question before slots are read over is no report of the outcome.
+    const bool failureShown =
+        std::any_of(p.dialogs.Shown.begin(), p.dialogs.Shown.end(),
+                    [](const auto& box) { return box.Type != platform::MsgDlgType::Confirmation; });
+    if (p.status.SimpleText() != core::texts::Ok1 || failureShown) return;
+    const std::vector<std::uint8_t>& flash = module.Flash();
+    for (int s = 1; s <= core::SlotCount; ++s) {
+        const sim::SlotEntry& e = module.Directory()[static_cast<std::size_t>(s - 1)];
+        std::vector<std::uint8_t> sent;
+        if (e.Length > 0) {
+            std::size_t at = std::size_t{e.StartBlock} * 256;
+            bool ended = false;
+            do {
+                for (int i = 0; i < 256; ++i) {
+                    std::uint8_t b = 0;
+                    if (!ended && at < flash.size()) {
+                        b = flash[at++];
+                        ended = b == 0;
+                    }
+                    sent.push_back(b);
+                }
+            } while (sent.back() != 0);
+        }
+        const core::ByteBuffer& data = p.state.SampleData[s];
+        Check(data.size() >= sent.size());
+        Check(std::equal(sent.begin(), sent.end(), data.begin()));
+        Check(std::all_of(data.begin() + static_cast<std::ptrdiff_t>(sent.size()), data.end(),
+                          [](std::uint8_t b) { return b == 0; }));
+        const core::SampleDesc_T& d = p.state.Slots[s];
+        Check(d.Loop == ((e.Flags & linklayer::flag::Loop) != 0));
+        Check(d.Rate8k == ((e.Flags & linklayer::flag::Rate8k) != 0));
+        Check(d.Momentary == ((e.Flags & linklayer::flag::Momentary) != 0));
+    }
 }
 
 template <class Fn>
@@ -234,7 +296,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (transfer == 1) Step(p, [&] { p.verify->Verify(); });
     if (transfer >= 2) {
         p.dialogs.ChoiceAnswers.push_back(0);  // yes, read over the slots
-        Step(p, [&] { p.read->MIUploadallClick(sender); }, true, true);
+        p.dialogs.Shown.clear();
+        Step(
+            p, [&] { p.read->MIUploadallClick(sender); }, true, true);
+        if (!port.Substituted()) CheckReadIsTheModule(p, port.Module());
     }
     Check(!port.MessageMode());
     return 0;

@@ -5,7 +5,8 @@
 # file to module bytes through libsndfile and libsoxr (sound_convert_fuzz); the module image
 # reader (module_image_fuzz); and the module's side of the wire: any replies to the identify,
 # read headers, blocks and write acknowledgements, through the link, the receive framing and
-# the transfers (module_link_fuzz).
+# the transfers (module_link_fuzz); a read it lets report success must return exactly the
+# module's bytes.
 # Not part of the test command.
 # Usage: scripts/fuzz.sh [seconds per target] [target]   (default 120, every target)
 # Without clang's libFuzzer the targets are built with g++ as replay programs and run over

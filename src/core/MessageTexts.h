@@ -73,6 +73,8 @@ inline constexpr std::string_view CauseCrc1 = "chyba CRC v bloku";
 inline constexpr std::string_view CauseDamaged1 = "data vzorku poškozena";
 inline constexpr std::string_view CauseMemory1 = "nevešel se do paměti";
 inline constexpr std::string_view CauseLost1 = "spojení přerušeno";
+// Slots a read of several left unasked after one that failed.
+inline constexpr std::string_view CauseNotRead1 = "nečteno";
 inline constexpr std::string_view CauseWritten1 = "zapsáno";
 // Asked before slots with changes that are only in the program are replaced; the slots
 // are named between the two parts.

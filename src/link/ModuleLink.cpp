@@ -26,6 +26,7 @@ public:
     void Flush() override {
         if (serial_.Active()) serial_.Flush();
     }
+    std::uint64_t FramedBytes() const override { return serial_.Framing().BytesTaken; }
 
 private:
     serial::TSerial& serial_;
@@ -58,6 +59,9 @@ void ModuleLink::TakeBytes(LinkPort& port) {
             replyBytes_ = 0;
         }
         ++replyBytes_;
+        ++bytesTaken_;
+        // While a read takes blocks, a byte that comes on its own is none of them.
+        if (blocksOpen_) lineFault_ = true;
         state_.ReplyArrived = true;
         if (state_.CaptureOn) {
             // Bytes past the buffer's end are dropped: a counted reply is at most 7 bytes
@@ -81,9 +85,28 @@ void ModuleLink::TakeFrame(const serial::ByteString& rxMessage) {
                                             static_cast<std::ptrdiff_t>(state_.RxBuffer.size()));
     if (n > 0) std::copy_n(rxMessage.begin() + 2, n, state_.RxBuffer.begin());
     state_.ReplyArrived = true;
+    if (!blocksOpen_) return;
+    // A block counts only as the answer to a request, whole, and made of the bytes that
+    // came since the last block: a byte before it, a frame cut short or lengthened, a
+    // frame that finishes one left over from an earlier read, or a second block for one
+    // request is damage.
+    const std::uint64_t since = port_ ? port_->FramedBytes() - framedAccounted_ : 0;
+    if (!blockRequested_ || rxMessage.size() != BlockFrameLength || since != BlockFrameLength) {
+        lineFault_ = true;
+        return;
+    }
+    Block block;
+    std::copy_n(rxMessage.begin() + 2, BlockDataLength, block.begin());
+    block_ = block;
+    blockRequested_ = false;
+    framedAccounted_ += BlockFrameLength;
 }
 
 void ModuleLink::Serial1Error(serial::TSerial&) {
+    PortFailed();
+}
+
+void ModuleLink::PortFailed() {
     ++portFailures_;
     throw platform::SilentAbort();
 }
@@ -161,18 +184,64 @@ bool ModuleLink::Signal(std::uint8_t code) {
     return !WaitForReply(ReplyTimeoutMs);
 }
 
-std::optional<ModuleLink::Block> ModuleLink::NextBlock() {
+std::uint64_t ModuleLink::BytesSeen() const {
+    return bytesTaken_ + (port_ ? port_->FramedBytes() : 0);
+}
+
+void ModuleLink::BeginBlocks() {
+    SetMessageMode(true);
+    blocksOpen_ = true;
+    framedAccounted_ = port_ ? port_->FramedBytes() : 0;
+    blockRequested_ = false;
+    block_.reset();
+    lineFault_ = false;
+}
+
+ModuleLink::BlockReply ModuleLink::NextBlock() {
+    BlockReply reply;
+    // Anything that came since the last block answers no request.
+    if (lineFault_ || (port_ && port_->FramedBytes() != framedAccounted_)) {
+        reply.Result = ReadAnswer::Damaged;
+        return reply;
+    }
+    block_.reset();
+    blockRequested_ = true;
     state_.ReplyArrived = false;
+    const std::uint64_t seenBefore = BytesSeen();
     Send(CmdNextBlock);
-    if (WaitForReply(ReplyTimeoutMs)) return std::nullopt;
-    Block block;
-    std::copy(state_.RxBuffer.begin(), state_.RxBuffer.begin() + BlockDataLength, block.begin());
-    return block;
+    const bool timedOut = Wait(ReplyTimeoutMs, [this] { return block_.has_value() || lineFault_; });
+    if (block_ && !lineFault_ && port_->FramedBytes() == framedAccounted_) {
+        // Also when the timer fired in the same pass: the block is here, whole.
+        reply.Result = ReadAnswer::Ok;
+        reply.Data = *block_;
+        return reply;
+    }
+    // Bytes that came without making the block are a damaged answer, not a silent module.
+    reply.Result = timedOut && !lineFault_ && BytesSeen() == seenBefore ? ReadAnswer::TimedOut
+                                                                        : ReadAnswer::Damaged;
+    return reply;
+}
+
+bool ModuleLink::ReadEndsQuietly() {
+    auto unasked = [this] {
+        return lineFault_ || blockRequested_ ||
+               (blocksOpen_ && port_ && port_->FramedBytes() != framedAccounted_);
+    };
+    if (unasked()) return false;
+    const std::uint64_t seen = BytesSeen();
+    // The wait ends early at the first byte; its time-out is the good outcome here.
+    Wait(QuietMs, [this, seen] { return BytesSeen() != seen; });
+    return BytesSeen() == seen && !unasked();
 }
 
 void ModuleLink::EndRead() {
     SetMessageMode(false);
     state_.CaptureOn = false;
+    // What this read found wrong is its own: the next one starts clean.
+    blocksOpen_ = false;
+    blockRequested_ = false;
+    block_.reset();
+    lineFault_ = false;
 }
 
 bool ModuleLink::CountedExchange(std::span<const std::uint8_t> command, int replyLength) {
@@ -205,12 +274,19 @@ bool ModuleLink::EndPendingSlot() {
     return true;
 }
 
-std::optional<SlotHeaderReply> ModuleLink::ReadSlotHeader(int slot) {
+ModuleLink::HeaderReply ModuleLink::ReadSlotHeader(int slot) {
+    HeaderReply reply;
     if (!CountedExchange(std::array<std::uint8_t, 2>{CmdReadHeader, SlotIndex(slot)},
-                         SlotHeaderReplyLength))
-        return std::nullopt;
-    return DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength>(
+                         SlotHeaderReplyLength)) {
+        // Fewer bytes than a header are a damaged answer, not a silent module.
+        reply.Result = state_.RxCount > 0 ? ReadAnswer::Damaged : ReadAnswer::TimedOut;
+        return reply;
+    }
+    // The header is seven bytes; more in the same batch are bytes nobody asked for.
+    reply.Result = state_.RxCount == SlotHeaderReplyLength ? ReadAnswer::Ok : ReadAnswer::Damaged;
+    reply.Header = DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength>(
         state_.RxBuffer.data(), SlotHeaderReplyLength));
+    return reply;
 }
 
 }  // namespace linklayer

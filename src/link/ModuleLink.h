@@ -34,6 +34,9 @@ public:
     virtual void SetMessageMode(bool on) = 0;
     // Sends what the port still queues (it may send in runs).
     virtual void Flush() = 0;
+    // Bytes the port's framing has taken in message mode so far, framed or not: a running
+    // count the link holds the blocks it takes against.
+    virtual std::uint64_t FramedBytes() const = 0;
 };
 
 class ModuleLink {
@@ -64,6 +67,8 @@ public:
     // Every port failure reported while the program talks to the module ends the user
     // operation in progress, silently: the port has already said what went wrong.
     [[noreturn]] void Serial1Error(serial::TSerial& sender);
+    // The same for any port: the line failed under the operation in progress.
+    [[noreturn]] void PortFailed();
 
     // True = timed out. WaitForBytes waits until RxCount reaches count; WaitForReply until
     // ReplyArrived. Both are also true when the timer fired in the pass that brought the
@@ -109,9 +114,6 @@ public:
     void BeginWrite() { state_.CaptureOn = false; }
 
     using Block = std::array<std::uint8_t, BlockDataLength>;
-    // In message mode: asks for the next block of a read and waits for it; empty when none
-    // came in time.
-    std::optional<Block> NextBlock();
     // Every way out of a read: normal mode, capturing off.
     void EndRead();
 
@@ -124,9 +126,36 @@ public:
     // 0 and takes whatever comes for it until the line is quiet. True when something
     // answered: a module is there, now out of the slot.
     bool EndPendingSlot();
+
+    // How an answer of a read came. Damaged: bytes came, but not the answer alone (a byte
+    // outside a block, a block too many, a block cut short or lengthened, a header with
+    // more than its seven bytes). TimedOut: nothing came in time.
+    enum class ReadAnswer { Ok, TimedOut, Damaged };
+    struct HeaderReply {
+        ReadAnswer Result = ReadAnswer::TimedOut;
+        SlotHeaderReply Header;
+    };
     // The read-header exchange: the same, with 'R' and the slot's index, for seven bytes.
     // Capturing stays on; the read that follows switches it off at its end.
-    std::optional<SlotHeaderReply> ReadSlotHeader(int slot);
+    HeaderReply ReadSlotHeader(int slot);
+
+    // A read's blocks. Every byte the read receives from here on must come inside a block
+    // that answers a request, one block to a request, in order; anything else makes the
+    // read damaged. BeginBlocks switches to message mode and starts the count.
+    void BeginBlocks();
+    struct BlockReply {
+        ReadAnswer Result = ReadAnswer::TimedOut;
+        Block Data{};
+    };
+    // Asks for the next block and waits for it.
+    BlockReply NextBlock();
+    // After a read's last answer (the last block, the header of a slot with nothing to
+    // fetch, or the end of the read sent): the line must stay quiet for a moment. False
+    // when anything came that no request asked for, now or before.
+    bool ReadEndsQuietly();
+    // How long the line must stay quiet after a read: a block that a module sends beyond
+    // the last is on the line well within this.
+    static constexpr int QuietMs = 100;
 
 private:
     template <typename Done>
@@ -146,6 +175,18 @@ private:
     long portFailures_ = 0;
     std::uint8_t firstReplyByte_ = 0;
     int replyBytes_ = 0;
+
+    // Bytes taken one by one (normal mode), a running count.
+    std::uint64_t bytesTaken_ = 0;
+    // The blocks of a read under way (BeginBlocks to EndRead): the port's framed bytes
+    // accounted for by the blocks taken so far, a request waiting for its block, the block
+    // that answered it, and whether anything came that no request asked for.
+    bool blocksOpen_ = false;
+    std::uint64_t framedAccounted_ = 0;
+    bool blockRequested_ = false;
+    std::optional<Block> block_;
+    bool lineFault_ = false;
+    std::uint64_t BytesSeen() const;
 };
 
 }  // namespace linklayer

@@ -37,6 +37,9 @@ inline constexpr int PendingSlotQuietMs = 1000;
 inline constexpr int PendingSlotQuietRounds = 3;
 // A framed block: 0xFF, 0x00, then this many data bytes; the last is the continuation mark.
 inline constexpr int BlockDataLength = 256;
+// The whole frame of a block as the framing delivers it: the start and end characters and
+// the data.
+inline constexpr std::size_t BlockFrameLength = 2 + BlockDataLength;
 // The module answers every this many data bytes of a write with its check byte.
 inline constexpr int CheckInterval = 256;
 

@@ -4,6 +4,7 @@ namespace serial {
 
 bool MessageFramer::Step(std::uint8_t b, std::uint8_t startChar, std::uint8_t endChar,
                          std::uint16_t appendCount) {
+    ++BytesTaken;
     // The order of the tests matters: trailer bytes are data whatever their value.
     if (FrameState == InTrailer) {
         FrameText.push_back(b);

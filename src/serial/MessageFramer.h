@@ -30,6 +30,9 @@ public:
     std::uint8_t FrameState = NoFrame;
     std::uint16_t AppendLeft = 0;
     ByteString FrameText;
+    // Every byte Step has taken, framed or dropped: the receiver holds its frames against
+    // it, so that a byte outside a frame does not pass unseen.
+    std::uint64_t BytesTaken = 0;
 };
 
 }  // namespace serial

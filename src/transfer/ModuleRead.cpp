@@ -54,7 +54,7 @@ void ModuleRead::Fail(int slot, std::string_view message, std::string_view cause
     NoteFailure(slot, cause);
 }
 
-void ModuleRead::ReadSlotFromModule(int slot) {
+bool ModuleRead::ReadSlotFromModule(int slot) {
     // The progress group shows this read.
     app_.SetCursor(platform::Cursor::HourGlass);
     ShowProgressStart(c_);
@@ -76,16 +76,27 @@ void ModuleRead::ReadSlotFromModule(int slot) {
     whereBytes_ = -1;
     whereWrites_ = false;
 
+    // A failure of the slot. A module that answered wrongly hears the end of the read: it
+    // is still in the read and answers the next request otherwise. After a time-out
+    // nothing more is sent.
+    auto fail = [&](ModuleLink::ReadAnswer answer, std::int64_t blocks, bool headerThreePhase) {
+        if (answer == ModuleLink::ReadAnswer::TimedOut) {
+            Fail(slot, texts::Zeit2, texts::CauseTimeout1);
+        } else {
+            Fail(slot, texts::Samp2, texts::CauseDamaged1);
+            link_.Send(CmdEndRead);
+        }
+        TakeLengthsFromBytes(slot, blocks, headerThreePhase);
+        return false;
+    };
+    constexpr auto damaged = ModuleLink::ReadAnswer::Damaged;
+
     // The slot's header.
-    const std::optional<SlotHeaderReply> reply = link_.ReadSlotHeader(slot);
-    if (!reply) {
-        Fail(slot, texts::Zeit2, texts::CauseTimeout1);
-        TakeLengthsFromBytes(slot, 0, s.ThreePhase);
-        return;
-    }
+    const ModuleLink::HeaderReply reply = link_.ReadSlotHeader(slot);
+    if (reply.Result != ModuleLink::ReadAnswer::Ok) return fail(reply.Result, 0, s.ThreePhase);
 
     // The slot's settings from its header.
-    const SlotHeaderReply& header = *reply;
+    const SlotHeaderReply& header = reply.Header;
     s.Used = true;
     s.StartBlock = header.StartBlock;
     s.Loop = header.Flags & flag::Loop;
@@ -107,61 +118,72 @@ void ModuleRead::ReadSlotFromModule(int slot) {
     // click included: its bytes are in the module as much as a long sound's.
     if (!HeaderHasBytes(header)) {
         link_.Send(CmdEndRead);
+        if (!link_.ReadEndsQuietly()) return fail(damaged, 0, headerThreePhase);
         TakeLengthsFromBytes(slot, 0, headerThreePhase);
-        return;
+        return true;
     }
 
-    // The blocks. No slot is longer than the module's memory: a module that keeps sending
-    // blocks that never end stops there, as one whose blocks run past its header does. A
-    // slot may end in the memory's last block, also when that block is not a whole one.
-    link_.SetMessageMode(true);
-    const std::int64_t maxBlocks =
-        (std::int64_t{std::max<std::int32_t>(state_.MemorySize, 0)} + BlockDataLength - 1) /
-        BlockDataLength;
+    // The blocks. No slot is longer than the module's memory, and no read of all slots
+    // fetches more than the memory holds: a module that keeps sending blocks that never end
+    // stops there, as one whose blocks run past its header does. A slot may end in the
+    // memory's last block, also when that block is not a whole one.
+    link_.BeginBlocks();
+    const std::int64_t memoryBlocks = MemoryBlocks();
+    const std::int64_t budget =
+        blocksLeft_ >= 0 ? std::min(blocksLeft_, memoryBlocks) : memoryBlocks;
     std::int64_t n = 0;
+    // Whichever way the slot ends, the blocks it took count against the read.
+    struct Spend {
+        ModuleRead& r;
+        const std::int64_t& n;
+        ~Spend() {
+            if (r.blocksLeft_ >= 0) r.blocksLeft_ = std::max<std::int64_t>(r.blocksLeft_ - n, 0);
+        }
+    } spend{*this, n};
     for (;;) {
-        if (n >= maxBlocks) {
-            Fail(slot, texts::Samp2, texts::CauseDamaged1);
-            link_.Send(CmdEndRead);
-            TakeLengthsFromBytes(slot, n, headerThreePhase);
-            return;
-        }
-        const std::optional<ModuleLink::Block> block = link_.NextBlock();
-        if (!block) {
-            Fail(slot, texts::Zeit2, texts::CauseTimeout1);
-            TakeLengthsFromBytes(slot, n, headerThreePhase);
-            return;
-        }
-        data.insert(data.end(), block->begin(), block->end());
+        if (n >= budget) return fail(damaged, n, headerThreePhase);
+        const ModuleLink::BlockReply block = link_.NextBlock();
+        if (block.Result != ModuleLink::ReadAnswer::Ok)
+            return fail(block.Result, n, headerThreePhase);
+        data.insert(data.end(), block.Data.begin(), block.Data.end());
         // Every block of A1 keeps its servo value: the track grows with A1 (n stays below the
         // memory's blocks).
         if (slot == core::SlotA1) {
             core::GrowServoTrack(state_.ServoTrack, n + 1);
             if (n < static_cast<std::int64_t>(state_.ServoTrack.size()))
-                state_.ServoTrack[static_cast<std::size_t>(n)] = block->front();
+                state_.ServoTrack[static_cast<std::size_t>(n)] = block.Data.front();
         }
         ++n;
         whereBytes_ = n * BlockDataLength;
         c_.Gauge.SetProgress(ReadGauge(n, expected));
-        const std::uint8_t last = block->back();
-        if (ReadRunsPast(n, expected, last)) {
-            Fail(slot, texts::Samp2, texts::CauseDamaged1);
-            link_.Send(CmdEndRead);
-            TakeLengthsFromBytes(slot, n, headerThreePhase);
-            return;
-        }
+        const std::uint8_t last = block.Data.back();
+        if (ReadRunsPast(n, expected, last)) return fail(damaged, n, headerThreePhase);
         if (!BlockContinues(last)) break;
     }
+    // A block the module sends beyond the last one, or a byte after it, is damage too.
+    if (!link_.ReadEndsQuietly()) return fail(damaged, n, headerThreePhase);
 
     c_.Status.SetSimpleText(std::string(texts::Daten1));
     // The phases found in the bytes.
     TakeLengthsFromBytes(slot, n, headerThreePhase);
     s.Modified = false;
+    return true;
+}
+
+std::int64_t ModuleRead::MemoryBlocks() const {
+    return (std::int64_t{std::max<std::int32_t>(state_.MemorySize, 0)} + BlockDataLength - 1) /
+           BlockDataLength;
 }
 
 void ModuleRead::ReadAndShow(int slot, bool servoPoints) {
+    // After a slot that showed the module not answering as it should, the later slots are
+    // not asked for: each would take what the module still sends as its own answer.
+    if (stopped_) {
+        unread_.push_back(slot);
+        return;
+    }
     c_.Status.SetSimpleText(std::string(ReadTexts[static_cast<std::size_t>(slot)]));
-    ReadSlotFromModule(slot);
+    if (!ReadSlotFromModule(slot)) stopped_ = true;
     if (hooks_.ShowSlotModes) hooks_.ShowSlotModes(slot);
     if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
     if (servoPoints && hooks_.ServoTrackToPoints) hooks_.ServoTrackToPoints(slot);
@@ -180,6 +202,24 @@ bool ModuleRead::MayReplace(std::initializer_list<int> slots) {
 void ModuleRead::BeginHandler() {
     failures_.clear();
     ClearWhere();
+    stopped_ = false;
+    unread_.clear();
+    // The slots lie apart in the memory, so together they hold no more than it does; each
+    // slot after the first may end in the first block of the one it follows (a module that
+    // sends its memory as it is ends a read only at a block whose last byte is 0).
+    blocksLeft_ = MemoryBlocks() + core::SlotCount - 1;
+}
+
+void ModuleRead::EndHandler() {
+    if (!unread_.empty()) {
+        std::string names;
+        for (int slot : unread_)
+            names += (names.empty() ? "" : ", ") + std::string(SlotName(slot));
+        failures_.push_back(names + " – " + std::string(texts::CauseNotRead1));
+    }
+    // A direct read of one slot (outside a handler) has the memory's worth of its own.
+    blocksLeft_ = -1;
+    ShowEnd(texts::ReadFail1);
 }
 
 void ModuleRead::MIUploadallClick(platform::Control&) {
@@ -191,7 +231,7 @@ void ModuleRead::MIUploadallClick(platform::Control&) {
     if (!c_.AMomentary.Checked()) ReadAndShow(core::SlotA2, true);
     ReadAndShow(core::SlotB1, false);
     if (!c_.BMomentary.Checked()) ReadAndShow(core::SlotB2, false);
-    ShowEnd(texts::ReadFail1);
+    EndHandler();
 }
 
 void ModuleRead::AUploadClick(platform::Control& sender) {
@@ -205,7 +245,7 @@ void ModuleRead::AUploadClick(platform::Control& sender) {
         scope.OnEnd = [&sender] { sender.SetEnabled(true); };
         ReadAndShow(first, false);
         ReadAndShow(first + 1, false);
-        ShowEnd(texts::ReadFail1);
+        EndHandler();
     }
     if (first == core::SlotA1 && hooks_.ServoTrackToPoints) {
         hooks_.ServoTrackToPoints(1);
@@ -219,7 +259,7 @@ void ModuleRead::POUploadClick(platform::Control& sender) {
     BeginHandler();
     TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
     ReadAndShow(slot, slot <= core::SlotA2);
-    ShowEnd(texts::ReadFail1);
+    EndHandler();
 }
 
 }  // namespace transfer

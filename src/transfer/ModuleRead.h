@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "core/ProgramState.h"
 #include "link/ModuleLink.h"
@@ -19,8 +20,9 @@ class ModuleRead : private TransferParts {
 public:
     using TransferParts::TransferParts;
 
-    // Failures are reported here; the callers go on with their next step in any case.
-    void ReadSlotFromModule(int slot);
+    // Failures are reported here. False when the slot failed: the module did not answer
+    // as it should, and the handlers read no further slot.
+    bool ReadSlotFromModule(int slot);
 
     void MIUploadallClick(platform::Control& sender);
     void AUploadClick(platform::Control& sender);
@@ -37,6 +39,16 @@ private:
     // said no.
     bool MayReplace(std::initializer_list<int> slots);
     void BeginHandler();
+    // The status text of a handler's end, the slots it left unread named.
+    void EndHandler();
+    // Blocks of 256 bytes the module's memory holds (a last part block counted).
+    std::int64_t MemoryBlocks() const;
+
+    // A handler's read: a slot failed, so the later ones are left; the slots left so; and
+    // the blocks the later slots may still take (-1: outside a handler).
+    bool stopped_ = false;
+    std::vector<int> unread_;
+    std::int64_t blocksLeft_ = -1;
 };
 
 }  // namespace transfer

@@ -106,35 +106,42 @@ bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
     const std::int32_t length = placement.HeaderLength;
     const std::uint8_t flags = placement.HeaderFlags;
 
-    // The header, as a read asks for it.
-    const std::optional<SlotHeaderReply> reply = link_.ReadSlotHeader(slot);
-    if (!reply) {
-        core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
-        NoteFailure(slot, texts::CauseTimeout1);
+    // A read that did not come as it should ends the verify: what came is no measure of
+    // the module. A module that answered wrongly hears the end of the read.
+    auto fail = [&](ModuleLink::ReadAnswer answer) {
+        if (answer == ModuleLink::ReadAnswer::TimedOut) {
+            core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
+            NoteFailure(slot, texts::CauseTimeout1);
+        } else {
+            core::ShowDialog(dialogs_, texts::Samp2, platform::MsgDlgType::Error);
+            NoteFailure(slot, texts::CauseDamaged1);
+            link_.Send(CmdEndRead);
+        }
+        link_.EndRead();
         return false;
-    }
-    const SlotHeaderReply& header = *reply;
+    };
+
+    // The header, as a read asks for it.
+    const ModuleLink::HeaderReply reply = link_.ReadSlotHeader(slot);
+    if (reply.Result != ModuleLink::ReadAnswer::Ok) return fail(reply.Result);
+    const SlotHeaderReply& header = reply.Header;
 
     // The module's bytes from its start block, into a scratch buffer. The read asks for no
     // more blocks than the expected bytes need and never more than the memory holds, so a
     // module that never ends its read still ends this one.
     std::vector<std::uint8_t> found;
     found.reserve(expected.size() + BlockDataLength);
-    link_.SetMessageMode(true);
+    link_.BeginBlocks();
     const auto wanted = static_cast<std::int64_t>(expected.size());
     const std::int64_t limit = std::max<std::int32_t>(state_.MemorySize, BlockDataLength);
     bool neverEnds = false;
     for (std::int64_t n = 0;;) {
-        const std::optional<ModuleLink::Block> block = link_.NextBlock();
-        if (!block) {
-            core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
-            NoteFailure(slot, texts::CauseTimeout1);
-            return false;
-        }
-        found.insert(found.end(), block->begin(), block->end());
+        const ModuleLink::BlockReply block = link_.NextBlock();
+        if (block.Result != ModuleLink::ReadAnswer::Ok) return fail(block.Result);
+        found.insert(found.end(), block.Data.begin(), block.Data.end());
         ++n;
         c_.Gauge.SetProgress(ReadGauge(n, wanted));
-        if (!BlockContinues(block->back())) break;
+        if (!BlockContinues(block.Data.back())) break;
         // The block that holds the slot's end marker ends the read of a sound module; one
         // that still announces more is as damaged as a read that never ends.
         if (n * BlockDataLength >= wanted || n * BlockDataLength >= limit) {
@@ -143,6 +150,8 @@ bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
             break;
         }
     }
+    // Nothing may follow the last block, nor the end of the read.
+    if (!link_.ReadEndsQuietly()) return fail(ModuleLink::ReadAnswer::Damaged);
     link_.EndRead();
 
     // The header first: with another start block the bytes come from elsewhere.

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "link/ModuleLink.h"
 #include "platform/Application.h"
@@ -26,6 +28,7 @@ public:
     }
     void SetMessageMode(bool on) override { messageMode_ = on; }
     void Flush() override {}
+    std::uint64_t FramedBytes() const override { return framer_.BytesTaken; }
     bool MessageMode() const { return messageMode_; }
 
 protected:
@@ -35,6 +38,26 @@ protected:
         rx_.insert(rx_.end(), bytes.begin(), bytes.end());
         app_.Post([this] { Deliver(); });
     }
+    // Bytes that are still on their way: they reach the port's queue, and the program as
+    // an event of their own, after what is queued now and delayMs later (0: at once).
+    void ReceiveLater(std::span<const std::uint8_t> bytes, int delayMs) {
+        if (bytes.empty()) return;
+        auto arrive = [this, later = std::vector<std::uint8_t>(bytes.begin(), bytes.end())] {
+            rx_.insert(rx_.end(), later.begin(), later.end());
+            Deliver();
+        };
+        if (delayMs <= 0) {
+            app_.Post(arrive);
+            return;
+        }
+        auto id = std::make_shared<int>(0);
+        *id = app_.StartTimer(delayMs, [this, id, arrive] {
+            app_.StopTimer(*id);
+            arrive();
+        });
+    }
+    ModuleLink& Link() { return link_; }
+    platform::Application& App() { return app_; }
 
 private:
     void Deliver() {

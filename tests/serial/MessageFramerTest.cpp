@@ -53,6 +53,8 @@ TEST_P(Framing, DeliversExactlyTheseFrames) {
         if (framer.Step(b, c.Start, c.End, c.Count)) frames.push_back(framer.FrameText);
     EXPECT_EQ(frames, c.Frames);
     EXPECT_EQ(framer.FrameState, c.StateAfter);
+    // Every byte is counted, framed or dropped: the receiver holds its frames against it.
+    EXPECT_EQ(framer.BytesTaken, c.Input.size());
 }
 
 const FramingCase Cases[] = {

@@ -24,7 +24,9 @@
 //   that block (0 sent as 1, 255 as 254; past the track's end its last entry, 127 for none).
 //
 // The fixed-seed slice runs in the test command. More cases: BRIO_MODEL_CASES=n, another
-// seed: BRIO_MODEL_SEED=s, one case again: BRIO_MODEL_FIRST=i with BRIO_MODEL_CASES=1.
+// seed: BRIO_MODEL_SEED=s, one case again: BRIO_MODEL_FIRST=i with BRIO_MODEL_CASES=1. The
+// slice with line faults (LineFaultsNeverPassAsSuccess) counts its cases in
+// BRIO_MODEL_LINE_CASES.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@
 #include <vector>
 
 #include "../files/TempDir.h"
-#include "../link/InProcessPort.h"
+#include "InProcessModule.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramState.h"
 #include "files/FileSystem.h"
@@ -56,6 +58,7 @@
 #include "platform/Controls.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/SilentAbort.h"
 #include "platform/Timer.h"
 #include "serial/MessageFramer.h"
 #include "sim/Module.h"
@@ -302,6 +305,13 @@ ReadBack ReadOf(const sim::Module& module, int index) {
     const sim::SlotEntry& e = module.Directory()[static_cast<std::size_t>(index)];
     const Bytes& flash = module.Flash();
     r.Flags = static_cast<std::uint8_t>(e.Flags);
+    r.Three = (e.Flags & FThree) != 0;
+    // A header of length 0 is an empty slot: nothing is fetched, whatever the flash holds
+    // (a write that failed before it reached the slot leaves a fresh module's entry so).
+    if (e.Length == 0) {
+        r.Terminated = true;
+        return r;
+    }
     for (std::size_t a = std::size_t{e.StartBlock} * Block; a < flash.size(); ++a) {
         r.Data.push_back(flash[a]);
         if (flash[a] == 0) break;
@@ -340,139 +350,26 @@ ReadBack ReadOf(const sim::Module& module, int index) {
 // ---------------------------------------------------------------------------------------
 // The program, talking to the virtual module through an in-process port.
 
-// Passes every byte to the module and its answers back as the event thread would; notes
-// every end marker that lands outside the memory.
-class ModulePort : public linklayer::test::InProcessPort {
-public:
-    ModulePort(platform::Application& app, linklayer::ModuleLink& link, sim::Module& module)
-        : InProcessPort(app, link), module_(module) {}
+using transfer::test::Program;
 
-    void WriteByte(std::uint8_t b) override {
-        out_.Clear();
-        module_.Feed(b, out_);
-        for (const std::string& line : out_.Log) {
-            unsigned block = 0;
-            unsigned long count = 0;
-            char name[4] = {};
-            if (std::sscanf(line.c_str(), "write header %2[AB12]: start block %u", name, &block) ==
-                2)
-                start_ = std::int64_t{block} * Block;
-            if (std::sscanf(line.c_str(), "end marker %2[AB12]: %lu data bytes", name, &count) ==
-                    2 &&
-                start_ + static_cast<std::int64_t>(count) >=
-                    static_cast<std::int64_t>(module_.Flash().size()))
-                ++outside_;
-        }
-        Receive(out_.Bytes);
-    }
-    int Outside() const { return outside_; }
-
-private:
-    sim::Module& module_;
-    sim::Output out_;
-    std::int64_t start_ = 0;
-    int outside_ = 0;
-};
-
-struct Program {
-    explicit Program(sim::Module& module)
-        : app(std::make_shared<platform::ManualClock>()),
-          timer1("Timer1", app, 500, false),
-          status("Status", nullptr, {}),
-          progGroup("ProgGroup", nullptr, {}, ""),
-          gauge("Gauge", nullptr, {}),
-          aMomentary("AMomentary", nullptr, {}, ""),
-          bMomentary("BMomentary", nullptr, {}, ""),
-          a1Servo("A1Servo", nullptr, {}, ""),
-          a1Schalt("A1Schalt", nullptr, {}, ""),
-          link(app, state, timer1),
-          port(app, link, module) {
-        platform::RadioButton::Join({&a1Servo, &a1Schalt});
-        a1Servo.SetChecked(true);
-        link.AttachPort(port);
-        // The program's start: four empty slots in use, a flat servo curve.
-        for (int s = 1; s <= core::SlotCount; ++s) {
-            state.SampleData[s].assign(3, 0);
-            state.Slots[s].Used = true;
-        }
-        state.ServoTrack.assign(static_cast<std::size_t>(state.MemorySize / core::BlockSize), 127);
-        transfer::TransferControls controls{status,     progGroup, gauge,   aMomentary,
-                                            bMomentary, a1Servo,   a1Schalt};
-        transfer::TransferHooks hooks;
-        hooks.ClearSlot = [this](int s) { ClearSlot(s); };
-        read = std::make_unique<transfer::ModuleRead>(app, dialogs, state, link, controls, hooks);
-        write = std::make_unique<transfer::ModuleWrite>(app, dialogs, state, link, controls, hooks);
-        verify =
-            std::make_unique<transfer::ModuleVerify>(app, dialogs, state, link, controls, hooks);
-        import =
-            std::make_unique<files::SampleImport>(state, dialogs, fileSystem, files::ImportHooks{});
-        files::SetHooks setHooks;
-        setHooks.A1Switch = [this] { return a1Schalt.Checked(); };
-        setHooks.SetA1Switch = [this](bool on) { (on ? a1Schalt : a1Servo).SetChecked(true); };
-        set = std::make_unique<files::ModuleSet>(state, dialogs, fileSystem, status, setHooks);
-    }
-
-    // The slot pop-up's "Vymazat": an empty slot with the channel's button function.
-    void ClearSlot(int s) {
-        core::SampleDesc_T& d = state.Slots[s];
-        d.Phase1Len = d.Phase2Len = d.Phase3Len = d.TotalLen = 0;
-        d.Phase1File.clear();
-        d.Phase2File.clear();
-        d.Phase3File.clear();
-        d.Loop = d.ThreePhase = d.Rate8k = d.TrackFromFile = false;
-        d.Momentary = (s <= 2 ? aMomentary : bMomentary).Checked();
-        if (state.SampleData[s].empty()) state.SampleData[s].resize(1);
-        state.SampleData[s][0] = 0;
-    }
-
-    // What the program reports of the transfer that just ended.
-    bool ReportsSuccess() const {
-        return status.SimpleText() == core::texts::Ok1 && dialogs.Shown.empty();
-    }
-    std::string Report() const {
-        std::string text = "status \"" + status.SimpleText() + "\"";
-        for (const auto& box : dialogs.Shown)
-            text += ", dialog \"" + box.Text + "\"";
-        return text;
-    }
-
-    Slot SlotOf(int s) const {
-        const core::SampleDesc_T& d = state.Slots[s];
-        Slot m;
-        m.Used = d.Used;
-        m.Loop = d.Loop;
-        m.Three = d.ThreePhase;
-        m.Rate8k = d.Rate8k;
-        m.Button = d.Momentary;
-        m.P1 = d.Phase1Len;
-        m.P2 = d.Phase2Len;
-        m.P3 = d.Phase3Len;
-        m.TotalLen = d.TotalLen;
-        m.Data = state.SampleData[s];
-        return m;
-    }
-    Slots AllSlots() const { return {SlotOf(1), SlotOf(2), SlotOf(3), SlotOf(4)}; }
-
-    platform::HeadlessApplication app;
-    core::ProgramState state;
-    platform::Timer timer1;
-    platform::StatusBar status;
-    platform::GroupBox progGroup;
-    platform::Gauge gauge;
-    platform::CheckBox aMomentary;
-    platform::CheckBox bMomentary;
-    platform::RadioButton a1Servo;
-    platform::RadioButton a1Schalt;
-    platform::ScriptedDialogs dialogs;
-    files::FileSystem fileSystem;
-    linklayer::ModuleLink link;
-    ModulePort port;
-    std::unique_ptr<transfer::ModuleRead> read;
-    std::unique_ptr<transfer::ModuleWrite> write;
-    std::unique_ptr<transfer::ModuleVerify> verify;
-    std::unique_ptr<files::SampleImport> import;
-    std::unique_ptr<files::ModuleSet> set;
-};
+Slot SlotOf(const Program& p, int s) {
+    const core::SampleDesc_T& d = p.state.Slots[s];
+    Slot m;
+    m.Used = d.Used;
+    m.Loop = d.Loop;
+    m.Three = d.ThreePhase;
+    m.Rate8k = d.Rate8k;
+    m.Button = d.Momentary;
+    m.P1 = d.Phase1Len;
+    m.P2 = d.Phase2Len;
+    m.P3 = d.Phase3Len;
+    m.TotalLen = d.TotalLen;
+    m.Data = p.state.SampleData[s];
+    return m;
+}
+Slots AllSlots(const Program& p) {
+    return {SlotOf(p, 1), SlotOf(p, 2), SlotOf(p, 3), SlotOf(p, 4)};
+}
 
 // ---------------------------------------------------------------------------------------
 // The cases.
@@ -556,6 +453,7 @@ Bytes SampleBytes(Rng& rng, std::int64_t n) {
 struct Case {
     std::uint64_t Seed = 0;
     std::int64_t Index = 0;
+    const char* CasesVariable = "BRIO_MODEL_CASES";
     Geometry Module;
     bool LoadsBeforeConnect = false;
     bool PriorContent = false;
@@ -580,7 +478,7 @@ struct Case {
     std::string Describe() const {
         std::ostringstream o;
         o << "case " << Index << " (BRIO_MODEL_SEED=" << Seed << " BRIO_MODEL_FIRST=" << Index
-          << " BRIO_MODEL_CASES=1): module " << Module.Memory << " B, page " << Module.Page
+          << " " << CasesVariable << "=1): module " << Module.Memory << " B, page " << Module.Page
           << (Usable(Module) ? "" : " (unusable)")
           << (LoadsBeforeConnect ? ", loaded before connecting" : ", loaded after connecting")
           << (PriorContent ? ", module held an older image" : ", fresh module")
@@ -748,6 +646,45 @@ std::int64_t PhaseLength(Rng& rng, Geometry g, RoomFn room, bool later) {
     return std::clamp<std::int64_t>(n, 1, std::min<std::int64_t>(2 * g.Memory, MaxMemory + 4096));
 }
 
+// What differs between a slot as the program read it and what the module holds (empty:
+// nothing).
+std::string ReadDifference(const Program& p, const ReadBack& want, int s) {
+    const core::SampleDesc_T& d = p.state.Slots[s];
+    const Bytes& data = p.state.SampleData[s];
+    std::string diff;
+    if (data.size() < want.Data.size() ||
+        !std::equal(want.Data.begin(), want.Data.end(), data.begin()))
+        diff = "bytes differ (module holds " + std::to_string(want.Data.size()) +
+               " bytes up to its end marker, buffer " + std::to_string(data.size()) + ")";
+    else if (!std::all_of(data.begin() + static_cast<std::ptrdiff_t>(want.Data.size()), data.end(),
+                          [](std::uint8_t b) { return b == 0; }))
+        diff = "bytes after the end marker are not 0";
+    else if (d.Phase1Len != want.P1 || d.Phase2Len != want.P2 || d.Phase3Len != want.P3 ||
+             d.ThreePhase != want.Three || (want.P1 > 0 && d.TotalLen != want.TotalLen))
+        diff = "phases " + std::to_string(d.Phase1Len) + "/" + std::to_string(d.Phase2Len) + "/" +
+               std::to_string(d.Phase3Len) + " total " + std::to_string(d.TotalLen) +
+               (d.ThreePhase ? " three" : "") + ", module " + std::to_string(want.P1) + "/" +
+               std::to_string(want.P2) + "/" + std::to_string(want.P3) + " total " +
+               std::to_string(want.TotalLen) + (want.Three ? " three" : "");
+    else if (d.Loop != ((want.Flags & FLoop) != 0) || d.Rate8k != ((want.Flags & F8k) != 0) ||
+             d.Momentary != ((want.Flags & FButton) != 0) || !d.Used)
+        diff = "flags differ from " + Hex(want.Flags);
+    else if (s == 1 && p.a1Schalt.Checked() != ((want.Flags & FSwitch) != 0))
+        diff = "A1 output differs from the header";
+    else if (s == 1)
+        for (std::int64_t b = 0; b * Block + 1 < static_cast<std::int64_t>(want.Data.size()) &&
+                                 b < static_cast<std::int64_t>(p.state.ServoTrack.size());
+             ++b) {
+            const std::size_t a = static_cast<std::size_t>(b * Block);
+            const std::uint8_t first = a < want.Data.size() ? want.Data[a] : 0;
+            if (p.state.ServoTrack[static_cast<std::size_t>(b)] != first) {
+                diff = "servo track entry " + std::to_string(b) + " differs";
+                break;
+            }
+        }
+    return diff;
+}
+
 void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     Rng rng(seed * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(index));
     Case c;
@@ -797,7 +734,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
 
     // The channels' settings and each slot's mode, then the loads, each checked against the
     // sizes the program knows at that moment.
-    Slots model = p.AllSlots();
+    Slots model = AllSlots(p);
     const bool rate8k[2] = {Chance(rng, 30), Chance(rng, 30)};
     const bool button[2] = {Chance(rng, 20), Chance(rng, 20)};
     p.aMomentary.SetChecked(button[0]);
@@ -838,8 +775,8 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
             p.dialogs.Shown.clear();
             p.import->LoadPhaseBytes(s, phase, "/nonexistent/model/s" + std::to_string(s) + ".raw",
                                      raw);
-            const Slot got = p.SlotOf(s);
-            c.Final = p.AllSlots();  // for the description of a failure here
+            const Slot got = SlotOf(p, s);
+            c.Final = AllSlots(p);  // for the description of a failure here
             const bool changed = got.P1 != before.Phase1Len || got.P2 != before.Phase2Len ||
                                  got.P3 != before.Phase3Len || got.TotalLen != before.TotalLen ||
                                  got.Data != beforeData;
@@ -882,7 +819,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
                 (d.ThreePhase ? " switched to 3 phases" : " switched to 1 phase"));
         }
     if (c.LoadsBeforeConnect) connect();
-    c.Final = p.AllSlots();
+    c.Final = AllSlots(p);
     p.dialogs.Shown.clear();
 
     const Bytes flashBefore = module.Flash();
@@ -970,7 +907,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     // The verify, against what a write of the slots as they are now would place; then once
     // more with one slot's bytes changed in the module.
     auto checkVerify = [&](const char* when) {
-        const Slots now = p.AllSlots();
+        const Slots now = AllSlots(p);
         const Image wouldPlace = Place(c.Module, now, p.state.ServoTrack, p.a1Schalt.Checked());
         p.dialogs.Shown.clear();
         if (!p.verify->Verify()) {
@@ -998,7 +935,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         const int i = static_cast<int>(Uniform(rng, 0, 3));
         c.Corrupt = i;
         const Image wouldPlace =
-            Place(c.Module, p.AllSlots(), p.state.ServoTrack, p.a1Schalt.Checked());
+            Place(c.Module, AllSlots(p), p.state.ServoTrack, p.a1Schalt.Checked());
         const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
         const Bytes saved = module.Flash();
         const auto savedEntries = module.Directory();
@@ -1035,44 +972,296 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         if (!want.Terminated) continue;
         if (!p.ReportsSuccess())
             findings.Note("a read of a whole slot reports success", c, name + ": " + p.Report());
-        const core::SampleDesc_T& d = p.state.Slots[s];
-        const Bytes& data = p.state.SampleData[s];
-        std::string diff;
-        if (data.size() < want.Data.size() ||
-            !std::equal(want.Data.begin(), want.Data.end(), data.begin()))
-            diff = "bytes differ (module holds " + std::to_string(want.Data.size()) +
-                   " bytes up to its end marker, buffer " + std::to_string(data.size()) + ")";
-        else if (!std::all_of(data.begin() + static_cast<std::ptrdiff_t>(want.Data.size()),
-                              data.end(), [](std::uint8_t b) { return b == 0; }))
-            diff = "bytes after the end marker are not 0";
-        else if (d.Phase1Len != want.P1 || d.Phase2Len != want.P2 || d.Phase3Len != want.P3 ||
-                 d.ThreePhase != want.Three || (want.P1 > 0 && d.TotalLen != want.TotalLen))
-            diff = "phases " + std::to_string(d.Phase1Len) + "/" + std::to_string(d.Phase2Len) +
-                   "/" + std::to_string(d.Phase3Len) + " total " + std::to_string(d.TotalLen) +
-                   (d.ThreePhase ? " three" : "") + ", module " + std::to_string(want.P1) + "/" +
-                   std::to_string(want.P2) + "/" + std::to_string(want.P3) + " total " +
-                   std::to_string(want.TotalLen) + (want.Three ? " three" : "");
-        else if (d.Loop != ((want.Flags & FLoop) != 0) || d.Rate8k != ((want.Flags & F8k) != 0) ||
-                 d.Momentary != ((want.Flags & FButton) != 0) || !d.Used)
-            diff = "flags differ from " + Hex(want.Flags);
-        else if (s == 1 && p.a1Schalt.Checked() != ((want.Flags & FSwitch) != 0))
-            diff = "A1 output differs from the header";
-        else if (s == 1)
-            for (std::int64_t b = 0; b * Block + 1 < static_cast<std::int64_t>(want.Data.size()) &&
-                                     b < static_cast<std::int64_t>(p.state.ServoTrack.size());
-                 ++b) {
-                const std::size_t a = static_cast<std::size_t>(b * Block);
-                const std::uint8_t first = a < want.Data.size() ? want.Data[a] : 0;
-                if (p.state.ServoTrack[static_cast<std::size_t>(b)] != first) {
-                    diff = "servo track entry " + std::to_string(b) + " differs";
-                    break;
-                }
-            }
+        const std::string diff = ReadDifference(p, want, s);
         if (!diff.empty())
             findings.Note("a read returns the module's slot", c,
                           name + " (" + EntryText(module.Directory()[static_cast<std::size_t>(i)]) +
                               "): " + diff);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Line faults: the same module, with one answer of one transfer bent on its way back (or the
+// line dropped at one byte). Invariant: a transfer reports success only when its result is
+// the module's (the write placed the image, the verify judged every slot right, the read
+// returned what the module holds), and otherwise reports a failure that names a slot; a
+// read fetches no more than the memory's worth of blocks and ends within its time-outs.
+
+enum class Fault { Stray, Duplicate, Drop, ExtraBlock, Flood, Delay, Cut, Split, HangUp };
+constexpr const char* FaultNames[] = {
+    "stray bytes",         "a duplicated answer",    "a dropped answer",
+    "an extra block",      "a flood of blocks",      "a delay",
+    "an answer cut short", "an answer split in two", "a hang-up"};
+
+struct LineFault {
+    Fault Kind = Fault::Split;
+    int Transfer = 0;     // 0 write, 1 verify, 2 read
+    std::int64_t At = 0;  // the answer (or, for a hang-up, the byte sent) it hits
+    bool Later = false;   // what it adds comes as a hand-over of its own
+    int DelayMs = 0;
+    Bytes Noise;    // stray bytes, or the contents of extra blocks
+    int Count = 1;  // blocks of a flood
+    std::string Describe() const {
+        static constexpr const char* transfers[] = {"write", "verify", "read"};
+        return std::string(FaultNames[static_cast<int>(Kind)]) + " in the " + transfers[Transfer] +
+               " at " + (Kind == Fault::HangUp ? "byte " : "answer ") + std::to_string(At) +
+               (Later ? ", a hand-over later" : "") +
+               (Kind == Fault::Delay ? ", " + std::to_string(DelayMs) + " ms" : "");
+    }
+};
+
+std::vector<transfer::test::Arrival> Bend(const LineFault& f, const Bytes& answer, Rng& rng) {
+    using transfer::test::Arrival;
+    const int later = f.Later ? 1 : 0;
+    switch (f.Kind) {
+        case Fault::Stray: {
+            Bytes b = answer;
+            const auto at = Uniform(rng, 0, static_cast<std::int64_t>(b.size()));
+            if (f.Later) return {{b, 0}, {f.Noise, 0}};
+            b.insert(b.begin() + at, f.Noise.begin(), f.Noise.end());
+            return {{b, 0}};
+        }
+        case Fault::Duplicate:
+            if (f.Later) return {{answer, 0}, {answer, 0}};
+            {
+                Bytes b = answer;
+                b.insert(b.end(), answer.begin(), answer.end());
+                return {{b, 0}};
+            }
+        case Fault::Drop:
+            return {};
+        case Fault::ExtraBlock:
+        case Fault::Flood: {
+            Bytes extra;
+            for (int i = 0; i < f.Count; ++i) {
+                extra.push_back(0xFF);
+                extra.push_back(0x00);
+                extra.insert(extra.end(), f.Noise.begin(), f.Noise.end());
+            }
+            if (f.Later) return {{answer, 0}, {extra, later}};
+            Bytes b = answer;
+            b.insert(b.end(), extra.begin(), extra.end());
+            return {{b, 0}};
+        }
+        case Fault::Delay:
+            return {{answer, f.DelayMs}};
+        case Fault::Cut:
+            return {{Bytes(answer.begin(),
+                           answer.begin() +
+                               Uniform(rng, 0, static_cast<std::int64_t>(answer.size()) - 1)),
+                     0}};
+        case Fault::Split: {
+            const auto at = Uniform(rng, 0, static_cast<std::int64_t>(answer.size()));
+            return {{Bytes(answer.begin(), answer.begin() + at), 0},
+                    {Bytes(answer.begin() + at, answer.end()), 0}};
+        }
+        case Fault::HangUp:
+            break;
+    }
+    return {{answer, 0}};
+}
+
+bool NamesASlot(const std::string& status) {
+    if (status == core::texts::Ok1) return false;
+    for (const char* name : {"A1", "A2", "B1", "B2"})
+        if (status.find(name) != std::string::npos) return true;
+    return false;
+}
+
+void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, long (&faulted)[2]) {
+    Rng rng(seed * 0xD1B54A32D192ED03ULL + static_cast<std::uint64_t>(index));
+    Case c;
+    c.Seed = seed;
+    c.Index = index;
+    c.CasesVariable = "BRIO_MODEL_LINE_CASES";
+    // Small modules, whole pages: the faults are the subject here.
+    c.Module.Page = Block * Uniform(rng, 1, 4);
+    c.Module.Memory = c.Module.Page * Uniform(rng, 4, 64);
+    sim::Module module(ConfigOf(c.Module));
+    Program p(module);
+    const auto reply = p.link.Identify();
+    if (!reply) {
+        findings.Note("identify answered", c, "no identify reply");
+        return;
+    }
+    p.state.MemorySize = static_cast<std::int32_t>(reply->MemorySize);
+    p.state.PageSize = static_cast<std::int32_t>(reply->PageSize);
+    p.state.ServoTrack.assign(static_cast<std::size_t>(c.Module.Memory / Block), 127);
+    for (auto& t : p.state.ServoTrack)
+        t = static_cast<std::uint8_t>(Uniform(rng, 1, 254));
+
+    // Slots as the loaders leave them: sample values, markers, lengths.
+    for (int s = 1; s <= 4; ++s) {
+        core::SampleDesc_T& d = p.state.Slots[s];
+        d.Used = true;
+        if (Chance(rng, 20)) continue;  // empty
+        const bool three = Chance(rng, 30);
+        d.Loop = three || Chance(rng, 30);
+        d.ThreePhase = three;
+        d.Rate8k = Chance(rng, 30);
+        d.Phase1Len = static_cast<std::int32_t>(Spread(rng, 1, c.Module.Memory / 3));
+        d.Phase2Len = three ? static_cast<std::int32_t>(Uniform(rng, 0, 300)) : 0;
+        d.Phase3Len = three ? static_cast<std::int32_t>(Uniform(rng, 0, 300)) : 0;
+        Bytes data = SampleBytes(rng, d.Phase1Len);
+        for (auto& b : data)
+            b = b == 0 ? 1 : b == 255 ? 254 : b;
+        if (three) {
+            data.push_back(255);
+            data.insert(data.end(), static_cast<std::size_t>(d.Phase2Len), 90);
+            data.push_back(255);
+            data.insert(data.end(), static_cast<std::size_t>(d.Phase3Len), 30);
+        }
+        data.push_back(0);
+        d.TotalLen = static_cast<std::int32_t>(data.size());
+        p.state.SampleData[s] = std::move(data);
+    }
+    c.Final = AllSlots(p);
+
+    LineFault f;
+    f.Kind = static_cast<Fault>(Uniform(rng, 0, 8));
+    f.Transfer = static_cast<int>(Uniform(rng, 0, 2));
+    // Within the transfer's answers (a write's bytes for a hang-up), mostly early ones.
+    std::int64_t bytes = 0;
+    for (const Slot& slot : c.Final)
+        bytes += slot.TotalLen;
+    f.At = f.Kind != Fault::HangUp ? Spread(rng, 1, 8 + bytes / Block) - 1
+           : f.Transfer == 0       ? Uniform(rng, 1, bytes + 40)
+                                   : Uniform(rng, 1, 16 + bytes / Block);
+    f.Later = Chance(rng, 50);
+    f.DelayMs = static_cast<int>(Spread(rng, 1, 6000));
+    f.Noise = SampleBytes(rng, f.Kind == Fault::Stray ? Uniform(rng, 1, 8) : 256);
+    f.Count = f.Kind == Fault::Flood ? static_cast<int>(Spread(rng, 2, 300)) : 1;
+    c.ModeChanges.push_back("line: " + f.Describe());
+
+    // The fault, armed for one transfer.
+    std::int64_t answers = 0;
+    auto arm = [&](int transfer) {
+        answers = 0;
+        p.port.HangUpAt = 0;
+        p.port.Line = nullptr;
+        if (transfer != f.Transfer) return;
+        if (f.Kind == Fault::HangUp) {
+            p.port.HangUpAt = p.port.Sent() + f.At;
+            return;
+        }
+        p.port.Line = [&](const Bytes& answer) {
+            if (answers++ == f.At) return Bend(f, answer, rng);
+            return std::vector<transfer::test::Arrival>{{answer, 0}};
+        };
+    };
+    // Between transfers the line is whole again, and the module is brought out of a slot it
+    // was left inside as the next connect does it.
+    auto settle = [&] {
+        p.port.HangUpAt = 0;
+        p.port.Line = nullptr;
+        // What is still on its way arrives and is dropped.
+        for (int i = 0; i < 8 && p.app.PendingCalls() > 0; ++i)
+            p.app.ProcessMessages();
+        p.link.DiscardQueued();
+        p.link.EndPendingSlot();
+        for (int i = 0; i < 8 && p.app.PendingCalls() > 0; ++i)
+            p.app.ProcessMessages();
+        p.link.DiscardQueued();
+    };
+    // How the faulted transfer ended, for the slice's summary.
+    auto tally = [&](int transfer) {
+        if (transfer == f.Transfer) ++faulted[p.ReportsSuccess() ? 1 : 0];
+    };
+    auto failureNamesASlot = [&](const char* what) {
+        if (!NamesASlot(p.status.SimpleText()))
+            findings.Note(std::string("a failed ") + what + " names the slot", c, p.Report());
+    };
+
+    // The write.
+    const Bytes flashBefore = module.Flash();
+    const auto entriesBefore = module.Directory();
+    const Image expected = Place(c.Module, c.Final, p.state.ServoTrack, false);
+    platform::Control sender("DownLoad", nullptr, {});
+    arm(0);
+    p.dialogs.Shown.clear();
+    p.status.SetSimpleText("");
+    platform::Dispatch([&] { p.write->DownLoadClick(sender); });
+    if (p.ReportsSuccess()) {
+        const std::string difference =
+            ImageDifference(module, expected, flashBefore, entriesBefore);
+        if (!difference.empty() || expected.Loses())
+            findings.Note("a write reports success only when the module holds the image", c,
+                          difference.empty() ? "slots lost by the plan" : difference);
+    } else {
+        failureNamesASlot("write");
+    }
+    tally(0);
+    settle();
+
+    // The verify.
+    arm(1);
+    p.dialogs.Shown.clear();
+    p.status.SetSimpleText("");
+    const Image wouldPlace = Place(c.Module, AllSlots(p), p.state.ServoTrack, false);
+    bool verified = false;
+    platform::Dispatch([&] { verified = p.verify->Verify(); });
+    if (verified) {
+        for (int i = 0; i < 4; ++i) {
+            const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
+            const bool holds = SlotDifference(module, pl, i).empty() && !pl.Loses;
+            const std::string said =
+                transfer::VerdictText(i + 1, p.verify->Result()[static_cast<std::size_t>(i)]);
+            const bool agrees = said == std::string(transfer::SlotName(i + 1)) + ": souhlasí";
+            if (agrees != holds)
+                findings.Note("a verify that runs to its end judges every slot right", c,
+                              "\"" + said + "\"" + (holds ? " but the module holds it" : ""));
+        }
+    } else {
+        failureNamesASlot("verify");
+    }
+    tally(1);
+    settle();
+
+    // The read of every slot.
+    arm(2);
+    for (int s = 1; s <= 4; ++s)
+        p.state.Slots[s].Modified = false;
+    p.dialogs.Shown.clear();
+    p.status.SetSimpleText("");
+    const long requestsBefore = p.port.BlockRequests();
+    const std::int64_t startMs = p.NowMs();
+    platform::Dispatch([&] { p.read->MIUploadallClick(sender); });
+    const long requests = p.port.BlockRequests() - requestsBefore;
+    const std::int64_t memoryBlocks = (c.Module.Memory + Block - 1) / Block;
+    if (requests > memoryBlocks + 3)
+        findings.Note("a read fetches no more than the memory's worth of blocks", c,
+                      std::to_string(requests) + " block requests");
+    const std::int64_t bound =
+        4 * (linklayer::CountedReplyTimeoutMs + linklayer::ModuleLink::QuietMs) +
+        (requests + 4) * linklayer::ReplyTimeoutMs;
+    if (p.NowMs() - startMs > bound)
+        findings.Note("a read ends within its time-outs", c,
+                      std::to_string(p.NowMs() - startMs) + " ms for " + std::to_string(requests) +
+                          " block requests");
+    for (int s = 1; s <= 4; ++s)
+        if (p.state.SampleData[s].size() > static_cast<std::size_t>(c.Module.Memory) + 2 * Block)
+            findings.Note("a read keeps no more than the memory", c,
+                          std::string(transfer::SlotName(s)) + ": " +
+                              std::to_string(p.state.SampleData[s].size()) + " bytes");
+    if (p.ReportsSuccess()) {
+        for (int i = 0; i < 4; ++i) {
+            const ReadBack want = ReadOf(module, i);
+            const std::string name(transfer::SlotName(i + 1));
+            if (want.Damaged)
+                findings.Note("a read reports success only for what the module holds", c,
+                              name + ": the module's read of it is damaged");
+            else if (want.Terminated)
+                if (const std::string diff = ReadDifference(p, want, i + 1); !diff.empty())
+                    findings.Note("a read that reports success returns the module's slots", c,
+                                  name + ": " + diff);
+        }
+    } else {
+        failureNamesASlot("read");
+    }
+    tally(2);
+    // An answer split in two is no fault: everything succeeds as on a whole line.
+    if (f.Kind == Fault::Split && !p.ReportsSuccess() && !wouldPlace.Loses() && !expected.Loses())
+        findings.Note("an answer split in two hand-overs is taken whole", c, p.Report());
 }
 
 std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
@@ -1098,6 +1287,24 @@ TEST(ModelTest, RoundTripsAgreeWithTheModel) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("model: %" PRId64 " cases from %" PRId64 ", seed %" PRIu64 ", %.2f s\n", cases,
                 first, seed, seconds);
+    for (const auto& [invariant, f] : findings.ByInvariant)
+        ADD_FAILURE() << invariant << ": " << f.Count << " case(s); smallest:\n  " << f.Text;
+}
+
+TEST(ModelTest, LineFaultsNeverPassAsSuccess) {
+    const auto seed = static_cast<std::uint64_t>(EnvNumber("BRIO_MODEL_SEED", 20240611));
+    const std::int64_t first = EnvNumber("BRIO_MODEL_FIRST", 0);
+    const std::int64_t cases = EnvNumber("BRIO_MODEL_LINE_CASES", 2000);
+    Findings findings;
+    const auto start = std::chrono::steady_clock::now();
+    long faulted[2] = {0, 0};  // faulted transfers that reported a failure, a success
+    for (std::int64_t i = first; i < first + cases; ++i)
+        RunLineCase(seed, i, findings, faulted);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("line faults: %" PRId64 " cases from %" PRId64 ", seed %" PRIu64
+                ", %.2f s; the faulted transfer failed in %ld, succeeded in %ld\n",
+                cases, first, seed, seconds, faulted[0], faulted[1]);
     for (const auto& [invariant, f] : findings.ByInvariant)
         ADD_FAILURE() << invariant << ": " << f.Count << " case(s); smallest:\n  " << f.Text;
 }

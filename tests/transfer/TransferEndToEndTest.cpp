@@ -358,27 +358,30 @@ TEST_F(TransferEndToEnd, AnEndMarkerSentOnItsOwnAsThe256thByteWaitsForCheckAndRe
     }
 }
 
-TEST_F(TransferEndToEnd, AFloodOfBlocksThatNeverEndStopsAtTheMemory) {
-    // A module that keeps sending blocks, each announcing more: the read ends at the most a
-    // slot can hold, with Samp2 and '!', and keeps no more than that.
+TEST_F(TransferEndToEnd, AFloodOfBlocksFailsTheSlotAtItsSecondBlockAndEndsTheRead) {
+    // A module that answers every block request with four blocks, none the last: the
+    // second block of an answer is one too many. Reading all slots fails A1 with Samp2,
+    // ends its read with '!' and asks for no later slot.
     sim::RunnerOptions options;
     options.Config.MemorySize = 65536;
     options.Config.PageSize = 256;
     options.Config.Faults.FloodBlocks = 4;
     Connect(options);
-    Runner->WithModule([](sim::Module& m) { m.Directory()[2] = sim::SlotEntry{0, 0xFFFFFF, 0}; });
-    UserClick(*Form->Slot[3].Upload);
-    ASSERT_FALSE(Texts().empty());
-    EXPECT_EQ(Texts()[0], texts::Samp2);
-    EXPECT_EQ(Form->Status.SimpleText(), "Čtení selhalo: B1 – data vzorku poškozena");
-    EXPECT_LE(Data(3).capacity(), 65536u + 256u);
-    EXPECT_LE(SlotDesc(3).TotalLen, static_cast<std::int32_t>(Data(3).size()));
+    Runner->WithModule([](sim::Module& m) { m.Directory()[0] = sim::SlotEntry{0, 0xFFFFFF, 0}; });
+    const std::size_t before = Runner->Received().size();
+    UserClick(*Form->MIUploadall);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(texts::Samp2)});
+    EXPECT_EQ(Form->Status.SimpleText(),
+              "Čtení selhalo: A1 – data vzorku poškozena; A2, B1, B2 – nečteno");
+    EXPECT_LE(Data(1).size(), 3u * 256u);
     EXPECT_TRUE(Unlocked());
-    const std::size_t count = Runner->Received().size();
-    Runner->WaitForReceived(count + 1, 300ms);
-    const auto r = Runner->Received();
+    Runner->WaitForReceived(before + 4, 300ms);
+    const auto all = Runner->Received();
+    const std::vector<std::uint8_t> r(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     EXPECT_EQ(r.back(), 0x21);
-    EXPECT_EQ(std::count(r.begin(), r.end(), 0x2A), 256);  // one request per block it kept
+    EXPECT_EQ(std::count(r.begin(), r.end(), 'R'), 1);
+    // The first answer's second block may come after the next request went out.
+    EXPECT_LE(std::count(r.begin(), r.end(), 0x2A), 2);
 }
 
 TEST_F(TransferEndToEnd, ShortSlotsAreReadBackWhole) {
