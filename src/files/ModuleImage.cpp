@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "files/PhaseSplice.h"
+
 namespace files {
 
 namespace {
@@ -92,9 +94,6 @@ bool InLength(std::uint32_t v) {
 }
 
 constexpr std::array<const char*, core::SlotCount> SlotNames = {"A1", "A2", "B1", "B2"};
-
-// The memory count of a load: a directory of this many bytes plus every slot's TotalLen.
-constexpr std::int64_t DirectoryBytes = 768;
 
 bool IsMarker(std::uint8_t b) {
     return b == core::EndMarker || b == core::PhaseSeparator;

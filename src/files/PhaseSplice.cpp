@@ -9,8 +9,6 @@ namespace files {
 
 namespace {
 
-constexpr std::int64_t DirectoryBytes = 768;
-
 std::int64_t Len(std::int32_t v) {
     return std::max<std::int32_t>(v, 0);
 }

@@ -93,36 +93,44 @@ void SampleImport::LoadPhase(int slot, int phase) {
     LoadPhaseFile(slot, phase, *path);
 }
 
-void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path, bool sayRoom) {
-    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
+std::optional<SampleImport::SampleFile> SampleImport::OpenSampleFile(const std::string& path) {
     const std::string_view ext = PathExtension(path);
     const bool wav = ext == ".wav";
     if (!wav && ext != ".raw" && ext != ".pcm") {
         ShowError(texts::Datei1);
-        return;
+        return std::nullopt;
     }
-
-    int fd = -1;
-    if (int err = files_.OpenRead(path, fd)) {
+    SampleFile file;
+    if (int err = files_.OpenRead(path, file.Fd)) {
         ShowOpenError(path, err);
-        return;
+        return std::nullopt;
     }
+    if (int err = files_.Size(file.Fd, file.Size)) {
+        files_.Close(file.Fd);
+        ShowIoError(err);
+        return std::nullopt;
+    }
+    file.Length = file.Size;
+    if (wav) {
+        // A refused header has shown its message and closed the file.
+        const auto dataLength = ReadWavHeader(file.Fd);
+        if (!dataLength) return std::nullopt;
+        file.Length = *dataLength;
+        file.DataStart = static_cast<std::int64_t>(WavHeaderSize);
+    }
+    return file;
+}
+
+void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path, bool sayRoom) {
+    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
+    const std::optional<SampleFile> file = OpenSampleFile(path);
+    if (!file) return;
+    const int fd = file->Fd;
     auto fail = [&](int err) {
         files_.Close(fd);
         if (err != 0) ShowIoError(err);
     };
-
-    std::int64_t fileSize = 0;
-    if (int err = files_.Size(fd, fileSize)) return fail(err);
-    std::int64_t length = fileSize;
-    std::int64_t dataStart = 0;
-    if (wav) {
-        const auto dataLength = ReadWavHeader(fd);
-        if (!dataLength) return;
-        length = *dataLength;
-        dataStart = static_cast<std::int64_t>(WavHeaderSize);
-    }
-
+    const std::int64_t length = file->Length;
     if (!FitsAfterLoad(state_, slot, phase, length)) {
         files_.Close(fd);
         ShowError(sayRoom ? TooLongText(state_, slot, phase, length) : std::string(texts::Flash1));
@@ -130,7 +138,7 @@ void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path, b
     }
     if (length <= 0) return fail(0);
     // A header may promise more than the file holds: refuse before anything is allocated.
-    if (length > fileSize - dataStart) return fail(ShortFileError);
+    if (length > file->Size - file->DataStart) return fail(ShortFileError);
 
     core::SampleDesc_T& desc = state_.Slots[slot];
     const SplicePlan plan = PlanSplice(desc, phase, length);
@@ -146,39 +154,22 @@ std::optional<core::ByteBuffer> SampleImport::ReadSampleValues(int slot, int pha
                                                                const std::string& path,
                                                                std::int64_t limit) {
     if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return std::nullopt;
-    const std::string_view ext = PathExtension(path);
-    const bool wav = ext == ".wav";
-    if (!wav && ext != ".raw" && ext != ".pcm") {
-        ShowError(texts::Datei1);
-        return std::nullopt;
-    }
-    int fd = -1;
-    if (int err = files_.OpenRead(path, fd)) {
-        ShowOpenError(path, err);
-        return std::nullopt;
-    }
+    const std::optional<SampleFile> file = OpenSampleFile(path);
+    if (!file) return std::nullopt;
+    const int fd = file->Fd;
     auto fail = [&](int err) -> std::optional<core::ByteBuffer> {
         files_.Close(fd);
         if (err != 0) ShowIoError(err);
         return std::nullopt;
     };
-    std::int64_t fileSize = 0;
-    if (int err = files_.Size(fd, fileSize)) return fail(err);
-    std::int64_t length = fileSize;
-    std::int64_t dataStart = 0;
-    if (wav) {
-        const auto dataLength = ReadWavHeader(fd);
-        if (!dataLength) return std::nullopt;
-        length = *dataLength;
-        dataStart = static_cast<std::int64_t>(WavHeaderSize);
-    }
+    const std::int64_t length = file->Length;
     if (length > limit) {
         files_.Close(fd);
         ShowError(TooLongText(state_, slot, phase, length));
         return std::nullopt;
     }
     if (length <= 0) return fail(0);
-    if (length > fileSize - dataStart) return fail(ShortFileError);
+    if (length > file->Size - file->DataStart) return fail(ShortFileError);
     core::ByteBuffer values(static_cast<std::size_t>(length));
     if (int err = files_.ReadFully(fd, values.data(), values.size())) return fail(err);
     files_.Close(fd);

@@ -64,6 +64,17 @@ public:
     std::optional<std::uint32_t> ReadWavHeader(int fd);
 
 private:
+    // An open file of a kind the loaders take: its descriptor, size, and where its sample
+    // values start and how many there are.
+    struct SampleFile {
+        int Fd = -1;
+        std::int64_t Size = 0;
+        std::int64_t DataStart = 0;
+        std::int64_t Length = 0;
+    };
+    // Opens a RAW, PCM or module WAV file and finds its sample values; a refusal shows its
+    // message and leaves nothing open.
+    std::optional<SampleFile> OpenSampleFile(const std::string& path);
     void ShowError(std::string_view text);
     void ShowIoError(int err);
     // A failed open: the I/O error, or the refusal of a name that is no regular file.
