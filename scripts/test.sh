@@ -1,24 +1,52 @@
 #!/usr/bin/env bash
 # The whole test suite: a normal build, an AddressSanitizer + UndefinedBehaviorSanitizer
 # build, and the thread tests under ThreadSanitizer (without Qt).
+#
+# The builds go through ccache (its folder outside the checkout, ~/.cache/ccache unless
+# CCACHE_DIR says otherwise), so a second run, another clone or a CI run on the same machine
+# compiles only what changed; they link with mold when it is installed, and the test
+# binaries share one precompiled header. Each build builds what it runs: the sanitizer
+# builds only the test binaries and the programs the tests start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh ccache mold
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIO_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+# Paths below the checkout are hashed relative to it, and the working folder is left out,
+# so that clones in other folders share the cache. The precompiled header needs the
+# sloppiness ccache documents for it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+common=(-G Ninja -DBRIO_WERROR=ON -DBRIO_PCH=ON)
+command -v ccache >/dev/null && common+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+command -v mold >/dev/null && common+=(-DBRIO_LINKER=mold)
 
-# The sanitizer builds keep line tables only (-g1): their reports name files and lines, and
-# they compile quicker than with full debug information.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-      -DBRIO_SANITIZE=address -DBRIO_WITH_BENCH=OFF -DBRIO_WERROR=ON >/dev/null
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Timings of each stage, on standard error at the end.
+timings=()
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  timings+=("$name $((SECONDS - start)) s")
+}
+trap 'printf "test.sh: %s\n" "${timings[@]}" >&2' EXIT
+
+# The normal build keeps line tables only (-g1), like the sanitizer builds: test reports
+# name files and lines, and it compiles a third quicker than with full debug information.
+cmake -S . -B build "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+stage "normal build" cmake --build build -j "$jobs"
+stage "normal tests" env QT_QPA_PLATFORM=offscreen \
+  ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+      -DBRIO_SANITIZE=address -DBRIO_WITH_BENCH=OFF >/dev/null
+stage "ASan build" cmake --build build-asan -j "$jobs" --target test_binaries
+stage "ASan tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-      -DBRIO_SANITIZE=thread -DBRIO_WITH_QT=OFF -DBRIO_WITH_BENCH=OFF -DBRIO_WERROR=ON >/dev/null
-cmake --build build-tsan -j "$jobs" --target thread_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
+cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+      -DBRIO_SANITIZE=thread -DBRIO_WITH_QT=OFF -DBRIO_WITH_BENCH=OFF >/dev/null
+stage "TSan build" cmake --build build-tsan -j "$jobs" --target thread_tests
+stage "TSan tests" env TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
