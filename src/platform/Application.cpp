@@ -8,6 +8,11 @@ void Application::SetHint(std::string hint) {
     if (OnHint) OnHint();
 }
 
+Clock& Application::GetClock() {
+    static SteadyClock steady;
+    return steady;
+}
+
 void Application::Run() {
     while (!Terminated())
         HandleMessage();

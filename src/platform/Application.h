@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/Clock.h"
+
 namespace platform {
 
 enum class Cursor { Default, HourGlass };
@@ -36,6 +38,10 @@ public:
     // Repeating timers on the UI thread. Returns an id for StopTimer.
     virtual int StartTimer(int intervalMs, std::function<void()> tick) = 0;
     virtual void StopTimer(int id) = 0;
+    // The time the timers run on. Waits that end at a time-out rather than at a timer (the
+    // serial component's) measure it here too, so that on a test's manual clock they pass
+    // as the timers do. The steady clock unless the application runs on another.
+    virtual Clock& GetClock();
 
     virtual ScreenSize PrimaryScreen() const = 0;
     // What a top-level window's frame and title bar add to its client area (width,

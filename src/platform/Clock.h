@@ -1,6 +1,7 @@
 #pragma once
-// Time source of the headless application. Tests use ManualClock, on which waiting for a
-// timer jumps the clock forward instead of sleeping.
+// Time source of the application's timers and of the serial component's time-outs. Tests
+// use ManualClock, on which waiting for a deadline jumps the clock forward instead of
+// sleeping.
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,15 @@ public:
     // Waits on cv (lock held) until notified or the deadline passes.
     virtual void WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                            TimePoint deadline) = 0;
+    // Waits until the deadline has passed, with nothing to end the wait early: a pause
+    // between looks at something no event announces.
+    void SleepUntil(TimePoint deadline) {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (Now() < deadline)
+            WaitUntil(cv, lock, deadline);
+    }
 };
 
 class SteadyClock : public Clock {

@@ -35,7 +35,7 @@ public:
     void Terminate() override;
     bool Terminated() const override;
 
-    Clock& GetClock() { return *clock_; }
+    Clock& GetClock() override { return *clock_; }
     // Count of HandleMessage calls that had to block: lets tests see that waits block.
     // Both counts may be read from any thread.
     long BlockedWaits() const;

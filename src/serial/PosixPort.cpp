@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -60,7 +61,7 @@ speed_t StandardSpeed(std::uint32_t rate) {
 
 }  // namespace
 
-PosixPort::PosixPort(SysCalls& sys) : sys_(sys) {
+PosixPort::PosixPort(SysCalls& sys, platform::Clock& clock) : sys_(sys), clock_(clock) {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -343,12 +344,12 @@ bool PosixPort::WaitWritable(int timeoutMs) {
 }
 
 int PosixPort::Purge() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DrainMs);
+    const auto until = clock_.Now() + std::chrono::milliseconds(DrainMs);
     int queued = 0;
     int asked = 0;
-    while ((asked = Ioctl(TIOCOUTQ, &queued)) == 0 && queued > 0 &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The driver announces no drop in its queue: it is looked at every few milliseconds.
+    while ((asked = Ioctl(TIOCOUTQ, &queued)) == 0 && queued > 0 && clock_.Now() < until)
+        clock_.SleepUntil(std::min(clock_.Now() + std::chrono::milliseconds(2), until));
     // Only output that is still queued is discarded. A driver that reports nothing queued
     // may still hold what was written last: a pty hands it to the other side's input,
     // and flushing our output there throws away what the other side has not read yet (the

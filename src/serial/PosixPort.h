@@ -13,6 +13,7 @@
 
 #include <linux/serial.h>
 
+#include "platform/Clock.h"
 #include "serial/LineSettings.h"
 #include "serial/SysCalls.h"
 
@@ -20,7 +21,8 @@ namespace serial {
 
 class PosixPort {
 public:
-    explicit PosixPort(SysCalls& sys);
+    // The close's wait for queued output is measured on `clock`.
+    PosixPort(SysCalls& sys, platform::Clock& clock);
     ~PosixPort();
     PosixPort(const PosixPort&) = delete;
     PosixPort& operator=(const PosixPort&) = delete;
@@ -128,6 +130,7 @@ private:
     void DrainWake();
 
     SysCalls& sys_;
+    platform::Clock& clock_;
     std::atomic<int> fd_{-1};
     // The driver's serial settings before RequestLowLatency changed them.
     bool driverChanged_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -36,10 +37,11 @@ bool DeviceGone(int code) {
 TSerial::TSerial(platform::Application& app, platform::Dialogs& dialogs, PortDirectory& directory,
                  SysCalls& sys)
     : app_(app),
+      clock_(app.GetClock()),
       dialogs_(dialogs),
       directory_(directory),
       sys_(sys),
-      portLayer_(std::make_unique<PosixPort>(sys)),
+      portLayer_(std::make_unique<PosixPort>(sys, clock_)),
       EventThread(std::make_unique<TEventThread>(*this, *portLayer_)) {}
 
 TSerial::~TSerial() {
@@ -63,11 +65,11 @@ TSerial::~TSerial() {
     // A retired port whose close waits for output the adapter cannot send (a driver that
     // lets the close wait, and no right to shorten the wait) must not hold the program's
     // exit: after a while its thread is left to finish alone, and what it uses with it.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RetiredWaitMs);
+    const auto until = clock_.Now() + std::chrono::milliseconds(RetiredWaitMs);
     for (auto& old : retired_) {
         if (!old.Thread->Started()) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - clock_.Now());
         if (PumpUntil([&old] { return old.Thread->Finished(); },
                       static_cast<int>(std::max<long long>(left.count(), 1))))
             continue;
@@ -242,7 +244,7 @@ void TSerial::RetirePort() {
     portLayer_->Release();
     EventThread->Retire();
     retired_.push_back({std::move(portLayer_), std::move(EventThread)});
-    portLayer_ = std::make_unique<PosixPort>(sys_);
+    portLayer_ = std::make_unique<PosixPort>(sys_, clock_);
     EventThread = std::make_unique<TEventThread>(*this, *portLayer_);
     // The flag is the new thread's from now on; the retired one no longer writes it.
     ThreadWaiting = false;
@@ -306,13 +308,15 @@ void TSerial::OnUiThread(const std::function<void()>& fn) {
 }
 
 bool TSerial::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = clock_.Now() + std::chrono::milliseconds(timeoutMs);
     const bool onUi = app_.IsUiThread();
     for (;;) {
         if (done()) return true;
         if (onUi) app_.ProcessMessages();
         if (done()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
+        if (clock_.Now() >= until) return false;
+        // What is waited for is another thread's step: the pause between looks is real
+        // time, whatever the clock.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -339,24 +343,25 @@ std::int32_t TSerial::ReadByte(std::uint8_t& b) {
     return result;
 }
 
-bool TSerial::WaitForRoom(std::chrono::steady_clock::time_point until) {
+bool TSerial::WaitForRoom(platform::Clock::TimePoint until) {
     while (active_ && !portLayer_->WaitWritable(0)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              until - std::chrono::steady_clock::now())
-                              .count();
+        // Rounded up: the time is not over while part of a millisecond is left.
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - clock_.Now()).count();
         if (left <= 0) return false;
         if (!app_.IsUiThread()) {
             portLayer_->WaitWritable(static_cast<int>(std::min<long long>(left, FullQueuePollMs)));
             continue;
         }
-        WaitForRoomStep(static_cast<int>(left));
+        WaitForRoomStep(static_cast<int>(std::min<long long>(left, INT_MAX)));
     }
     return true;
 }
 
 void TSerial::WaitForRoomStep(int timeoutMs) {
-    // The event loop blocks until an event comes; a watcher thread makes room in the port,
-    // or the end of the time, such an event. It gets the descriptor and the seam by value,
+    // The event loop blocks until an event comes. A watcher thread makes room in the port
+    // such an event, and a timer of the application the end of the time, which thus passes
+    // on the application's clock. The watcher gets the descriptor and the seam by value,
     // not the port object, which a handler run here may retire.
     const int cancel = ::eventfd(0, EFD_CLOEXEC);
     if (cancel < 0) {
@@ -365,10 +370,12 @@ void TSerial::WaitForRoomStep(int timeoutMs) {
         portLayer_->WaitWritable(std::min(timeoutMs, FullQueuePollMs));
         return;
     }
-    std::thread watcher([&app = app_, &sys = sys_, fd = portLayer_->Fd(), cancel, timeoutMs] {
-        if (PosixPort::WaitRoomOrCancel(sys, fd, cancel, timeoutMs)) app.Post([] {});
+    std::thread watcher([&app = app_, &sys = sys_, fd = portLayer_->Fd(), cancel] {
+        if (PosixPort::WaitRoomOrCancel(sys, fd, cancel, -1)) app.Post([] {});
     });
+    const int timer = app_.StartTimer(timeoutMs, [] {});
     auto stopWatcher = [&] {
+        app_.StopTimer(timer);
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(cancel, &one, sizeof one);
         watcher.join();
@@ -425,7 +432,7 @@ void TSerial::DrainOutgoing() {
     std::array<std::uint8_t, RunBytes> run;
     // The time the port has to take bytes again counts from the first refusal; any
     // progress starts it afresh.
-    std::optional<std::chrono::steady_clock::time_point> stallEnds;
+    std::optional<platform::Clock::TimePoint> stallEnds;
     while (!outgoing_.empty()) {
         if (!active_) {
             // Closed by a handler while bytes waited: they cannot go out any more.
@@ -452,10 +459,9 @@ void TSerial::DrainOutgoing() {
             outgoing_.clear();
             return;
         }
-        if (!stallEnds)
-            stallEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_);
+        if (!stallEnds) stallEnds = clock_.Now() + std::chrono::milliseconds(timeout_);
         const auto until = *stallEnds;
-        if (waitOnTxFull_ && std::chrono::steady_clock::now() < until) {
+        if (waitOnTxFull_ && clock_.Now() < until) {
             // Keep the window alive until it has room again, but not for ever: a stalled
             // device (a cdc-acm line whose far end stopped reading reports room only once
             // its queue is almost empty) would hold the operation for good. A handler run
@@ -469,9 +475,10 @@ void TSerial::DrainOutgoing() {
         // is not reported either.
         bool room = false;
         if (waitTxComplete_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            room = left.count() > 0 && portLayer_->WaitWritable(static_cast<int>(left.count()));
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(until - clock_.Now()).count();
+            room = left > 0 &&
+                   portLayer_->WaitWritable(static_cast<int>(std::min<long long>(left, INT_MAX)));
         }
         if (room) continue;
         outgoing_.clear();

@@ -9,6 +9,9 @@
 // are single atomics; the close handshake is Closing and ThreadWaiting. Errors found on
 // the event thread are reported through a hand-over, so ErrorCode, the dialogs and OnError
 // only ever run on the UI thread.
+//
+// Time: every time-out the component measures (a stalled write, the close's waits for the
+// event thread and for queued output) runs on the application's clock, as its timers do.
 
 #include <array>
 #include <atomic>
@@ -182,8 +185,9 @@ private:
     // port is closed or `until` has passed (false: no room in time). On the UI thread it
     // blocks on the event loop; once the application has ended it ends the waiting
     // operation through a silent abort.
-    bool WaitForRoom(std::chrono::steady_clock::time_point until);
-    // UI thread: one event, waited for until one comes, the port has room or timeoutMs.
+    bool WaitForRoom(platform::Clock::TimePoint until);
+    // UI thread: one event, waited for until one comes, the port has room or timeoutMs has
+    // passed on the application's clock.
     void WaitForRoomStep(int timeoutMs);
     // Writes the queued outgoing bytes in order until none is left.
     void DrainOutgoing();
@@ -197,6 +201,7 @@ private:
     void ReapRetired();
 
     platform::Application& app_;
+    platform::Clock& clock_;
     platform::Dialogs& dialogs_;
     PortDirectory& directory_;
     SysCalls& sys_;

@@ -47,6 +47,15 @@ protected:
         Serial->SetActive(true);
         ASSERT_TRUE(Serial->Active());
     }
+    // Waits, without running events, until the event thread has handed a call over.
+    bool HandOverQueued() {
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (App.PendingCalls() == 0) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
     // Runs the UI thread for a while, as the program's waits do.
     void PumpFor(std::chrono::milliseconds time) {
         const auto until = std::chrono::steady_clock::now() + time;
@@ -364,13 +373,18 @@ TEST_F(ThreadFixture, MessageModeWithoutHandlerHoldsABoundedAmountAndLeavesTheRe
     Open();
     const std::vector<std::uint8_t> chunk(4096, 0x55);
     std::size_t sent = 0;
+    // Sending ends once the line has taken nothing for a while: full.
     const auto until = std::chrono::steady_clock::now() + 1500ms;
-    while (sent < (1u << 20) && std::chrono::steady_clock::now() < until) {
+    auto lastTaken = std::chrono::steady_clock::now();
+    while (sent < (1u << 20) && std::chrono::steady_clock::now() < until &&
+           std::chrono::steady_clock::now() - lastTaken < 200ms) {
         const ssize_t n = ::write(Line.Master, chunk.data(), chunk.size());
-        if (n > 0)
+        if (n > 0) {
             sent += static_cast<std::size_t>(n);
-        else
+            lastTaken = std::chrono::steady_clock::now();
+        } else {
             PumpFor(2ms);
+        }
     }
     PumpFor(100ms);
     EXPECT_LT(sent, 1u << 20);
@@ -406,7 +420,7 @@ TEST_F(ThreadFixture, CloseWithAHandOverPendingRunsItAndReturns) {
     Open();
     Line.Send({1});
     // The thread is now waiting for the UI thread, which does not pump.
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(HandOverQueued());
     const auto start = std::chrono::steady_clock::now();
     Serial->SetActive(false);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
@@ -424,7 +438,7 @@ TEST_F(ThreadFixture, DestructionWithAHandOverPendingDoesNotDeadlock) {
     Serial->OnRxData = [&](TSerial&) { ++calls; };
     Open();
     Line.Send({1, 2, 3});
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(HandOverQueued());
     const auto start = std::chrono::steady_clock::now();
     Serial.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
@@ -477,12 +491,12 @@ TEST_F(ThreadFixture, FailingEventWaitIsReportedOnceAndTheLoopGoesOn) {
     // The wait in which the thread sits now is past the seam; the next three fail.
     Sys.Fail(ScriptedSysCalls::OpPoll, ENOMEM, 3);
     Line.Send({0x31});
-    PumpFor(500ms);
-    EXPECT_EQ(Errors, std::vector<int>{ENOMEM});
-    EXPECT_EQ(got, ByteString{0x31});
+    ASSERT_TRUE(PumpUntil(App, [&] { return got == ByteString{0x31}; }));
+    // This byte reaches the handler only once the thread has gone through every failed
+    // wait, each followed by its pause: whatever those failures report is in by then.
     Line.Send({0x33});
     EXPECT_TRUE(PumpUntil(App, [&] { return got == (ByteString{0x31, 0x33}); }));
-    EXPECT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors, std::vector<int>{ENOMEM});
 }
 
 // A handler that the thread handed over closes the port, or changes a setting that reopens

@@ -106,7 +106,8 @@ TEST_F(ProbeFixture, FreePortIsOpenableWithoutBeingOpened) {
     termios after{};
     ASSERT_EQ(::tcgetattr(pty.Master, &after), 0);
     EXPECT_TRUE(SameSettings(before, after));
-    PosixPort port(Sys);
+    platform::SteadyClock clock;
+    PosixPort port(Sys, clock);
     EXPECT_EQ(port.Open(pty.SlavePath), 0);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -23,11 +24,61 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "serial/PortDirectory.h"
 #include "serial/SysCalls.h"
 #include "serial/TSerial.h"
 
 namespace serial::test {
+
+// Real time plus the time the test skipped. While skipping, a wait for a deadline on the
+// clock (an application timer, the component's time-outs) moves the clock there at once
+// instead of sleeping, as on ManualClock; whatever is not waited for on the clock (other
+// threads, the kernel, the component's waits for its event thread) keeps real time, so
+// a wait the test does not skip still ends.
+class TestClock : public platform::Clock {
+public:
+    TimePoint Now() override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return std::chrono::steady_clock::now() + skipped_;
+    }
+    void WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                   TimePoint deadline) override {
+        std::chrono::steady_clock::duration skipped;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            const TimePoint now = std::chrono::steady_clock::now() + skipped_;
+            if (skipping_) {
+                if (deadline > now) skipped_ += deadline - now;
+                return;
+            }
+            skipped = skipped_;
+        }
+        cv.wait_until(lock, deadline - skipped);
+    }
+    // Only the test's waits for the component's own time-outs skip: a test that waits for
+    // the line with a timer as its bound needs that bound in real time.
+    void SetSkipping(bool skipping) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        skipping_ = skipping;
+    }
+    void Advance(std::chrono::milliseconds time) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        skipped_ += time;
+    }
+    std::chrono::milliseconds Skipped() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(skipped_);
+    }
+    long long MsSince(TimePoint start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Now() - start).count();
+    }
+
+private:
+    std::mutex mutex_;
+    bool skipping_ = false;
+    std::chrono::steady_clock::duration skipped_{0};
+};
 
 // A private temporary folder, removed with everything in it.
 class TempDir {
@@ -190,8 +241,10 @@ public:
         return SysCalls::Open(path, flags);
     }
     // Hooks for tests that need a call to meet another thread's step; set them before the
-    // port opens. OnRead answers an errno value to fail the read with, or 0.
+    // port opens. OnRead answers an errno value to fail the read with, or 0; OnWrite runs
+    // before every write.
     std::function<int()> OnRead;
+    std::function<void()> OnWrite;
     std::function<void(unsigned long request, void* argument)> OnIoctl;
 
     ssize_t Read(int fd, void* buffer, size_t count) override {
@@ -201,6 +254,7 @@ public:
         return Noted(SysCalls::Read(fd, buffer, count));
     }
     ssize_t Write(int fd, const void* buffer, size_t count) override {
+        if (OnWrite) OnWrite();
         int e = 0;
         if (Full()) return 0;
         if (Take(OpWrite, e)) return e == 0 ? 0 : Failed(e);

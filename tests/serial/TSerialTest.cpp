@@ -31,7 +31,8 @@ protected:
         return t;
     }
 
-    platform::HeadlessApplication App;
+    std::shared_ptr<TestClock> Clock = std::make_shared<TestClock>();
+    platform::HeadlessApplication App{Clock};
     platform::ScriptedDialogs Dialogs;
     FakeMachine Machine;
     Pty Line;
@@ -232,10 +233,12 @@ TEST_F(SerialFixture, AReportThatEndsTheOperationLeavesTheComponentWhole) {
     ASSERT_TRUE(PumpUntil(App, [&] { return received == 2; }));
 
     // A failed flush at the close (of output that could not leave): reported, and the port
-    // is closed all the same.
+    // is closed all the same. The time the close lets the output leave is skipped.
     Sys.SetOutQueue(5);
     Sys.Fail(ScriptedSysCalls::OpTcFlush, EINVAL);
+    Clock->SetSkipping(true);
     platform::Dispatch([&] { Serial.SetActive(false); });
+    Clock->SetSkipping(false);
     Sys.SetOutQueue(-1);
     EXPECT_EQ(reports, 2);
     EXPECT_FALSE(Serial.Active());
@@ -443,8 +446,11 @@ TEST_F(SerialFixture, WriteThatStaysPendingIsRecordedButNeverReported) {
     Serial.SetTimeout(50);
     Serial.SetActive(true);
     Sys.FailAlways(ScriptedSysCalls::OpWrite, EAGAIN);
+    // Every refused write takes 10 ms of the time-out, on the clock.
+    Sys.OnWrite = [this] { Clock->Advance(std::chrono::milliseconds(10)); };
     Serial.WriteByte(0x11);
     Serial.Flush();
+    Sys.OnWrite = nullptr;
     Sys.Clear();
     EXPECT_EQ(Serial.ErrorCode(), EAGAIN);
     EXPECT_TRUE(Dialogs.Shown.empty());

@@ -234,13 +234,9 @@ protected:
         Serial->SetActive(true);
         ASSERT_TRUE(Serial->Active());
     }
-    static long long MsSince(std::chrono::steady_clock::time_point start) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start)
-            .count();
-    }
 
-    platform::HeadlessApplication App;
+    std::shared_ptr<TestClock> Clock = std::make_shared<TestClock>();
+    platform::HeadlessApplication App{Clock};
     platform::ScriptedDialogs Dialogs;
     FakeMachine Machine;
     Pty Line;
@@ -253,9 +249,12 @@ TEST_F(AdapterFixture, CloseWithOutputTheAdapterCannotSendReturnsAtOnceAndThePor
     Open();
     const int first = Sys.PortFd();
     Sys.Hold(64);
-    const auto start = std::chrono::steady_clock::now();
+    // The time the close lets the output leave is skipped; the kernel's wait for it is not.
+    Clock->SetSkipping(true);
+    const auto start = Clock->Now();
     Serial->SetActive(false);
-    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_LT(Clock->MsSince(start), 1000);
+    Clock->SetSkipping(false);
     EXPECT_FALSE(Serial->Active());
     // The marks are off the device at once: it opens again while the old descriptor's
     // close still waits in the kernel.
@@ -291,24 +290,52 @@ TEST_P(DriverSettings, AreAskedForAtTheOpenAndGivenBackAtTheClose) {
 INSTANTIATE_TEST_SUITE_P(AsUserAndAsAdmin, DriverSettings, ::testing::Values(false, true),
                          [](const auto& param) { return param.param ? "Admin" : "User"; });
 
+// Posts one event after `after`, unless cancelled first.
+class LateEvent {
+public:
+    LateEvent(platform::Application& app, std::chrono::milliseconds after)
+        : thread_([this, &app, after] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!cancel_.wait_for(lock, after, [this] { return cancelled_; })) app.Post([] {});
+          }) {}
+    ~LateEvent() {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            cancelled_ = true;
+        }
+        cancel_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cancel_;
+    bool cancelled_ = false;
+    std::thread thread_;
+};
+
 TEST_F(AdapterFixture, WriteToAStalledCdcAcmLineEndsAfterTheTimeoutWithItsCause) {
     Serial->SetTimeout(300);
     Open();
     Sys.Stall(true);
-    // A writer that waits on the event loop for ever would only be woken by an event: one
-    // comes after the stall has ended.
-    std::thread late([this] {
-        std::this_thread::sleep_for(3500ms);
-        App.Post([] {});
-    });
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 300; ++i)
-        Serial->WriteByte(static_cast<std::uint8_t>(i));
-    Serial->Flush();
-    const long long ms = MsSince(start);
-    late.join();
-    EXPECT_GE(ms, 250);
+    // The time-out passes on the clock, without the test waiting it out.
+    Clock->SetSkipping(true);
+    long long ms = 0;
+    {
+        // A writer that waits on the event loop for ever would only be woken by an event:
+        // one comes after the stall has ended.
+        LateEvent late(App, 3500ms);
+        const auto start = Clock->Now();
+        for (int i = 0; i < 300; ++i)
+            Serial->WriteByte(static_cast<std::uint8_t>(i));
+        Serial->Flush();
+        ms = Clock->MsSince(start);
+    }
+    Clock->SetSkipping(false);
+    EXPECT_GE(ms, 300);
     EXPECT_LT(ms, 2000);
+    // Measured on the application's clock: the wait was skipped, not slept.
+    EXPECT_GT(Clock->Skipped(), 0ms);
     EXPECT_EQ(Errors, std::vector<int>{ETIMEDOUT});
     EXPECT_TRUE(Serial->Active());
     // The line that takes bytes again serves the next operation.
