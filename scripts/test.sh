@@ -9,6 +9,8 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIO_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+# The normal build's programs on the kernel's own serial drivers, in a virtual machine.
+scripts/vm-test.sh build
 
 # The sanitizer builds keep line tables only (-g1): their reports name files and lines, and
 # they compile quicker than with full debug information.
