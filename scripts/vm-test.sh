@@ -31,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-for program in "$build/src/app/brioprog-cli" "$build/sim/brioprog-sim" "$build/tests/vm/vm-count-writes"; do
+for program in "$build/src/app/brioprog-cli" "$build/sim/brioprog-sim" "$build/tests/vm/vm-count-writes" "$build/tests/vm/vm-port-numbers"; do
   [ -x "$program" ] || { say "FAILED: $program is not built"; exit 1; }
 done
 
@@ -127,7 +127,7 @@ kill "${pids[-1]}"
 
 # ---- The initramfs: busybox, the two programs (stripped) with their libraries, the modules.
 cp /bin/busybox "$root/bin/busybox"
-for program in "$cli" "$sim" "$count"; do
+for program in "$cli" "$sim" "$count" "$build/tests/vm/vm-port-numbers"; do
   strip -o "$root/bin/$(basename "$program")" "$program"
   ldd "$program" | awk '/=> \// {print $3} /^\t\/lib/ {print $1}'
 done | sort -u | while read -r lib; do
@@ -141,7 +141,8 @@ printf '%s\n' 'ttyUSB[0-9]* 0:0 660 */bin/mdev-byid' 'ttyACM[0-9]* 0:0 660 */bin
 (cd "$root" && find . | cpio -o -H newc --quiet) >"$work/initrd"
 
 # ---- The machine. Its console is QEMU's stdout (a FIFO read below); the monitor takes
-# device_del/device_add on a pipe. The module's sockets must have their far side connected
+# device_del/device_add on a pipe. The FTDI has a serial number of its own, as a real one has in
+# its EEPROM (QEMU's default names the USB port, which a replug may change). The module's sockets must have their far side connected
 # before the guest starts (QEMU waits for it: wait=on), or no ttyUSB0 appears.
 mkfifo "$work/console" "$work/mon.in" "$work/mon.out"
 exec 3<>"$work/console"
@@ -156,7 +157,7 @@ timeout -k 5 "$limit" qemu-system-x86_64 -accel "$accel" -nodefaults -no-reboot 
   -chardev socket,id=ftdi,path="$work/ftdi.sock",server=on,wait=on \
   -chardev socket,id=uart,path="$work/uart.sock",server=on,wait=on \
   -chardev pipe,id=mon,path="$work/mon" -mon chardev=mon,mode=readline \
-  -device qemu-xhci,id=xhci -device usb-serial,chardev=ftdi,id=ftdi0,bus=xhci.0 \
+  -device qemu-xhci,id=xhci -device usb-serial,chardev=ftdi,id=ftdi0,bus=xhci.0,serial=BRIOVM01 \
   -device isa-serial,chardev=uart,index=1 \
   </dev/null >"$work/console" 2>"$work/qemu.err" &
 qemu=$!
@@ -170,6 +171,18 @@ for line in ftdi uart; do
   pids+=($!)
 done
 
+# QEMU lets go of the pulled device's chardev a moment after device_del: until then
+# device_add refuses it ("is in use"), and is asked again.
+plug() {
+  local refused
+  for _ in $(seq 40); do
+    refused=$(grep -ac 'in use' "$work/monitor.log" || true)
+    echo "device_add usb-serial,chardev=ftdi,id=ftdi0,bus=xhci.0,serial=BRIOVM01" >"$work/mon.in"
+    sleep 0.25
+    [ "$(grep -ac 'in use' "$work/monitor.log" || true)" = "$refused" ] && return
+  done
+  say "QEMU did not take the FTDI back"
+}
 declare -A result=()
 plan=()
 finished=0
@@ -184,7 +197,7 @@ while :; do
   case $text in
     "@@plan "*) read -r -a plan <<<"${text#@@plan }" ;;
     "@@vm unplug") echo "device_del ftdi0" >"$work/mon.in" ;;
-    "@@vm plug") echo "device_add usb-serial,chardev=ftdi,id=ftdi0,bus=xhci.0" >"$work/mon.in" ;;
+    "@@vm plug") plug ;;
     "@@check "*)
       read -r name verdict why <<<"${text#@@check }"
       result[$name]=$verdict

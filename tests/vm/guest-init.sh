@@ -27,7 +27,7 @@ FAILED=0
 
 # Every check this runner reports; the host counts one that never reports as failed.
 echo "@@plan ftdi.ports uart.ports ftdi.write-verify ftdi.latency-timer ftdi.read ftdi.unplug \
-ftdi.replug ftdi.write-calls uart.write-verify uart.read acm.write-verify acm.read acm.stall"
+ftdi.replug ftdi.write-calls ftdi.replug-number uart.write-verify uart.read acm.write-verify acm.read acm.stall"
 
 pass() { echo "@@check $1 ok"; }
 fail() {
@@ -122,7 +122,7 @@ usb=$(port_entry /tmp/ports.json /dev/ttyUSB0)
 uart=$(port_entry /tmp/ports.json /dev/ttyS1)
 byid=$(echo "$usb" | sed -n 's/.*"by_id": "\([^"]*\)".*/\1/p')
 case "$usb" in
-*'"port": "COM1"'*'"kind": "usb"'*'"usable": true'*'"product": "QEMU USB SERIAL"'*'"vendor_product": "0403:6001"'*)
+*'"port": "COM1"'*'"kind": "usb"'*'"usable": true'*'"product": "QEMU USB SERIAL"'*'"vendor_product": "0403:6001"'*'"serial": "BRIOVM01"'*)
     if [ -n "$byid" ] && [ "$(readlink -f "$byid")" = /dev/ttyUSB0 ]; then
         pass ftdi.ports
     else
@@ -228,6 +228,16 @@ if wait_for /dev/ttyUSB0 20; then
 else
     fail ftdi.replug "no /dev/ttyUSB0 after the replug"
 fi
+
+# Pulled while held open, back as ttyUSB1: a rescan in the same process gives it its old COM
+# number. Last of the FTDI's checks: afterwards the adapter is ttyUSB1.
+# Its requests to the host go through tee to the console as they come.
+timeout -s KILL 60 vm-port-numbers | tee /tmp/numbers.out
+result=$(tail -n 1 /tmp/numbers.out)
+case "$result" in
+ok*) pass ftdi.replug-number ;;
+*) fail ftdi.replug-number "${result:-no answer}" ;;
+esac
 
 # ---- cdc-acm: the gadget serial function on the dummy controller, the module on ttyGS0.
 load acm
