@@ -38,6 +38,8 @@ cmake -S . -B build "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 stage "normal build" cmake --build build -j "$jobs"
 stage "normal tests" env QT_QPA_PLATFORM=offscreen \
   ctest --test-dir build --output-on-failure -j "$jobs"
+# The normal build's programs on the kernel's own serial drivers, in a virtual machine.
+stage "VM tests" scripts/vm-test.sh build
 
 cmake -S . -B build-asan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
       -DBRIO_SANITIZE=address -DBRIO_WITH_BENCH=OFF >/dev/null

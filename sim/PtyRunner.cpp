@@ -7,10 +7,13 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -112,6 +115,67 @@ bool PtyRunner::OpenLine(std::string& error) {
     return true;
 }
 
+bool PtyRunner::OpenDevice(std::string& error) {
+    const std::string& path = options_.Device;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = Errno("cannot open " + path);
+        return false;
+    }
+    int fd = -1;
+    if (S_ISSOCK(info.st_mode)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) {
+            error = "socket path too long: " + path;
+            return false;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::fcntl(fd, F_SETFL, O_NONBLOCK) != 0) {
+            error = Errno("cannot connect to " + path);
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        socket_ = true;
+    } else if (S_ISCHR(info.st_mode)) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            error = Errno("cannot open " + path);
+            return false;
+        }
+        // Raw as our own terminal is: the device's line discipline would otherwise echo the
+        // program's bytes back to it and translate newlines in binary data.
+        termios tio{};
+        if (::tcgetattr(fd, &tio) != 0) {
+            error = Errno(path + " is no terminal");
+            ::close(fd);
+            return false;
+        }
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        ::cfsetispeed(&tio, B57600);
+        ::cfsetospeed(&tio, B57600);
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+            error = Errno("cannot set the line of " + path);
+            ::close(fd);
+            return false;
+        }
+    } else {
+        error = path + " is neither a terminal nor a socket";
+        return false;
+    }
+    master_ = fd;
+    {
+        std::lock_guard lock(mutex_);
+        slavePath_ = path;
+        lines_ = 1;
+    }
+    changed_.notify_all();
+    return true;
+}
+
 bool PtyRunner::Publish(std::string& error) {
     const std::string slave = SlavePath();
     const std::string temp = linkPath_ + ".new";
@@ -134,6 +198,17 @@ bool PtyRunner::Start(std::string& error) {
     if (started_) {
         error = "already started";
         return false;
+    }
+    if (!options_.Device.empty()) {
+        stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stopFd_ < 0) error = Errno("cannot create an event");
+        if (stopFd_ < 0 || !OpenDevice(error)) {
+            Stop();
+            return false;
+        }
+        started_ = true;
+        thread_ = std::thread([this] { Run(); });
+        return true;
     }
     const std::string folder = options_.Folder.empty() ? DefaultRuntimeFolder() : options_.Folder;
     if (!PrepareRuntimeFolder(folder, error)) return false;
@@ -275,6 +350,7 @@ void PtyRunner::Run() {
     };
 
     bool precise = true;
+    bool stalled = false;
     for (;;) {
         Clock::time_point now = Clock::now();
         bool hangUp = false;
@@ -300,7 +376,8 @@ void PtyRunner::Run() {
         }
         if (hangUp) {
             Log("hang-up");
-            newLine();
+            // A line of somebody else's stays as it is: there is nothing to replace it with.
+            if (options_.Device.empty()) newLine();
             continue;
         }
 
@@ -311,7 +388,9 @@ void PtyRunner::Run() {
                 buffer[count] = tx[count].Byte;
                 ++count;
             }
-            const ssize_t n = ::write(master_, buffer, count);
+            // A socket whose far side went away must not end us with SIGPIPE.
+            const ssize_t n = socket_ ? ::send(master_, buffer, count, MSG_NOSIGNAL)
+                                      : ::write(master_, buffer, count);
             if (n > 0) {
                 tx.erase(tx.begin(), tx.begin() + n);
             } else if (n < 0 && errno == EAGAIN) {
@@ -353,7 +432,18 @@ void PtyRunner::Run() {
             if (events[i].data.fd != master_) continue;
             for (;;) {
                 uint8_t buffer[4096];
-                const ssize_t n = ::read(master_, buffer, sizeof buffer);
+                size_t wanted = sizeof buffer;
+                if (options_.StallAfterBytes > 0) {
+                    // Only this thread changes the count.
+                    const size_t limit = static_cast<size_t>(options_.StallAfterBytes);
+                    wanted = std::min(wanted, limit - std::min(limit, receivedCount_));
+                    if (wanted == 0) {
+                        if (!stalled) Log("stalled: the line is no longer read");
+                        stalled = true;
+                        break;
+                    }
+                }
+                const ssize_t n = ::read(master_, buffer, wanted);
                 if (n > 0) {
                     talked = true;
                     const Clock::time_point arrived = Clock::now();
@@ -371,11 +461,17 @@ void PtyRunner::Run() {
                 }
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0 && errno == EIO) slaveClosed = true;
+                if (n == 0 && socket_) {
+                    // The far side closed the socket: nothing will come any more, and an
+                    // edge-triggered wait does not report it again.
+                    Log("the line was closed");
+                    ::epoll_ctl(ep, EPOLL_CTL_DEL, master_, nullptr);
+                }
                 break;
             }
         }
         if (stop) break;
-        if (slaveClosed && talked) {
+        if (slaveClosed && talked && options_.Device.empty()) {
             talked = false;
             // Left locked: nobody holds the port and its exclusive mark is set. A program
             // that closes the port and opens it again (a reconnect) passes through the

@@ -35,6 +35,13 @@ struct RunnerOptions {
     std::string Folder;
     // The link's name; empty: the first of module1..module16 that no running runner uses.
     std::string Name;
+    // A line that exists already instead of a pseudo-terminal of our own: a tty (set raw,
+    // 57600 baud), or a Unix stream socket we connect to (a virtual machine's serial port).
+    // Nothing is published and the line is never replaced: whoever made it owns it.
+    std::string Device;
+    // Bytes received before the runner stops reading the line: a far side that stalls, so
+    // that the other side's output backs up. Zero: always reads.
+    long StallAfterBytes = 0;
     // Keep every received byte for Received(); tests want it, a long-running tool does not.
     bool RecordReceived = true;
     // One line per command understood and per line event; called on the runner's thread.
@@ -53,7 +60,8 @@ public:
     PtyRunner(const PtyRunner&) = delete;
     PtyRunner& operator=(const PtyRunner&) = delete;
 
-    // Makes the terminal, publishes the link and starts the thread. Once per runner.
+    // Makes the terminal, publishes the link and starts the thread (with Device: opens the
+    // device and starts the thread). Once per runner.
     bool Start(std::string& error);
     // Stops the thread, removes the link and closes the terminal. Idempotent; LinkPath()
     // still names the removed link afterwards.
@@ -81,6 +89,7 @@ public:
 
 private:
     bool OpenLine(std::string& error);
+    bool OpenDevice(std::string& error);
     bool Publish(std::string& error);
     bool ReplaceLine();
     void Run();
@@ -91,6 +100,7 @@ private:
     std::thread thread_;
     int stopFd_ = -1;
     int master_ = -1;
+    bool socket_ = false;
     int lockFd_ = -1;
     std::string linkPath_;
     std::string lockPath_;

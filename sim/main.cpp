@@ -1,5 +1,6 @@
 // brioprog-sim: the virtual Brio+ module on a pseudo-terminal, for using and testing the
-// program without hardware.
+// program without hardware; or on a line that exists already (a virtual machine's serial
+// port, a USB gadget's tty), so that the program talks to it through a real driver.
 
 #include <getopt.h>
 #include <pthread.h>
@@ -33,6 +34,8 @@ void Usage(FILE* to) {
         "Port:\n"
         "  --name NAME           name of the published port (default: first free moduleN)\n"
         "  --folder DIR          publish in DIR instead of the runtime folder\n"
+        "  --device PATH         serve this tty or Unix stream socket instead of a\n"
+        "                        pseudo-terminal of its own; nothing is published\n"
         "  --paced               send and take bytes at the real line rate (57600 baud)\n"
         "  --paced-packets       as --paced, but the bytes reach the port in packets every\n"
         "                        1 ms, as a USB adapter in low-latency mode delivers them\n"
@@ -51,6 +54,7 @@ void Usage(FILE* to) {
         "  --identify-reply HEX  answer the identify with these bytes (e.g. FFFFFFFF1000)\n"
         "  --flood N             answer every block request of a read with N blocks that\n"
         "                        never end\n"
+        "  --stall-after N       stop reading the line after N received bytes\n"
         "Output:\n"
         "  --quiet               no log line per command (the port is still printed)\n"
         "  --help                this text\n"
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
         OptImage,
         OptName,
         OptFolder,
+        OptDevice,
         OptPaced,
         OptPacedPackets,
         OptReplyDelay,
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
         OptAckDelay,
         OptIdentifyReply,
         OptFlood,
+        OptStallAfter,
         OptQuiet,
         OptHelp,
         OptVersion,
@@ -110,6 +116,7 @@ int main(int argc, char** argv) {
         {"image", required_argument, nullptr, OptImage},
         {"name", required_argument, nullptr, OptName},
         {"folder", required_argument, nullptr, OptFolder},
+        {"device", required_argument, nullptr, OptDevice},
         {"paced", no_argument, nullptr, OptPaced},
         {"paced-packets", no_argument, nullptr, OptPacedPackets},
         {"reply-delay", required_argument, nullptr, OptReplyDelay},
@@ -123,6 +130,7 @@ int main(int argc, char** argv) {
         {"ack-delay", required_argument, nullptr, OptAckDelay},
         {"identify-reply", required_argument, nullptr, OptIdentifyReply},
         {"flood", required_argument, nullptr, OptFlood},
+        {"stall-after", required_argument, nullptr, OptStallAfter},
         {"quiet", no_argument, nullptr, OptQuiet},
         {"help", no_argument, nullptr, OptHelp},
         {"version", no_argument, nullptr, OptVersion},
@@ -163,6 +171,9 @@ int main(int argc, char** argv) {
                 break;
             case OptFolder:
                 options.Folder = optarg;
+                break;
+            case OptDevice:
+                options.Device = optarg;
                 break;
             case OptPaced:
                 options.Paced = true;
@@ -225,6 +236,10 @@ int main(int argc, char** argv) {
                 number(1, 1024);
                 faults.FloodBlocks = static_cast<int>(value);
                 break;
+            case OptStallAfter:
+                number(1, 0x7FFFFFFF);
+                options.StallAfterBytes = static_cast<long>(value);
+                break;
             case OptQuiet:
                 quiet = true;
                 break;
@@ -242,6 +257,13 @@ int main(int argc, char** argv) {
     if (optind < argc) {
         std::fprintf(stderr, "brioprog-sim: unexpected argument %s\n", argv[optind]);
         Usage(stderr);
+        return 2;
+    }
+
+    if (!options.Device.empty() && options.Config.Faults.HangUpAfterBytes > 0) {
+        // Hanging up means offering a fresh line, and a line of somebody else's has none.
+        std::fprintf(stderr,
+                     "brioprog-sim: --hang-up-after needs a port of its own, not --device\n");
         return 2;
     }
 
@@ -280,9 +302,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brioprog-sim: %s\n", error.c_str());
         return 1;
     }
-    std::printf("brioprog-sim: port %s (%s), memory %u, page %u\n", runner.LinkPath().c_str(),
-                runner.SlavePath().c_str(), static_cast<unsigned>(options.Config.MemorySize),
-                static_cast<unsigned>(options.Config.PageSize));
+    if (options.Device.empty())
+        std::printf("brioprog-sim: port %s (%s), memory %u, page %u\n", runner.LinkPath().c_str(),
+                    runner.SlavePath().c_str(), static_cast<unsigned>(options.Config.MemorySize),
+                    static_cast<unsigned>(options.Config.PageSize));
+    else
+        std::printf("brioprog-sim: line %s, memory %u, page %u\n", options.Device.c_str(),
+                    static_cast<unsigned>(options.Config.MemorySize),
+                    static_cast<unsigned>(options.Config.PageSize));
     std::fflush(stdout);
 
     int signal = 0;

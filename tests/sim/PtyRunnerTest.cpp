@@ -8,13 +8,16 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -319,6 +322,90 @@ TEST_F(PtyRunnerTest, PacketPacingDeliversTheLineInMillisecondPacketsWithTheSame
     // The line time is kept: 258 bytes take about 45 ms at 57600 baud.
     EXPECT_GE(std::chrono::steady_clock::now() - start, 256 * PtyRunner::ByteTime);
     ::close(fd);
+}
+
+// A line that exists already: the far end of a pseudo-terminal pair made here, as a USB
+// gadget's tty would be, and a Unix socket we listen on, as a virtual machine's serial port.
+class DeviceLineTest : public PtyRunnerTest {
+protected:
+    // The test's end of a socket the runner connects to; -1 on failure.
+    int Listen(const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 1) != 0)
+            return -1;
+        return fd;
+    }
+};
+
+TEST_F(DeviceLineTest, ServesATerminalRawWithoutPublishingAnything) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    char name[128];
+    ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+    // The far end's own settings as a fresh terminal has them: echo and line editing on.
+    const int keep = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(keep, 0);
+
+    RunnerOptions options = Options();
+    options.Device = name;
+    PtyRunner runner(options);
+    std::string error;
+    ASSERT_TRUE(runner.Start(error)) << error;
+    EXPECT_EQ(runner.SlavePath(), name);
+    // A newline (0x0A) and a carriage return (0x0D) in the reply would be translated by a
+    // cooked line, and echo would send the request back ahead of it.
+    EXPECT_EQ(Ask(master, {'S'}, 6), DefaultIdentify);
+    EXPECT_TRUE(ReadFor(master, 1, 200ms).empty()) << "nothing echoed";
+    EXPECT_EQ(runner.Received(), Bytes{'S'});
+    EXPECT_FALSE(fs::exists(folder_)) << "nothing published";
+    runner.Stop();
+    ::close(keep);
+    ::close(master);
+}
+
+TEST_F(DeviceLineTest, ConnectsToASocketAndKeepsAnsweringUntilItStallsOnPurpose) {
+    const std::string path = (dir_ / "line.sock").string();
+    const int listener = Listen(path);
+    ASSERT_GE(listener, 0);
+    RunnerOptions options = Options();
+    options.Device = path;
+    options.StallAfterBytes = 2;
+    PtyRunner runner(options);
+    std::string error;
+    ASSERT_TRUE(runner.Start(error)) << error;
+    const int line = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(line, 0);
+
+    EXPECT_EQ(Ask(line, {'S'}, 6), DefaultIdentify);
+    EXPECT_EQ(Ask(line, {'S'}, 6), DefaultIdentify);
+    // The third byte stays in the socket: no answer, and the runner never took it.
+    ASSERT_EQ(::write(line, "S", 1), 1);
+    EXPECT_TRUE(ReadFor(line, 6, 300ms).empty());
+    EXPECT_EQ(runner.Received(), (Bytes{'S', 'S'}));
+
+    // The far side going away ends nothing but the line: Stop still returns.
+    ::close(line);
+    ::close(listener);
+    runner.Stop();
+}
+
+TEST_F(DeviceLineTest, RefusesWhatIsNeitherTerminalNorSocket) {
+    const std::string file = (dir_ / "plain").string();
+    std::ofstream(file).put('x');
+    for (const std::string& path : {file, (dir_ / "missing").string()}) {
+        RunnerOptions options = Options();
+        options.Device = path;
+        PtyRunner runner(options);
+        std::string error;
+        EXPECT_FALSE(runner.Start(error)) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
 }
 
 }  // namespace
