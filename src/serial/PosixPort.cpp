@@ -216,6 +216,7 @@ void PosixPort::RequestLowLatency() {
     }
     if (changed) {
         driverBefore_ = before;
+        closingWaitSet_ = wanted.closing_wait;
         driverChanged_ = true;
     }
 }
@@ -223,7 +224,12 @@ void PosixPort::RequestLowLatency() {
 void PosixPort::RestoreDriver() {
     if (!driverChanged_ || fd_.load() < 0) return;
     driverChanged_ = false;
-    Ioctl(TIOCSSERIAL, &driverBefore_);
+    serial_struct back = driverBefore_;
+    // Output the far side no longer takes would hold the last close for the driver's
+    // closing_wait (30 s by default, whatever the descriptor's flags), and the program's
+    // exit with it: while any is queued, the close that does not wait stays.
+    if (OutputQueued()) back.closing_wait = closingWaitSet_;
+    Ioctl(TIOCSSERIAL, &back);
 }
 
 bool PosixPort::OutputQueued() {

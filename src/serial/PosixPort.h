@@ -43,7 +43,8 @@ public:
     void RequestLowLatency();
     // Before the close: gives the driver back the serial flags it had before
     // RequestLowLatency. The low-latency flag outlives the descriptor (until the adapter
-    // is unplugged) and would change every later program's timing.
+    // is unplugged) and would change every later program's timing. While output is still
+    // queued, the close that does not wait for it is kept.
     void RestoreDriver();
     // Output still in the driver's queue (after a purge: what it could not discard;
     // usb-serial drivers discard nothing).
@@ -135,6 +136,8 @@ private:
     // The driver's serial settings before RequestLowLatency changed them.
     bool driverChanged_ = false;
     serial_struct driverBefore_{};
+    // The closing_wait RequestLowLatency left the driver with.
+    unsigned short closingWaitSet_ = 0;
     std::atomic<bool> watchLines_{false};
     // Set when watching starts again: the counters seen before are stale.
     std::atomic<bool> rebaseLines_{false};

@@ -287,6 +287,28 @@ TEST_P(DriverSettings, AreAskedForAtTheOpenAndGivenBackAtTheClose) {
     EXPECT_TRUE(Errors.empty());
 }
 
+// Output a stalled far side will not take: the low-latency flag goes back, but the close
+// must not wait the driver's 30 s for that output (a command-line run would hang on exit).
+TEST_F(AdapterFixture, WithOutputStuckTheDriverKeepsTheCloseThatDoesNotWait) {
+    Sys.SetAdmin(true);
+    const serial_struct before = Sys.Driver();
+    Open();
+    const int first = Sys.PortFd();
+    Sys.Hold(64);
+    Clock->SetSkipping(true);
+    Serial->SetActive(false);
+    Clock->SetSkipping(false);
+    const serial_struct after = Sys.Driver();
+    EXPECT_EQ(after.flags, before.flags);
+    EXPECT_EQ(after.closing_wait, ASYNC_CLOSING_WAIT_NONE);
+    // The old descriptor's close does not wait for the held output (the fake kernel holds
+    // such a close 3 s).
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PumpUntil(App, [&] { return Sys.Closed(first); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(Errors.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(AsUserAndAsAdmin, DriverSettings, ::testing::Values(false, true),
                          [](const auto& param) { return param.param ? "Admin" : "User"; });
 

@@ -265,9 +265,9 @@ if wait_for /dev/ttyGS0 20 && wait_for /dev/ttyACM0 20; then
     ) | while IFS= read -r l; do echo "$(ms) $l"; done >/tmp/stall.log
     failed=$(grep '^[0-9]* brioprog-cli: ' /tmp/stall.log | tail -n 1 | cut -d' ' -f1)
     ended=$(sed -n 's/^\([0-9]*\) exit 1$/\1/p' /tmp/stall.log)
-    # The program's own bound: 250 ms to purge, then 1.5 s for the port's thread to close
-    # it before the exit leaves it behind.
-    if [ -n "$failed" ] && [ -n "$ended" ] && [ $((ended - failed)) -le 2000 ]; then
+    # Within 1 s: the program purges for up to 250 ms, and the close that does not wait
+    # stays while output is queued.
+    if [ -n "$failed" ] && [ -n "$ended" ] && [ $((ended - failed)) -le 1000 ]; then
         pass acm.stall
     else
         fail acm.stall "$(tr '\n' ' ' </tmp/stall.log)"
