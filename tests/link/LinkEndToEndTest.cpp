@@ -148,10 +148,7 @@ TEST_F(LinkEndToEnd, SizesTheWireCannotAddressAreRefusedAndNothingIsOffered) {
         rig.StartModule(options);
         rig.StartWindow();
         rig.UserClick(*rig.PortItem("COM1"));
-        // Appended rather than joined with +: GCC 12 warns falsely (-Warray-bounds) about
-        // the temporary strings of that form.
-        std::string text(core::texts::ModulSize1);
-        text.append(" ").append(c.said);
+        const std::string text = std::string(core::texts::ModulSize1) + " " + c.said;
         EXPECT_EQ(rig.Form->Status.SimpleText(), text) << c.what;
         ASSERT_EQ(rig.Dialogs.Shown.size(), 1u) << c.what;
         EXPECT_EQ(rig.Dialogs.Shown[0].Text, text) << c.what;
