@@ -423,14 +423,16 @@ TEST_F(KeyboardUserTest, ConnectsLoadsA1WritesAndPlaysA1WithTheKeyboardAlone) {
     QWidget* write = WidgetOf(form->DownLoad);
     write->setFocus(Qt::TabFocusReason);
     QTest::keyClick(write, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return form->Status.SimpleText() == "Ok.     "; }))
+        << form->Status.SimpleText();
     ASSERT_TRUE(WaitFor([&] { return form->DownLoad.Enabled(); }));
-    ASSERT_EQ(form->Status.SimpleText(), "Ok.     ");
     QWidget* test = WidgetOf(*form->Slot[1].Test);
     test->setFocus(Qt::TabFocusReason);
     const std::size_t before = module->Received().size();
     QTest::keyPress(test, Qt::Key_Space);
     EXPECT_EQ(ReceivedSince(before), std::vector<std::uint8_t>{linklayer::TestStartCode(1)});
     QTest::keyRelease(test, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return ReceivedSince(before).size() >= 2; }));
     ExpectWrittenAndPlayed(before);
     // The button keeps the focus for the next press.
     EXPECT_TRUE(WaitFor([&] { return test->hasFocus(); }));
