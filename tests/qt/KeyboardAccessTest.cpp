@@ -25,6 +25,7 @@
 #include "link/Protocol.h"
 #include "platform/ScriptedDialogs.h"
 #include "qt/MainWindow.h"
+#include "qt/ModelCall.h"
 #include "qt/QtApplication.h"
 #include "qt/RadioGroupBinder.h"
 #include "sim/PtyRunner.h"
@@ -78,6 +79,14 @@ bool WaitFor(Condition done, std::chrono::milliseconds timeout = 5s) {
     while (!done() && std::chrono::steady_clock::now() < end)
         QTest::qWait(5);
     return done();
+}
+
+// The name a Tab stop is known by here: its control's, or for an item of a mode group the
+// group's.
+std::string StopName(QWidget* widget) {
+    if (!widget) return "-";
+    if (!widget->objectName().isEmpty()) return widget->objectName().toStdString();
+    return widget->parentWidget() ? widget->parentWidget()->objectName().toStdString() : "?";
 }
 
 class KeyboardAccessTest : public ::testing::Test, protected qttest::WindowUnderTest {
@@ -475,13 +484,42 @@ TEST_F(KeyboardUserTest, ConnectsLoadsA1WritesAndPlaysA1ThroughAccessibilityActi
     ExpectWrittenAndPlayed(before);
 }
 
-// The name a Tab stop is known by here: its control's, or for an item of a mode group the
-// group's.
-std::string StopName(QWidget* widget) {
-    if (!widget) return "-";
-    if (!widget->objectName().isEmpty()) return widget->objectName().toStdString();
-    return widget->parentWidget() ? widget->parentWidget()->objectName().toStdString() : "?";
+TEST_F(KeyboardUserTest, TheFocusReturnsToWhatStartedATransfer) {
+    qt::CallModel([&] { form->MCOM->Item(2).Click(); });
+    ASSERT_TRUE(WaitFor([&] { return form->DownLoad.Enabled(); })) << form->Status.SimpleText();
+    dialogs.OpenAnswers.push_back(wav);
+    qt::CallModel([&] { form->Slot[1].Phase1->Click(); });
+    ASSERT_EQ(form->State().Slots[1].Phase1Len, 5000);
+    QWidget* write = WidgetOf(form->DownLoad);
+    QWidget* test = WidgetOf(*form->Slot[1].Test);
+    const struct {
+        const char* what;
+        QWidget* start;
+        std::function<void()> act;
+    } cases[] = {
+        {"Enter on the write button", write, [&] { QTest::keyClick(write, Qt::Key_Return); }},
+        {"keypad Enter on the write button", write,
+         [&] { QTest::keyClick(write, Qt::Key_Enter, Qt::KeypadModifier); }},
+        // Ctrl+A reads the module: A1 holds a sound that is only here, so it asks first.
+        {"Ctrl+A on a test button", test,
+         [&] {
+             dialogs.ChoiceAnswers.push_back(0);
+             QTest::keyClick(test, Qt::Key_A, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Reactivate());
+        c.start->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.start->hasFocus()) << c.what;
+        form->Status.SetSimpleText("");
+        c.act();
+        ASSERT_TRUE(WaitFor([&] { return form->Status.SimpleText() == "Ok.     "; }))
+            << c.what << ": " << form->Status.SimpleText();
+        EXPECT_TRUE(WaitFor([&] { return c.start->hasFocus(); }, 1s))
+            << c.what << ": " << StopName(QApplication::focusWidget());
+    }
 }
+
 
 TEST_F(KeyboardAccessTest, TabReachesEveryEnabledControlInReadingOrder) {
     // Every control of the window enabled: A1 long enough for the servo curve, and the
