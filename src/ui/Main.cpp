@@ -291,7 +291,8 @@ void TMainForm::BuildSubsystems() {
         [this](int slot) { ShowSlotModes(slot); },
         [this](int slot) { ApplySlotSettings(slot); },
         [this](int slot) { servoCurve_->ServoTrackToPoints(slot); },
-        [this](int slot) { POClearClick(*Slot[slot].Clear); }};
+        [this](int slot) { POClearClick(*Slot[slot].Clear); },
+        [this] { slotTable_->ShowMemoryFigures(); }};
     moduleRead_ = std::make_unique<transfer::ModuleRead>(app_, dialogs_, state_, *link_,
                                                          transferControls, transferHooks);
     moduleWrite_ = std::make_unique<transfer::ModuleWrite>(app_, dialogs_, state_, *link_,
