@@ -139,6 +139,49 @@ TEST_F(MainWindowTest, LoadingAWavIntoA1ShowsItsWaveformTimeSizeAndMemoryUse) {
     EXPECT_TRUE(dialogs.Shown.empty());
 }
 
+// A file opened from the desktop is loaded as the window comes up, before its first paint
+// at the latest: its waveform is on screen as for a file opened from the menu.
+TEST(StartFile, AFileLoadedBeforeTheFirstPaintShowsItsWaveform) {
+    qttest::App();
+    const auto path = (std::filesystem::temp_directory_path() /
+                       ("brio-start-" + std::to_string(::getpid()) + ".wav"))
+                          .string();
+    {
+        const auto header = files::MakeWavHeader(5000, false);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), header.size());
+        for (int i = 0; i < 5000; ++i)
+            out.put(static_cast<char>(128 + (i % 100) - 50));
+    }
+    qt::QtApplication app;
+    platform::ScriptedDialogs dialogs;
+    serial::PortDirectory noPorts{"/nonexistent/dev", "/nonexistent/sys", "/nonexistent/run"};
+    ui::MainFormHooks hooks;
+    hooks.Ports = &noPorts;
+    ui::TMainForm form(app, dialogs, hooks);
+    dialogs.OpenAnswers.push_back(path);
+    form.Slot[1].Phase1->Click();
+    std::filesystem::remove(path);
+    ASSERT_EQ(form.State().Slots[1].Phase1Len, 5000);
+
+    qt::MainWindow window(form, app);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    QWidget* paint = window.View().WidgetOf(*form.Slot[1].Paint);
+    paint->repaint();
+    // A wave that swings over 25 of 64 rows: every column of the box holds a black pixel.
+    const QImage shot = paint->grab().toImage().scaled(256, 64);
+    int columns = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        bool black = false;
+        for (int y = 0; y < shot.height() && !black; ++y)
+            black = (shot.pixel(x, y) & 0xFFFFFF) == 0;
+        columns += black;
+    }
+    EXPECT_GE(columns, 250);
+}
+
 TEST(ProgramRun, ClosingTheWindowDuringAWaitEndsTheOperationAndTheFormClosesItsPort) {
     qttest::App();
     serial::test::FakeMachine machine;
