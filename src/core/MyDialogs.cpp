@@ -36,11 +36,14 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
 bool AskYesNo(platform::Dialogs& dialogs, std::string_view question) {
     using texts::PopupButtonsItems;
     using texts::PopupTypesItems;
+    // Every question the program asks is whether to give up something (unsaved sounds, a
+    // write half done): Enter answers the safe "Ne", as Escape does.
     const platform::MessageBox box{
         std::string(PopupTypesItems[3].second),
         std::string(question),
         platform::MsgDlgType::Confirmation,
-        {std::string(PopupButtonsItems[0].second), std::string(PopupButtonsItems[1].second)}};
+        {std::string(PopupButtonsItems[0].second), std::string(PopupButtonsItems[1].second)},
+        1};
     return dialogs.Choose(box) == 0;
 }
 

@@ -24,7 +24,7 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
                 std::string_view caption = {});
 
 // A question with "  Ano   " and "   Ne     " under the caption "Potvrzení"; true for Ano.
-// Escape or closing the box answers Ne.
+// Ne is the default: Enter, Escape and closing the box answer Ne.
 bool AskYesNo(platform::Dialogs& dialogs, std::string_view question);
 
 }  // namespace core

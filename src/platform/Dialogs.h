@@ -19,6 +19,9 @@ struct MessageBox {
     MsgDlgType Type = MsgDlgType::Error;
     // One push button per entry, in order, with its text.
     std::vector<std::string> Buttons;
+    // The button that Enter presses and that has the focus when the box opens; -1: the
+    // platform's choice.
+    int DefaultButton = -1;
 };
 
 struct FileDialog {

@@ -211,6 +211,8 @@ int QtDialogs::RunMessageBox(const platform::MessageBox& box) {
     // Escape and the title bar's close button answer with the last button (the "no" of a
     // question), never with the first.
     if (!buttons.empty()) dialog.setEscapeButton(buttons.back());
+    if (box.DefaultButton >= 0 && box.DefaultButton < std::ssize(buttons))
+        dialog.setDefaultButton(buttons[static_cast<std::size_t>(box.DefaultButton)]);
     dialog.exec();
     const auto pressed = std::find(buttons.begin(), buttons.end(), dialog.clickedButton());
     return pressed == buttons.end() ? -1 : static_cast<int>(pressed - buttons.begin());

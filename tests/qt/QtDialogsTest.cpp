@@ -122,6 +122,43 @@ TEST(QtDialogs, ChooseTellsWhichButtonThePressedAndEscapeAnswersWithTheLast) {
     }
 }
 
+// The program's questions ask whether to give up work: the keys that answer without
+// choosing (Enter, keypad Enter, Space on the focused button, Escape) answer "Ne".
+TEST(QtDialogs, AQuestionsDefaultAnswerIsNe) {
+    qttest::App();
+    qt::QtDialogs dialogs;
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Enter", Qt::Key_Return, Qt::NoModifier},
+                 {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                 {"Space", Qt::Key_Space, Qt::NoModifier},
+                 {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto& c : cases) {
+        QString defaultText, focusText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (box->defaultButton()) defaultText = box->defaultButton()->text();
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            if (auto* button = qobject_cast<QAbstractButton*>(box->focusWidget()))
+                focusText = button->text();
+            QTest::keyClick(focus, c.key, c.modifiers);
+        });
+        EXPECT_FALSE(core::AskYesNo(dialogs, "Přesto zavřít?")) << c.what;
+        EXPECT_EQ(defaultText, QStringLiteral("   Ne     ")) << c.what;
+        EXPECT_EQ(focusText, QStringLiteral("   Ne     ")) << c.what;
+    }
+    // "Ano" is still a click away.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->buttons().front()->click();
+    });
+    EXPECT_TRUE(core::AskYesNo(dialogs, "Přesto zavřít?"));
+}
+
 TEST(QtDialogs, FileFiltersBecomeQtNameFilters) {
     const struct {
         std::string filter;
