@@ -98,6 +98,8 @@ inline constexpr std::string_view SoundRate1 = "Nepodporovaná vzork. frekvence 
 inline constexpr std::string_view Convert1 = "Převést a načíst…";
 inline constexpr std::string_view ConvertHint1 =
     "Převede zvuk (WAV, AIFF, FLAC, Ogg, Opus, MP3) do formátu modulu a načte ho do fáze 1";
+inline constexpr std::string_view Write1 = "Zapsat do modulu";
+inline constexpr std::string_view WriteHint1 = "Nahraje všechny čtyři vzorky do paměti Brio+";
 inline constexpr std::string_view Listen1 = "Poslech v PC";
 inline constexpr std::string_view Listen2 = "Zastavit poslech";
 inline constexpr std::string_view ListenHint1 = "Přehraje vzorek na zvukovém výstupu PC";

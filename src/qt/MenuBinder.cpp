@@ -86,8 +86,7 @@ void MenuBinder::Sync() {
     // Keep the entries of items that are still there (their actions may be in use), make
     // entries for new items and drop those of removed ones.
     std::vector<std::unique_ptr<Entry>> next;
-    for (int i = 0; i < menu_.Count(); ++i) {
-        platform::MenuItem* item = &menu_.Item(i);
+    for (platform::MenuItem* item : menu_.ShownItems()) {
         auto it = std::find_if(entries_.begin(), entries_.end(),
                                [item](const auto& e) { return e && e->Item == item; });
         next.push_back(it != entries_.end() ? std::move(*it) : MakeEntry(*item));

@@ -221,7 +221,21 @@ void TMainForm::BuildMenus() {
     MIVerify->SetEnabled(false);
     // The whole module in one file; after the items the window always had.
     MISaveSet = &MFile->Add("MISaveSet", std::string(files::SetSave1));
+    MISaveSet->SetShortCut(ShortCutCtrl('S'));
     MIOpenSet = &MFile->Add("MIOpenSet", std::string(files::SetOpen1));
+    MIOpenSet->SetShortCut(ShortCutCtrl('O'));
+    // Writing from the keyboard anywhere in the window. Ctrl+M ("do modulu"): no text
+    // field binds it, unlike Ctrl+W or Ctrl+U, which some delete words or lines with.
+    MIWrite = &MFile->Add("MIWrite", std::string(core::texts::Write1));
+    MIWrite->SetShortCut(ShortCutCtrl('M'));
+    MIWrite->SetEnabled(false);
+    MIWrite->SetHint(std::string(core::texts::WriteHint1));
+    MFileSep1 = &MFile->Add("MFileSep1", "-");
+    MFileSep2 = &MFile->Add("MFileSep2", "-");
+    // Shown in groups, the module's items first and "Ukončit" last; every item keeps its
+    // index.
+    MFile->SetShownOrder({MIUploadall, MIDownload, MIWrite, MIVerify, MFileSep1, MISaveSet,
+                          MIOpenSet, MFileSep2, MIQuit});
     MCOM = &MainMenu1.Add("MCOM", "COM");
     MCOM->SetAutoHotkeys(false);
     Neusuchen1 = &MCOM->Add("Neusuchen1", "Hledat COM    ");
@@ -273,6 +287,7 @@ void TMainForm::BuildSubsystems() {
     moduleItems.push_back(MIUploadall);
     moduleItems.push_back(MIDownload);
     moduleItems.push_back(MIVerify);
+    moduleItems.push_back(MIWrite);
     portScan_ = std::make_unique<linklayer::PortScan>(
         app_, dialogs_, state_, *link_,
         hooks_.Ports ? *hooks_.Ports : serial::PortDirectory::System(),
@@ -371,6 +386,7 @@ void TMainForm::WireHandlers() {
     for (int slot = 1; slot <= core::SlotCount; ++slot)
         Slot[slot].Upload->OnClick = [this](Control& s) { moduleRead_->POUploadClick(s); };
     DownLoad.OnClick = [this](Control& s) { moduleWrite_->DownLoadClick(s); };
+    MIWrite->OnClick = [this](Control&) { DownLoad.Click(); };
     MIVerify->OnClick = [this](Control& s) { moduleVerify_->MIVerifyClick(s); };
     MISaveSet->OnClick = [this](Control& s) { moduleSet_->SaveSetClick(s); };
     MIOpenSet->OnClick = [this](Control& s) { moduleSet_->OpenSetClick(s); };
@@ -572,6 +588,13 @@ void TMainForm::ApplySlotSettings(int slot) {
     slotTable_->ShowSlotSizes();
     slotTable_->ShowMemoryUsage();
     if (slot == 1 || slot == 2) UpdateServoControls();
+
+    // The servo from A1's loudness needs a sound in A1; the hint says why it is off.
+    if (MenuItem* loudness = Slot[core::SlotA1].Loudness) {
+        const bool sound = slots[core::SlotA1].Phase1Len > 0;
+        loudness->SetEnabled(sound);
+        loudness->SetHint(std::string(sound ? servo::LoudnessHint1 : servo::LoudnessHintEmpty1));
+    }
 }
 
 void TMainForm::ShowSlotModes(int slot) {

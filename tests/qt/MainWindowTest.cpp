@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +142,62 @@ TEST_F(MainWindowTest, LoadingAWavIntoA1ShowsItsWaveformTimeSizeAndMemoryUse) {
 
 // A file opened from the desktop is loaded as the window comes up, before its first paint
 // at the latest: its waveform is on screen as for a file opened from the menu.
+TEST_F(MainWindowTest, TheDataMenuShowsItsGroupsAndItsShortcutsLeaveTextEditingAlone) {
+    QMenu* data = nullptr;
+    for (QAction* action : window.menuBar()->actions())
+        if (action->menu() && action->objectName() == QStringLiteral("MFile"))
+            data = action->menu();
+    ASSERT_NE(data, nullptr);
+    QStringList shown;
+    for (QAction* action : data->actions())
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    EXPECT_EQ(shown, (QStringList{"MIUploadall", "MIDownload", "MIWrite", "MIVerify", "-",
+                                  "MISaveSet", "MIOpenSet", "-", "MIQuit"}));
+
+    // Every shortcut of the menu bar is one item's, and none is a key that text fields use;
+    // Ctrl+A, which selects all text, reads the module as it always did.
+    std::vector<QKeySequence> taken;
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* action : menu->menu()->actions())
+            if (!action->shortcut().isEmpty()) taken.push_back(action->shortcut());
+    EXPECT_GE(taken.size(), 6u);
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        for (std::size_t j = i + 1; j < taken.size(); ++j)
+            EXPECT_NE(taken[i], taken[j]) << taken[i].toString().toStdString();
+    const QKeySequence::StandardKey editing[] = {
+        QKeySequence::Copy,          QKeySequence::Cut,
+        QKeySequence::Paste,         QKeySequence::Undo,
+        QKeySequence::Redo,          QKeySequence::Delete,
+        QKeySequence::Backspace,     QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine, QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine, QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine, QKeySequence::Find,
+        QKeySequence::Bold,          QKeySequence::Italic,
+        QKeySequence::Underline};
+    for (const QKeySequence& key : taken) {
+        if (key == QKeySequence(Qt::CTRL | Qt::Key_A)) continue;
+        for (QKeySequence::StandardKey standard : editing)
+            EXPECT_FALSE(QKeySequence::keyBindings(standard).contains(key))
+                << key.toString().toStdString();
+    }
+
+    // The write's shortcut writes as the button does, once the button may.
+    int writes = 0;
+    form.DownLoad.OnClick = [&](platform::Control&) { ++writes; };
+    QAction* write = window.MenuBar().ActionOf(*form.MIWrite);
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    EXPECT_FALSE(write->isEnabled());
+    form.MIWrite->SetEnabled(true);
+    form.DownLoad.SetEnabled(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(writes, 1);
+}
+
 TEST(StartFile, AFileLoadedBeforeTheFirstPaintShowsItsWaveform) {
     qttest::App();
     const auto path = (std::filesystem::temp_directory_path() /
