@@ -44,6 +44,9 @@ struct FormField {
     int Value = 0;
     // Shown after the number (" ms", " %"), blanks included.
     std::string Suffix;
+    // The index of the check box that the field belongs to: the field takes input only
+    // while that box is ticked. -1: always.
+    int EnabledByCheck = -1;
 };
 
 struct FormCheck {

@@ -85,7 +85,7 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
     platform::FormDialog form;
     form.Title = std::string(ShapeTitle1);
     form.Fields = {{std::string(ShapeThreshold1), MinTrimThresholdDb, MaxTrimThresholdDb,
-                    trim.ThresholdDb, " dB než nejhlasitější místo"}};
+                    trim.ThresholdDb, " dB pod nejhlasitějším místem", Trim}};
     form.Checks = {{std::string(ShapeTrim1), shaping_.Trim.has_value()},
                    {std::string(ShapeNormalize1), shaping_.Normalize}};
     form.OkText = "Načíst";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -433,6 +434,40 @@ TEST(QtDialogsForm, ShowsTheCallersTextsFollowsEveryChangeAndOkTakesTheValues) {
     });
     const platform::FormValues taken{{35, 70}, {true}};
     EXPECT_EQ(answer, taken);
+}
+
+// A field that belongs to a check box (the threshold of a trim) takes input only while the
+// box is ticked, and OK is the button Enter presses, known as such to a screen reader.
+TEST(QtDialogsForm, AFieldFollowsItsCheckBoxAndOkIsTheMarkedDefault) {
+    qttest::App();
+    platform::FormDialog form;
+    form.Title = "Převést a načíst";
+    form.Fields = {{"Práh ticha:", 10, 80, 40, " dB", 0}, {"Délka:", 0, 9, 3, "", -1}};
+    form.Checks = {{"Oříznout ticho", false}};
+    form.OkText = "Načíst";
+    const auto answer = DriveForm(form, [](OpenForm& open) {
+        ASSERT_EQ(open.fields.size(), 2u);
+        ASSERT_EQ(open.checks.size(), 1u);
+        EXPECT_FALSE(open.fields[0]->isEnabled());
+        EXPECT_TRUE(open.fields[1]->isEnabled());
+        open.checks[0]->click();
+        EXPECT_TRUE(open.fields[0]->isEnabled());
+        open.checks[0]->click();
+        EXPECT_FALSE(open.fields[0]->isEnabled());
+        open.checks[0]->click();
+
+        QPushButton* ok = open.Button("Načíst");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isDefault());
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(ok);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->state().defaultButton);
+        // Enter in a field takes the form.
+        open.fields[0]->setFocus();
+        QTest::keyClick(open.fields[0], Qt::Key_Return);
+    });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Checks, std::vector<bool>{true});
 }
 
 TEST(QtDialogsForm, CancelEscapeAndClosingTheWindowGiveNothing) {
