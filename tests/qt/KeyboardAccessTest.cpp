@@ -24,6 +24,7 @@
 #include "files/WavHeader.h"
 #include "link/Protocol.h"
 #include "platform/ScriptedDialogs.h"
+#include "qt/AccessibleInterfaces.h"
 #include "qt/MainWindow.h"
 #include "qt/ModelCall.h"
 #include "qt/QtApplication.h"
@@ -259,12 +260,57 @@ TEST_F(KeyboardAccessTest, AServoSliderIsReadAsTheNumberItsLabelShows) {
         << form.A1SrvPrm[3]->Caption();
 }
 
-TEST_F(KeyboardAccessTest, TheStatusBarIsAStatusBar) {
+// What a screen reader hears of the status bar: its text can be read as a text, and each
+// new message arrives as a change of that text.
+
+TEST_F(KeyboardAccessTest, TheStatusBarIsAStatusBarWhoseMessagesAreHeard) {
     QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(WidgetOf(form.Status));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->role(), QAccessible::StatusBar);
+    std::vector<QString> heard;
+    const auto previous = qt::WatchAccessibleEvents([&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::TextUpdated && event.object() == WidgetOf(form.Status))
+            heard.push_back(static_cast<QAccessibleTextUpdateEvent&>(event).textInserted());
+    });
     form.Status.SetSimpleText("Ok.     ");
-    EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("Ok.     "));
+    form.Status.SetSimpleText("Časový limit vypršel!    ");
+    qt::WatchAccessibleEvents(previous);
+    EXPECT_EQ(heard, (std::vector<QString>{QStringLiteral("Ok.     "),
+                                           Utf8("Časový limit vypršel!    ")}));
+    EXPECT_EQ(shown->text(QAccessible::Name), Utf8("Časový limit vypršel!    "));
+    QAccessibleTextInterface* text = shown->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), Utf8("Časový limit vypršel!    "));
+}
+
+TEST_F(KeyboardAccessTest, TestButtonsWaveformsAndTheGaugeSayWhatTheyAre) {
+    for (int slot = 1; slot <= 4; ++slot) {
+        const QString name = QStringLiteral("Test ") + QString::fromStdString(
+                                                           form.Slot[slot].Group->Name().substr(0, 2));
+        QWidget* test = WidgetOf(*form.Slot[slot].Test);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(test)->text(QAccessible::Name), name);
+        EXPECT_EQ(qobject_cast<QPushButton*>(test)->text(), QStringLiteral("     Test      "));
+        QAccessibleInterface* wave =
+            QAccessible::queryAccessibleInterface(WidgetOf(*form.Slot[slot].Paint));
+        EXPECT_EQ(wave->role(), QAccessible::Graphic) << slot;
+    }
+    QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(WidgetOf(form.Gauge));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(gauge->text(QAccessible::Name), Utf8("Využití paměti"));
+    // Shows a figure and takes none.
+    if (QAccessibleActionInterface* actions = gauge->actionInterface()) {
+        EXPECT_TRUE(actions->actionNames().isEmpty())
+            << actions->actionNames().join(',').toStdString();
+    }
+    ASSERT_NE(gauge->valueInterface(), nullptr);
+    form.Gauge.SetProgress(30);
+    gauge->valueInterface()->setCurrentValue(70);
+    EXPECT_EQ(form.Gauge.Progress(), 30);
+    EXPECT_EQ(gauge->valueInterface()->currentValue().toInt(), 30);
+    // While a transfer runs, it shows the transfer's progress.
+    form.ProgGroup.SetCaption(std::string(texts::Fort1));
+    EXPECT_EQ(gauge->text(QAccessible::Name), Utf8("Průběh přenosu"));
 }
 
 TEST_F(KeyboardAccessTest, ListeningWithoutASoundDeviceSaysWhyWhereItCanBeRead) {
