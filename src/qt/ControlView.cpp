@@ -22,13 +22,14 @@ namespace qt {
 
 namespace {
 
-// A disabled item says in its hint why it is disabled ("Poslech v PC" without a sound
-// device); the keyboard and the mouse highlight it like any other, which shows the hint.
+// The arrow keys pass over disabled items, as in every Qt menu, whatever the style would
+// do. A disabled item says why in its hint: its tooltip shows it to the mouse, and its
+// accessible description to a screen reader.
 class PopupMenuStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 1;
+        if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -198,6 +199,7 @@ QMenu* ControlView::MenuFor(platform::PopupMenu& popup) {
         entry.Menu->setObjectName(QString::fromStdString(popup.Name()));
         if (!popupStyle_) popupStyle_ = std::make_unique<PopupMenuStyle>();
         entry.Menu->setStyle(popupStyle_.get());
+        entry.Menu->setToolTipsVisible(true);
         entry.Binder = std::make_unique<MenuBinder>(popup, entry.Menu.get(), context_);
     }
     return entry.Menu.get();

@@ -36,6 +36,10 @@ QString WithAccelerator(const std::string& text, QSet<QChar>& taken) {
     return result;
 }
 
+bool IsDashLine(const std::string& caption) {
+    return !caption.empty() && caption.find_first_not_of('-') == std::string::npos;
+}
+
 }  // namespace
 
 MenuBinder::MenuBinder(platform::MenuItem& menu, QWidget* target, BindContext& context,
@@ -143,9 +147,12 @@ void MenuBinder::ShowEntries() {
         const platform::MenuItem& item = *entry->Item;
         QAction* action = entry->Action;
         const QSignalBlocker blocker(action);
-        action->setSeparator(item.IsSeparator());
-        // A separator's "-" is no text to show: Qt would draw it as a section title.
-        if (item.IsSeparator())
+        // A line of dashes between the groups of a pop-up is a separator too, for the arrow
+        // keys and for screen readers.
+        const bool separator = item.IsSeparator() || IsDashLine(item.Caption());
+        action->setSeparator(separator);
+        // A separator's dashes are no text to show: Qt would draw them as a section title.
+        if (separator)
             action->setText(QString());
         else
             action->setText(menu_.AutoHotkeys() ? WithAccelerator(item.Caption(), taken)

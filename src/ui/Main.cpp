@@ -31,6 +31,16 @@ constexpr const char* PopupMenuNames[core::SlotCount] = {"A1Popup", "A2Popup", "
 constexpr const char* SlotGroupCaptions[core::SlotCount] = {"Vzorek A1  ", "Vzorek A2 +",
                                                             "Vzorek B1 -", "Vzorek B2 -"};
 constexpr const char* TestHint = "Přehraje vzorek v modulu";
+// What each pop-up item does, and when it is off, why: a screen reader reads it for the
+// item whether it is on or off. The line between the groups has none.
+constexpr const char* PopupItemHints[7] = {
+    "Načte fázi 1 vzorku ze souboru WAV, RAW nebo PCM",
+    "Načte fázi 2 vzorku ze souboru; jen v módu „Smyčka 3 fází“",
+    "Načte fázi 3 vzorku ze souboru; jen v módu „Smyčka 3 fází“",
+    "",
+    "Vyprázdní vzorek; jen když vzorek něco obsahuje",
+    "Stáhne vzorek z modulu; jen po připojení k Brio+",
+    "Uloží fáze vzorku do souborů; jen když vzorek něco obsahuje"};
 
 Control* FindIn(Control& root, const std::string& name) {
     if (root.Name() == name) return &root;
@@ -162,6 +172,7 @@ void TMainForm::BuildSlotControls() {
             items[i] = &s.Popup->Add(PopupItemNames[slot - 1][i], PopupItemCaptions[i]);
             if (i != piSeparator) items[i]->SetTag(slot);
             items[i]->SetEnabled(i == piPhase1);
+            items[i]->SetHint(PopupItemHints[i]);
         }
         s.Phase1 = items[piPhase1];
         s.Phase2 = items[piPhase2];

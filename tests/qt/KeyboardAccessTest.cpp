@@ -26,6 +26,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "qt/AccessibleInterfaces.h"
 #include "qt/MainWindow.h"
+#include "qt/MenuBinder.h"
 #include "qt/ModelCall.h"
 #include "qt/QtApplication.h"
 #include "qt/RadioGroupBinder.h"
@@ -335,20 +336,57 @@ TEST_F(KeyboardAccessTest, ListeningWithoutASoundDeviceSaysWhyWhereItCanBeRead) 
     // The menu's own interface leads to the same item.
     EXPECT_EQ(ItemNamed(QAccessible::queryAccessibleInterface(menu), Utf8(texts::Listen1)), item);
 
-    // The arrow keys reach it like any other item; highlighted, it shows the reason in the
-    // status bar.
-    for (int i = 0; i < 12 && menu->activeAction() != action; ++i)
-        QTest::keyClick(menu, Qt::Key_Down);
-    EXPECT_EQ(menu->activeAction(), action);
-    EXPECT_EQ(WidgetOf<QLabel>(form.Status)->text(), why);
-    // Enter on it runs nothing and leaves the menu open.
-    QTest::keyClick(menu, Qt::Key_Return);
-    EXPECT_TRUE(menu->isVisible());
+    // The mouse sees the reason as the item's tooltip.
+    EXPECT_EQ(action->toolTip(), why);
+    EXPECT_TRUE(menu->toolTipsVisible());
     // An enabled item with a hint describes itself the same way.
     QAction* convert =
         window.View().PopupBinderOf(*form.Slot[1].Popup)->ActionOf(*form.Slot[1].Convert);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(convert)->text(QAccessible::Description),
               Utf8(texts::ConvertHint1));
+    menu->close();
+}
+
+// In a fresh window A1's pop-up offers "Fáze1 " and the items after the slot's own ones;
+// the arrow keys go from one to the next over the disabled items and the line between
+// the groups, which a screen reader hears as a separator. Every item says what it does,
+// or why it is off.
+TEST_F(KeyboardAccessTest, ThePopupsArrowsSkipDisabledItemsAndEveryItemIsDescribed) {
+    form.ListenRoutines().SetOutput(nullptr);
+    ui::SlotControls& a1 = form.Slot[1];
+    qt::MenuBinder* binder = window.View().PopupBinderOf(*a1.Popup);
+    QWidget* paint = WidgetOf(*a1.Paint);
+    paint->setFocus();
+    QTest::keyClick(paint, Qt::Key_Menu);
+    QMenu* menu = OpenPopup();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->activeAction(), binder->ActionOf(*a1.Phase1));
+    std::vector<std::string> reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        reached.push_back(menu->activeAction() ? menu->activeAction()->objectName().toStdString()
+                                               : "-");
+    }
+    // Listening (no sound output here) and the phases 2 and 3, the line, "Vymazat",
+    // "Stáhnout" and "Ulož na  " are off.
+    EXPECT_EQ(reached, (std::vector<std::string>{"A1Convert", "POPhase1", "A1Convert"}));
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->activeAction(), binder->ActionOf(*a1.Phase1));
+
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(binder->ActionOf(*a1.Separator));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->role(), QAccessible::Separator);
+    for (int slot = 1; slot <= 4; ++slot)
+        for (int i = 0; i < form.Slot[slot].Popup->Count(); ++i) {
+            platform::MenuItem& item = form.Slot[slot].Popup->Item(i);
+            if (&item == form.Slot[slot].Separator) continue;
+            QAction* action = window.View().PopupBinderOf(*form.Slot[slot].Popup)->ActionOf(item);
+            ASSERT_NE(action, nullptr) << item.Name();
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(action)
+                             ->text(QAccessible::Description)
+                             .isEmpty())
+                << item.Name();
+        }
     menu->close();
 }
 
