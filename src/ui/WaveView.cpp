@@ -83,7 +83,18 @@ private:
 }  // namespace
 
 WaveView::WaveView(core::ProgramState& state, WaveViewControls controls)
-    : state_(state), c_(std::move(controls)) {}
+    : state_(state), c_(std::move(controls)) {
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        if (c_.Paint[slot])
+            c_.Paint[slot]->RenderAtSize = [this, slot](platform::Bitmap& b) { DrawInto(b, slot); };
+}
+
+void WaveView::DrawInto(platform::Bitmap& canvas, int slot) const {
+    const GuideLine guide{state_.ServoTrack, state_.Slots[core::SlotA1].TotalLen,
+                          c_.A1Schalt.Checked()};
+    const bool withGuide = slot == core::SlotA1 && c_.A1Hilf.Checked();
+    DrawWave(canvas, state_.Slots[slot], state_.SampleData[slot], withGuide ? &guide : nullptr);
+}
 
 void WaveView::DrawWave(platform::Bitmap& canvas, const core::SampleDesc_T& slot,
                         std::span<const std::uint8_t> data, const GuideLine* guide) {
@@ -140,9 +151,7 @@ void WaveView::DrawSlotWave(int slot) {
     if (slot < 1 || slot > core::SlotCount) return;
     platform::PaintBox& box = *c_.Paint[slot];
     const core::SampleDesc_T& desc = state_.Slots[slot];
-    GuideLine guide{state_.ServoTrack, state_.Slots[core::SlotA1].TotalLen, c_.A1Schalt.Checked()};
-    const bool withGuide = slot == core::SlotA1 && c_.A1Hilf.Checked();
-    DrawWave(box.Canvas(), desc, state_.SampleData[slot], withGuide ? &guide : nullptr);
+    DrawInto(box.Canvas(), slot);
 
     platform::Bitmap& wave = state_.Slots[slot].Wave;
     if (wave.Width() != box.Canvas().Width() || wave.Height() != box.Canvas().Height())

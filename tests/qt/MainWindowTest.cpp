@@ -23,6 +23,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/SilentAbort.h"
 #include "qt/MainWindow.h"
+#include "qt/PaintBoxBinder.h"
 #include "qt/Program.h"
 #include "qt/QtApplication.h"
 #include "sim/PtyRunner.h"
@@ -237,6 +238,48 @@ TEST(StartFile, AFileLoadedBeforeTheFirstPaintShowsItsWaveform) {
         columns += black;
     }
     EXPECT_GE(columns, 250);
+}
+
+// At a device pixel ratio of 2 a waveform has twice the pixels each way, drawn by the
+// waveform's own rules: not the 1x picture with every pixel doubled.
+TEST_F(MainWindowTest, AtTwiceThePixelsAWaveformIsDrawnNotBlownUp) {
+    const auto path = (std::filesystem::temp_directory_path() /
+                       ("brio-sharp-" + std::to_string(::getpid()) + ".wav"))
+                          .string();
+    {
+        const auto header = files::MakeWavHeader(5000, false);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), header.size());
+        for (int i = 0; i < 5000; ++i)
+            out.put(static_cast<char>(128 + (i % 100) - 50));
+    }
+    dialogs.OpenAnswers.push_back(path);
+    form.Slot[1].Phase1->Click();
+    std::filesystem::remove(path);
+    auto* binder = static_cast<qt::PaintBoxBinder*>(window.View().BinderOf(*form.Slot[1].Paint));
+    const QImage single = binder->SharpPicture(1.0);
+    ASSERT_EQ(single.size(), QSize(256, 64));
+    const QImage sharp = binder->SharpPicture(2.0);
+    ASSERT_EQ(sharp.size(), QSize(512, 128));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    // A blown-up picture has every pixel in 2 x 2 blocks; a drawn one has single pixels.
+    int unpaired = 0, black = 0;
+    for (int y = 0; y + 1 < sharp.height(); y += 2)
+        for (int x = 0; x + 1 < sharp.width(); x += 2) {
+            const QRgb p = sharp.pixel(x, y);
+            black += (p & 0xFFFFFF) == 0;
+            if (sharp.pixel(x + 1, y) != p || sharp.pixel(x, y + 1) != p ||
+                sharp.pixel(x + 1, y + 1) != p)
+                ++unpaired;
+        }
+    EXPECT_GT(black, 256);
+    EXPECT_GT(unpaired, 256);
+    // Its picture follows the slot: emptied, the box is blank at both sizes.
+    form.Slot[1].Clear->Click();
+    const QImage blank = binder->SharpPicture(2.0);
+    for (int y = 0; y < blank.height(); ++y)
+        for (int x = 0; x < blank.width(); ++x)
+            ASSERT_EQ(blank.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
 }
 
 TEST(ProgramRun, ClosingTheWindowDuringAWaitEndsTheOperationAndTheFormClosesItsPort) {
