@@ -78,9 +78,6 @@ inline constexpr std::string_view CauseNotRead1 = "nečteno";
 inline constexpr std::string_view CauseWritten1 = "zapsáno";
 // Asked before slots with changes that are only in the program are replaced; the slots
 // are named between the two parts.
-inline constexpr std::string_view ReplaceUnsaved1 = "Neuložené změny (nejsou v modulu) mají vzorky";
-inline constexpr std::string_view ReplaceUnsaved2 = "Přesto je přepsat daty z modulu?";
-inline constexpr std::string_view QuitUnsaved2 = "Přesto ukončit?";
 // A connect whose module reported sizes the wire cannot address; the sizes follow.
 inline constexpr std::string_view ModulSize1 = "Brio+ ohlásil nepoužitelné velikosti:";
 inline constexpr std::string_view ModulSize2 = "paměť";

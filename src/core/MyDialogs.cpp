@@ -33,6 +33,25 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
     dialogs.ShowMessage(box);
 }
 
+std::string UnsavedQuestion(const std::vector<std::string_view>& slotNames, UnsavedLoss loss) {
+    const bool several = slotNames.size() > 1;
+    std::string text = several ? "Vzorky " : "Vzorek ";
+    for (std::size_t i = 0; i < slotNames.size(); ++i)
+        text += (i > 0 ? ", " : "") + std::string(slotNames[i]);
+    text += several ? " obsahují" : " obsahuje";
+    text += " změny, které nejsou v modulu. Přesto ";
+    const char* them = several ? "je" : "ho";
+    switch (loss) {
+        case UnsavedLoss::ReadFromModule:
+            return text + them + " přepsat daty z modulu?";
+        case UnsavedLoss::OpenSet:
+            return text + them + " nahradit sadou?";
+        case UnsavedLoss::Quit:
+            break;
+    }
+    return text + "ukončit?";
+}
+
 bool AskYesNo(platform::Dialogs& dialogs, std::string_view question) {
     using texts::PopupButtonsItems;
     using texts::PopupTypesItems;

@@ -10,8 +10,8 @@
 #include <QProgressBar>
 #include <utility>
 
-#include "qt/ControlBinder.h"
 #include "qt/AccessibleNames.h"
+#include "qt/ControlBinder.h"
 #include "qt/MenuBinder.h"
 #include "qt/PaintBoxBinder.h"
 #include "qt/StatusBarBinder.h"

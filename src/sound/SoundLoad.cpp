@@ -106,11 +106,11 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
         std::string text =
             "Zvuk: " +
             core::FormatGeneral(std::round(seconds * 100) / 100, state_.DecimalSeparator) + " s, " +
-            std::to_string(length) + " B; ";
+            core::GroupedDigits(length) + " B; ";
         if (length <= room)
-            text += "volná paměť po načtení: " + std::to_string(room - length) + " B";
+            text += "volná paměť po načtení: " + core::GroupedDigits(room - length) + " B";
         else
-            text += "nevejde se, volných je jen " + std::to_string(room) + " B";
+            text += "nevejde se, volných je jen " + core::GroupedDigits(room) + " B";
         return text;
     };
     const auto chosen = dialogs_.AskForm(form);

@@ -506,13 +506,12 @@ void TMainForm::Close() {
         if (!core::AskYesNo(dialogs_, CloseDuringWriteText)) return;
     } else {
         // Sounds that are nowhere but here go with the window: only when the user says so.
-        std::string names;
+        std::vector<std::string_view> names;
         for (int slot = 1; slot <= core::SlotCount; ++slot)
             if (core::HoldsUnsavedChanges(state_.Slots[slot]))
-                names += (names.empty() ? "" : ", ") + std::string(transfer::SlotName(slot));
+                names.push_back(transfer::SlotName(slot));
         if (!names.empty() &&
-            !core::AskYesNo(dialogs_, std::string(core::texts::ReplaceUnsaved1) + " " + names +
-                                          ". " + std::string(core::texts::QuitUnsaved2)))
+            !core::AskYesNo(dialogs_, core::UnsavedQuestion(names, core::UnsavedLoss::Quit)))
             return;
     }
     closed_ = true;

@@ -286,8 +286,8 @@ TEST_F(KeyboardAccessTest, TheStatusBarIsAStatusBarWhoseMessagesAreHeard) {
 
 TEST_F(KeyboardAccessTest, TestButtonsWaveformsAndTheGaugeSayWhatTheyAre) {
     for (int slot = 1; slot <= 4; ++slot) {
-        const QString name = QStringLiteral("Test ") + QString::fromStdString(
-                                                           form.Slot[slot].Group->Name().substr(0, 2));
+        const QString name = QStringLiteral("Test ") +
+                             QString::fromStdString(form.Slot[slot].Group->Name().substr(0, 2));
         QWidget* test = WidgetOf(*form.Slot[slot].Test);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(test)->text(QAccessible::Name), name);
         EXPECT_EQ(qobject_cast<QPushButton*>(test)->text(), QStringLiteral("     Test      "));
@@ -373,7 +373,8 @@ TEST_F(KeyboardAccessTest, ThePopupsArrowsSkipDisabledItemsAndEveryItemIsDescrib
     QTest::keyClick(menu, Qt::Key_Up);
     EXPECT_EQ(menu->activeAction(), binder->ActionOf(*a1.Phase1));
 
-    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(binder->ActionOf(*a1.Separator));
+    QAccessibleInterface* line =
+        QAccessible::queryAccessibleInterface(binder->ActionOf(*a1.Separator));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->role(), QAccessible::Separator);
     for (int slot = 1; slot <= 4; ++slot)
@@ -603,7 +604,6 @@ TEST_F(KeyboardUserTest, TheFocusReturnsToWhatStartedATransfer) {
             << c.what << ": " << StopName(QApplication::focusWidget());
     }
 }
-
 
 TEST_F(KeyboardAccessTest, TabReachesEveryEnabledControlInReadingOrder) {
     // Every control of the window enabled: A1 long enough for the servo curve, and the

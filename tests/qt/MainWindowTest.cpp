@@ -165,17 +165,25 @@ TEST_F(MainWindowTest, TheDataMenuShowsItsGroupsAndItsShortcutsLeaveTextEditingA
     for (std::size_t i = 0; i < taken.size(); ++i)
         for (std::size_t j = i + 1; j < taken.size(); ++j)
             EXPECT_NE(taken[i], taken[j]) << taken[i].toString().toStdString();
-    const QKeySequence::StandardKey editing[] = {
-        QKeySequence::Copy,          QKeySequence::Cut,
-        QKeySequence::Paste,         QKeySequence::Undo,
-        QKeySequence::Redo,          QKeySequence::Delete,
-        QKeySequence::Backspace,     QKeySequence::DeleteStartOfWord,
-        QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine,
-        QKeySequence::DeleteCompleteLine, QKeySequence::MoveToStartOfLine,
-        QKeySequence::MoveToEndOfLine, QKeySequence::SelectStartOfLine,
-        QKeySequence::SelectEndOfLine, QKeySequence::Find,
-        QKeySequence::Bold,          QKeySequence::Italic,
-        QKeySequence::Underline};
+    const QKeySequence::StandardKey editing[] = {QKeySequence::Copy,
+                                                 QKeySequence::Cut,
+                                                 QKeySequence::Paste,
+                                                 QKeySequence::Undo,
+                                                 QKeySequence::Redo,
+                                                 QKeySequence::Delete,
+                                                 QKeySequence::Backspace,
+                                                 QKeySequence::DeleteStartOfWord,
+                                                 QKeySequence::DeleteEndOfWord,
+                                                 QKeySequence::DeleteEndOfLine,
+                                                 QKeySequence::DeleteCompleteLine,
+                                                 QKeySequence::MoveToStartOfLine,
+                                                 QKeySequence::MoveToEndOfLine,
+                                                 QKeySequence::SelectStartOfLine,
+                                                 QKeySequence::SelectEndOfLine,
+                                                 QKeySequence::Find,
+                                                 QKeySequence::Bold,
+                                                 QKeySequence::Italic,
+                                                 QKeySequence::Underline};
     for (const QKeySequence& key : taken) {
         if (key == QKeySequence(Qt::CTRL | Qt::Key_A)) continue;
         for (QKeySequence::StandardKey standard : editing)

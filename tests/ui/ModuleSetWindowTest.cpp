@@ -83,9 +83,15 @@ TEST_F(ModuleSetWindow, NewItemsCloseTheDataMenuAndTheOldOnesKeepTheirPlaces) {
     std::vector<std::string> shown;
     for (const platform::MenuItem* item : data.ShownItems())
         shown.push_back(item->IsSeparator() ? "-" : item->Caption());
-    const std::vector<std::string> expected = {
-        "Nahrát vše        ", "Stáhnout    ",  "Zapsat do modulu", "Ověřit zápis", "-",
-        "Uložit sadu…",       "Otevřít sadu…", "-",                "Ukončit    "};
+    const std::vector<std::string> expected = {"Nahrát vše        ",
+                                               "Stáhnout    ",
+                                               "Zapsat do modulu",
+                                               "Ověřit zápis",
+                                               "-",
+                                               "Uložit sadu…",
+                                               "Otevřít sadu…",
+                                               "-",
+                                               "Ukončit    "};
     EXPECT_EQ(shown, expected);
 }
 
