@@ -78,9 +78,6 @@ inline constexpr std::string_view CauseNotRead1 = "nečteno";
 inline constexpr std::string_view CauseWritten1 = "zapsáno";
 // Asked before slots with changes that are only in the program are replaced; the slots
 // are named between the two parts.
-inline constexpr std::string_view ReplaceUnsaved1 = "Neuložené změny (nejsou v modulu) mají vzorky";
-inline constexpr std::string_view ReplaceUnsaved2 = "Přesto je přepsat daty z modulu?";
-inline constexpr std::string_view QuitUnsaved2 = "Přesto ukončit?";
 // A connect whose module reported sizes the wire cannot address; the sizes follow.
 inline constexpr std::string_view ModulSize1 = "Brio+ ohlásil nepoužitelné velikosti:";
 inline constexpr std::string_view ModulSize2 = "paměť";
@@ -98,6 +95,8 @@ inline constexpr std::string_view SoundRate1 = "Nepodporovaná vzork. frekvence 
 inline constexpr std::string_view Convert1 = "Převést a načíst…";
 inline constexpr std::string_view ConvertHint1 =
     "Převede zvuk (WAV, AIFF, FLAC, Ogg, Opus, MP3) do formátu modulu a načte ho do fáze 1";
+inline constexpr std::string_view Write1 = "Zapsat do modulu";
+inline constexpr std::string_view WriteHint1 = "Nahraje všechny čtyři vzorky do paměti Brio+";
 inline constexpr std::string_view Listen1 = "Poslech v PC";
 inline constexpr std::string_view Listen2 = "Zastavit poslech";
 inline constexpr std::string_view ListenHint1 = "Přehraje vzorek na zvukovém výstupu PC";

@@ -33,14 +33,36 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
     dialogs.ShowMessage(box);
 }
 
+std::string UnsavedQuestion(const std::vector<std::string_view>& slotNames, UnsavedLoss loss) {
+    const bool several = slotNames.size() > 1;
+    std::string text = several ? "Vzorky " : "Vzorek ";
+    for (std::size_t i = 0; i < slotNames.size(); ++i)
+        text += (i > 0 ? ", " : "") + std::string(slotNames[i]);
+    text += several ? " obsahují" : " obsahuje";
+    text += " změny, které nejsou v modulu. Přesto ";
+    const char* them = several ? "je" : "ho";
+    switch (loss) {
+        case UnsavedLoss::ReadFromModule:
+            return text + them + " přepsat daty z modulu?";
+        case UnsavedLoss::OpenSet:
+            return text + them + " nahradit sadou?";
+        case UnsavedLoss::Quit:
+            break;
+    }
+    return text + "ukončit?";
+}
+
 bool AskYesNo(platform::Dialogs& dialogs, std::string_view question) {
     using texts::PopupButtonsItems;
     using texts::PopupTypesItems;
+    // Every question the program asks is whether to give up something (unsaved sounds, a
+    // write half done): Enter answers the safe "Ne", as Escape does.
     const platform::MessageBox box{
         std::string(PopupTypesItems[3].second),
         std::string(question),
         platform::MsgDlgType::Confirmation,
-        {std::string(PopupButtonsItems[0].second), std::string(PopupButtonsItems[1].second)}};
+        {std::string(PopupButtonsItems[0].second), std::string(PopupButtonsItems[1].second)},
+        1};
     return dialogs.Choose(box) == 0;
 }
 

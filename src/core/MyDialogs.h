@@ -2,6 +2,7 @@
 // The program's message dialog: the platform's message box with a Czech caption and a
 // Czech OK button. TDlgForm holds the caption and button texts as its two text menus.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,13 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
                 std::string_view caption = {});
 
 // A question with "  Ano   " and "   Ne     " under the caption "Potvrzení"; true for Ano.
-// Escape or closing the box answers Ne.
+// Ne is the default: Enter, Escape and closing the box answer Ne.
 bool AskYesNo(platform::Dialogs& dialogs, std::string_view question);
+
+// What would happen to sounds that are nowhere but in the window.
+enum class UnsavedLoss { ReadFromModule, OpenSet, Quit };
+// The question before it: "Vzorek A1 obsahuje změny, které nejsou v modulu. Přesto ho
+// přepsat daty z modulu?", with "Vzorky A1, B2 obsahují ..." and "je" for several.
+std::string UnsavedQuestion(const std::vector<std::string_view>& slotNames, UnsavedLoss loss);
 
 }  // namespace core

@@ -25,12 +25,18 @@ void SlotTable::ClearSlot(int slot) {
     c_.ModeGroups[slot]->SetItemIndex(0);
 }
 
-void SlotTable::ShowMemoryUsage() {
+void SlotTable::ShowMemoryFigures() {
     const MemoryPlan plan = PlanOfState(state_);
     const MemoryUsage usage = ComputeMemoryUsage(plan.Counted, state_.MemorySize);
     c_.ProgGroup.SetCaption(MemoryCaption(usage.Total, state_.DecimalSeparator));
     c_.Gauge.SetForeColor(usage.GaugeColor);
     c_.Gauge.SetProgress(usage.Percent);
+}
+
+void SlotTable::ShowMemoryUsage() {
+    ShowMemoryFigures();
+    const MemoryPlan plan = PlanOfState(state_);
+    const MemoryUsage usage = ComputeMemoryUsage(plan.Counted, state_.MemorySize);
     // Over-full by the count, or a write would not place every slot whole.
     if (usage.Total > state_.MemorySize || !plan.Fits())
         ShowDialog(dialogs_, texts::Mem2, platform::MsgDlgType::Information);

@@ -27,6 +27,9 @@ public:
     void ClearSlot(int slot);
     // Memory group caption, gauge, and the warning when the memory is over-full.
     void ShowMemoryUsage();
+    // The caption and gauge alone: what a transfer's progress showed goes, and nothing
+    // is asked or warned of.
+    void ShowMemoryFigures();
     void ShowSlotSizes();
 
 private:

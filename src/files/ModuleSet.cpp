@@ -56,13 +56,12 @@ bool ModuleSet::SaveImage(const std::string& path) {
 
 void ModuleSet::OpenSetClick(platform::Control&) {
     if (hooks_.StopAllTests) hooks_.StopAllTests();
-    std::string names;
+    std::vector<std::string_view> names;
     for (int s = 1; s <= core::SlotCount; ++s)
         if (core::HoldsUnsavedChanges(state_.Slots[s]))
-            names +=
-                std::string(names.empty() ? "" : ", ") + SlotNames[static_cast<std::size_t>(s - 1)];
-    if (!names.empty() && !core::AskYesNo(dialogs_, std::string(texts::ReplaceUnsaved1) + " " +
-                                                        names + ". Přesto je nahradit sadou?"))
+            names.push_back(SlotNames[static_cast<std::size_t>(s - 1)]);
+    if (!names.empty() &&
+        !core::AskYesNo(dialogs_, core::UnsavedQuestion(names, core::UnsavedLoss::OpenSet)))
         return;
     const auto chosen = dialogs_.OpenFile({std::string(SetOpen1), Filter(), "brio", ""});
     if (chosen) OpenImage(*chosen);

@@ -19,6 +19,9 @@ struct MessageBox {
     MsgDlgType Type = MsgDlgType::Error;
     // One push button per entry, in order, with its text.
     std::vector<std::string> Buttons;
+    // The button that Enter presses and that has the focus when the box opens; -1: the
+    // platform's choice.
+    int DefaultButton = -1;
 };
 
 struct FileDialog {
@@ -41,6 +44,9 @@ struct FormField {
     int Value = 0;
     // Shown after the number (" ms", " %"), blanks included.
     std::string Suffix;
+    // The index of the check box that the field belongs to: the field takes input only
+    // while that box is ticked. -1: always.
+    int EnabledByCheck = -1;
 };
 
 struct FormCheck {

@@ -1,5 +1,7 @@
 #include "platform/Menu.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace platform {
@@ -40,8 +42,24 @@ MenuItem& MenuItem::Insert(int index, std::string name, std::string caption) {
 
 void MenuItem::Delete(int index) {
     if (index < 0 || index >= Count()) throw std::out_of_range("menu index");
+    std::erase(shownOrder_, items_[static_cast<std::size_t>(index)].get());
     items_.erase(items_.begin() + index);
     NotifyChanged();
+}
+
+void MenuItem::SetShownOrder(std::vector<const MenuItem*> order) {
+    shownOrder_ = std::move(order);
+    NotifyChanged();
+}
+
+std::vector<MenuItem*> MenuItem::ShownItems() const {
+    std::vector<MenuItem*> shown;
+    for (const MenuItem* listed : shownOrder_)
+        if (const int i = IndexOf(listed); i >= 0) shown.push_back(&Item(i));
+    for (const auto& item : items_)
+        if (std::find(shown.begin(), shown.end(), item.get()) == shown.end())
+            shown.push_back(item.get());
+    return shown;
 }
 
 void MenuItem::Click() {

@@ -36,6 +36,14 @@ public:
     // A user's choice of this item; ignored when it or a parent is disabled.
     void Click();
 
+    // The order a view shows the sub-items in, where it is not the order of their indexes:
+    // items added after the window's own ones can be shown among them while every item
+    // keeps its index. Items not listed follow in index order.
+    const std::vector<const MenuItem*>& ShownOrder() const { return shownOrder_; }
+    void SetShownOrder(std::vector<const MenuItem*> order);
+    // The sub-items in the order a view shows them.
+    std::vector<MenuItem*> ShownItems() const;
+
     NotifyEvent OnClick;
 
 private:
@@ -44,6 +52,7 @@ private:
     int shortCut_ = 0;
     bool autoHotkeys_ = true;
     std::vector<std::unique_ptr<MenuItem>> items_;
+    std::vector<const MenuItem*> shownOrder_;
 };
 
 constexpr int ShortCutCtrl(char letter) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/Canvas.h"
 #include "platform/Control.h"
 
@@ -20,6 +22,10 @@ public:
     void Paint();
 
     NotifyEvent OnPaint;
+    // Draws the box's picture afresh into a bitmap of another size, with the same rules: a
+    // screen with more pixels than the layout shows a sharp picture rather than the canvas
+    // blown up. Unset: the view scales the canvas.
+    std::function<void(Bitmap&)> RenderAtSize;
 
 private:
     Bitmap canvas_;

@@ -7,9 +7,13 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
+#include <utility>
 
+#include "qt/AccessibleNames.h"
 #include "qt/ControlBinder.h"
 #include "qt/MenuBinder.h"
+#include "qt/PaintBoxBinder.h"
 #include "qt/StatusBarBinder.h"
 #include "qt/TrackBarBinder.h"
 
@@ -161,6 +165,85 @@ private:
     QPointer<QAction> action_;
 };
 
+// The status bar: a status bar that has a text, read as a text, so that a screen reader can
+// read every message in it and speaks the ones that arrive (each is sent as a text change).
+class StatusAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit StatusAccessible(StatusPanel* panel)
+        : QAccessibleWidget(panel, QAccessible::StatusBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Value) return Text();
+        return QAccessibleWidget::text(type);
+    }
+
+    // Read only: one text, no selection, the caret at its end.
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return characterCount(); }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        return Text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    QString Text() const { return static_cast<QLabel*>(widget())->text(); }
+};
+
+// A waveform is a picture.
+class GraphicAccessible : public QAccessibleWidget {
+public:
+    explicit GraphicAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+};
+
+// The memory gauge shows a figure and takes no input: a progress bar with a value and no
+// actions. Its name says what it shows, the memory in use or a transfer's progress.
+class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    GaugeAccessible(QProgressBar* bar, ControlBinder* binder)
+        : QAccessibleWidget(bar, QAccessible::ProgressBar), binder_(binder) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && binder_) return GaugeName(binder_->Model());
+        if (type == QAccessible::Value) return QString::number(Bar()->value()) + QChar('%');
+        return QAccessibleWidget::text(type);
+    }
+    QStringList actionNames() const override { return {}; }
+    void doAction(const QString&) override {}
+
+    QVariant currentValue() const override { return Bar()->value(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return Bar()->maximum(); }
+    QVariant minimumValue() const override { return Bar()->minimum(); }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    QProgressBar* Bar() const { return static_cast<QProgressBar*>(widget()); }
+    QPointer<ControlBinder> binder_;
+};
+
 QAccessibleInterface* WindowInterfaces(const QString&, QObject* object) {
     if (auto* action = qobject_cast<QAction*>(object)) {
         // Items of the sub-menus that MenuBinder shows; a menu's own action (a menu bar
@@ -172,8 +255,12 @@ QAccessibleInterface* WindowInterfaces(const QString&, QObject* object) {
     }
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
-    if (dynamic_cast<StatusPanel*>(widget))
-        return new QAccessibleWidget(widget, QAccessible::StatusBar);
+    if (auto* panel = dynamic_cast<StatusPanel*>(widget)) return new StatusAccessible(panel);
+    if (dynamic_cast<PaintBoxWidget*>(widget)) return new GraphicAccessible(widget);
+    if (auto* bar = qobject_cast<QProgressBar*>(widget))
+        if (ControlBinder* binder = ControlBinder::OfWidget(widget);
+            binder && dynamic_cast<platform::Gauge*>(&binder->Model()))
+            return new GaugeAccessible(bar, binder);
     if (auto* slider = dynamic_cast<TrackBarSlider*>(widget)) return new TrackBarAccessible(slider);
     if (qobject_cast<QGroupBox*>(widget))
         if (ControlBinder* binder = ControlBinder::OfWidget(widget); binder && binder->HasPopup())
@@ -182,6 +269,22 @@ QAccessibleInterface* WindowInterfaces(const QString&, QObject* object) {
 }
 
 }  // namespace
+
+namespace {
+AccessibleEventWatcher& Watcher() {
+    static AccessibleEventWatcher watcher;
+    return watcher;
+}
+}  // namespace
+
+void SendAccessibleEvent(QAccessibleEvent& event) {
+    if (Watcher()) Watcher()(event);
+    QAccessible::updateAccessibility(&event);
+}
+
+AccessibleEventWatcher WatchAccessibleEvents(AccessibleEventWatcher watcher) {
+    return std::exchange(Watcher(), std::move(watcher));
+}
 
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/MessageTexts.h"
 #include "platform/Controls.h"
 #include "platform/PaintBox.h"
 
@@ -34,8 +35,22 @@ QString OwnAccessibleName(const platform::Control& control) {
         const QString point = TrailingNumber(control.Name());
         return point.isEmpty() ? QStringLiteral("Bod serva") : QStringLiteral("Bod serva ") + point;
     }
-    if (dynamic_cast<const platform::Gauge*>(&control)) return QStringLiteral("Využití paměti");
+    if (dynamic_cast<const platform::Gauge*>(&control)) return GaugeName(control);
+    // A test button names its slot; its caption stays the window's.
+    if (dynamic_cast<const platform::Button*>(&control)) {
+        const QString slot = SlotOf(control.Name());
+        if (!slot.isEmpty() && control.Name() == slot.toStdString() + "Test")
+            return QString::fromStdString(static_cast<const platform::Button&>(control).Caption())
+                       .simplified() +
+                   QChar(' ') + slot;
+    }
     return {};
+}
+
+QString GaugeName(const platform::Control& gauge) {
+    const auto* group = dynamic_cast<const platform::GroupBox*>(gauge.Parent());
+    if (group && group->Caption() == core::texts::Fort1) return QStringLiteral("Průběh přenosu");
+    return QStringLiteral("Využití paměti");
 }
 
 }  // namespace qt

@@ -11,4 +11,7 @@ namespace qt {
 // status bar: its text) is its name for every other kind, so this returns empty for them.
 QString OwnAccessibleName(const platform::Control& control);
 
+// The gauge's name: the memory in use, or a transfer's progress while its group says so.
+QString GaugeName(const platform::Control& gauge);
+
 }  // namespace qt

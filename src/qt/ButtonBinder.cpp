@@ -41,11 +41,24 @@ ReportingButton::ReportingButton(platform::Button& model, QWidget* parent)
     // first. The keys report the release as soon as Qt is done with them, anything else
     // (the press of assistive technology, the focus leaving a held button) from the loop.
     QObject::connect(this, &QPushButton::released, this, [this] {
+        // Released otherwise than by the held key (the focus left, the button was
+        // disabled): the key holds it no longer.
+        if (!releasingKey_) {
+            keyHeld_ = false;
+            releaseWait_.stop();
+        }
         if (inMouseEvent_) return;
         upPending_ = true;
         QMetaObject::invokeMethod(
             this, [this] { ReportPendingUp(); }, Qt::QueuedConnection);
     });
+    releaseWait_.setSingleShot(true);
+    releaseWait_.setInterval(RepeatGapMs);
+    QObject::connect(&releaseWait_, &QTimer::timeout, this, [this] { ReleaseHeldKey(); });
+}
+
+bool ReportingButton::IsPressKey(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Select;
 }
 
 void ReportingButton::ReportDown() {
@@ -64,6 +77,23 @@ void ReportingButton::ReportPendingUp() {
 }
 
 void ReportingButton::keyPressEvent(QKeyEvent* event) {
+    if (IsPressKey(*event)) {
+        // Held down by a key already: this is its repeat, however it is marked.
+        if (event->isAutoRepeat() || (keyHeld_ && isDown())) {
+            releaseWait_.stop();
+            event->accept();
+            return;
+        }
+        // Held from before the press is reported: the press may wait for the module, and
+        // the repeats that arrive meanwhile are repeats already.
+        keyHeld_ = true;
+        heldKey_ = event->key();
+        heldModifiers_ = event->modifiers();
+        const QPointer<ReportingButton> self(this);
+        QPushButton::keyPressEvent(event);
+        if (self && !isDown() && !releaseWait_.isActive()) keyHeld_ = false;
+        return;
+    }
     if ((event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         // Qt's push buttons outside a dialog ignore Enter; here it is a press and release.
@@ -79,6 +109,33 @@ void ReportingButton::keyPressEvent(QKeyEvent* event) {
 }
 
 void ReportingButton::keyReleaseEvent(QKeyEvent* event) {
+    if (IsPressKey(*event)) {
+        if (event->isAutoRepeat()) {
+            event->accept();
+            return;
+        }
+        if (keyHeld_ && event->key() == heldKey_) {
+            // Released for good only when no press of a repeat follows.
+            heldModifiers_ = event->modifiers();
+            releaseWait_.start();
+            event->accept();
+            return;
+        }
+    }
+    FinishKeyRelease(event);
+}
+
+void ReportingButton::ReleaseHeldKey() {
+    keyHeld_ = false;
+    if (!isDown()) return;
+    QKeyEvent release(QEvent::KeyRelease, heldKey_, heldModifiers_);
+    const QPointer<ReportingButton> self(this);
+    releasingKey_ = true;
+    FinishKeyRelease(&release);
+    if (self) releasingKey_ = false;
+}
+
+void ReportingButton::FinishKeyRelease(QKeyEvent* event) {
     // A release may disable the button for a while (a test button stops the module), which
     // sends the focus on; the button takes it back, so that Space plays again.
     const QPointer<ReportingButton> self(this);

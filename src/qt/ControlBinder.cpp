@@ -126,7 +126,9 @@ void ControlBinder::Refresh() {
     ShowPlace();
     const QString own = OwnAccessibleName(control_);
     if (!own.isEmpty()) SetAccessibleName(own);
+    const bool enabling = control_.Enabled() && widget_->testAttribute(Qt::WA_ForceDisabled);
     widget_->setEnabled(control_.Enabled());
+    if (enabling && context_.Enabled) context_.Enabled();
     widget_->setToolTip(QString::fromStdString(control_.Hint()));
     widget_->setVisible(control_.Visible());
 }

@@ -25,6 +25,8 @@ struct BindContext {
     platform::Application& App;
     // The Qt menu that shows a popup menu of the model (made once per popup).
     std::function<QMenu*(platform::PopupMenu&)> MenuFor;
+    // Called when the model enables a control whose widget was disabled.
+    std::function<void()> Enabled;
 };
 
 class ControlBinder : public QObject {

@@ -1,5 +1,6 @@
 #include "qt/ControlView.h"
 
+#include <QApplication>
 #include <QProxyStyle>
 #include <algorithm>
 
@@ -21,13 +22,14 @@ namespace qt {
 
 namespace {
 
-// A disabled item says in its hint why it is disabled ("Poslech v PC" without a sound
-// device); the keyboard and the mouse highlight it like any other, which shows the hint.
+// The arrow keys pass over disabled items, as in every Qt menu, whatever the style would
+// do. A disabled item says why in its hint: its tooltip shows it to the mouse, and its
+// accessible description to a screen reader.
 class PopupMenuStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
-        if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 1;
+        if (hint == QStyle::SH_Menu_AllowActiveAndDisabled) return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -66,10 +68,12 @@ void ReadingOrder(QWidget* parent, std::vector<QWidget*>& order) {
 
 ControlView::ControlView(platform::Control& root, platform::Application& app, QSize clientSize,
                          QWidget* parent)
-    : QWidget(parent), context_{app, [this](platform::PopupMenu& popup) {
-                                    return MenuFor(popup);
-                                }} {
+    : QWidget(parent),
+      context_{app, [this](platform::PopupMenu& popup) { return MenuFor(popup); },
+               [this] { QueueFocusReturn(); }} {
     InstallAccessibleInterfaces();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget* old, QWidget* now) { NoteFocusChange(old, now); });
     setFixedSize(clientSize);
     for (platform::Control* child : root.Children())
         Bind(*child, this);
@@ -88,6 +92,56 @@ ControlView::~ControlView() {
     // Binders unsubscribe from the model before Qt deletes their widgets.
     popups_.clear();
     binders_.clear();
+}
+
+void ControlView::NoteFocusChange(QWidget* old, QWidget* now) {
+    if (now && isAncestorOf(now)) {
+        // The focus is somewhere in the window again (the user put it there, or it came
+        // back): nothing is owed.
+        focusReturn_ = nullptr;
+        return;
+    }
+    // Lost because the control was disabled under it; a window that merely loses its
+    // activation keeps its focus widget and needs nothing.
+    if (old && isAncestorOf(old) && !old->isEnabled() && !now) focusReturn_ = old;
+}
+
+void ControlView::QueueFocusReturn() {
+    if (!focusReturn_ || focusReturnQueued_) return;
+    focusReturnQueued_ = true;
+    // Once the model has finished the change (a transfer enables several controls in a row).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            focusReturnQueued_ = false;
+            ReturnFocus();
+        },
+        Qt::QueuedConnection);
+}
+
+void ControlView::ReturnFocus() {
+    if (!focusReturn_) return;
+    auto usable = [this](QWidget* w) {
+        return w && isAncestorOf(w) && w->isEnabled() && w->isVisible() &&
+               (w->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget* current = window()->focusWidget();
+    if (current && isAncestorOf(current) && current->isEnabled()) {
+        focusReturn_ = nullptr;
+        return;
+    }
+    QWidget* target = focusReturn_;
+    if (!usable(target)) {
+        // The nearest control after it in the Tab order; none while the window is locked,
+        // and the focus is owed until it is not.
+        QWidget* next = target->nextInFocusChain();
+        while (next && next != focusReturn_ && !usable(next))
+            next = next->nextInFocusChain();
+        target = next != focusReturn_ ? next : nullptr;
+    }
+    if (!target) return;
+    focusReturn_ = nullptr;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void ControlView::Bind(platform::Control& control, QWidget* parent) {
@@ -145,6 +199,7 @@ QMenu* ControlView::MenuFor(platform::PopupMenu& popup) {
         entry.Menu->setObjectName(QString::fromStdString(popup.Name()));
         if (!popupStyle_) popupStyle_ = std::make_unique<PopupMenuStyle>();
         entry.Menu->setStyle(popupStyle_.get());
+        entry.Menu->setToolTipsVisible(true);
         entry.Binder = std::make_unique<MenuBinder>(popup, entry.Menu.get(), context_);
     }
     return entry.Menu.get();

@@ -3,6 +3,7 @@
 // control's place inside the widget of the parent control.
 
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 #include <QWidget>
 #include <map>
@@ -35,6 +36,14 @@ public:
     BindContext& Context() { return context_; }
 
 private:
+    // A transfer locks the window, which takes the keyboard focus from the control that
+    // started it (the write button, a test button under Ctrl+A) and leaves it nowhere.
+    // The control is remembered, and once the window is enabled again it gets the focus
+    // back, or the nearest control after it that takes the focus.
+    void NoteFocusChange(QWidget* old, QWidget* now);
+    void QueueFocusReturn();
+    void ReturnFocus();
+
     void Bind(platform::Control& control, QWidget* parent);
     std::unique_ptr<ControlBinder> MakeBinder(platform::Control& control, QWidget* parent);
 
@@ -49,6 +58,8 @@ private:
         std::unique_ptr<MenuBinder> Binder;
     };
     std::map<platform::PopupMenu*, Popup> popups_;
+    QPointer<QWidget> focusReturn_;
+    bool focusReturnQueued_ = false;
 };
 
 }  // namespace qt

@@ -36,6 +36,10 @@ QString WithAccelerator(const std::string& text, QSet<QChar>& taken) {
     return result;
 }
 
+bool IsDashLine(const std::string& caption) {
+    return !caption.empty() && caption.find_first_not_of('-') == std::string::npos;
+}
+
 }  // namespace
 
 MenuBinder::MenuBinder(platform::MenuItem& menu, QWidget* target, BindContext& context,
@@ -86,8 +90,7 @@ void MenuBinder::Sync() {
     // Keep the entries of items that are still there (their actions may be in use), make
     // entries for new items and drop those of removed ones.
     std::vector<std::unique_ptr<Entry>> next;
-    for (int i = 0; i < menu_.Count(); ++i) {
-        platform::MenuItem* item = &menu_.Item(i);
+    for (platform::MenuItem* item : menu_.ShownItems()) {
         auto it = std::find_if(entries_.begin(), entries_.end(),
                                [item](const auto& e) { return e && e->Item == item; });
         next.push_back(it != entries_.end() ? std::move(*it) : MakeEntry(*item));
@@ -144,9 +147,12 @@ void MenuBinder::ShowEntries() {
         const platform::MenuItem& item = *entry->Item;
         QAction* action = entry->Action;
         const QSignalBlocker blocker(action);
-        action->setSeparator(item.IsSeparator());
-        // A separator's "-" is no text to show: Qt would draw it as a section title.
-        if (item.IsSeparator())
+        // A line of dashes between the groups of a pop-up is a separator too, for the arrow
+        // keys and for screen readers.
+        const bool separator = item.IsSeparator() || IsDashLine(item.Caption());
+        action->setSeparator(separator);
+        // A separator's dashes are no text to show: Qt would draw them as a section title.
+        if (separator)
             action->setText(QString());
         else
             action->setText(menu_.AutoHotkeys() ? WithAccelerator(item.Caption(), taken)

@@ -34,6 +34,9 @@ public:
     const QImage& Picture() const { return picture_; }
     // Runs the model's paint, then returns the picture to draw.
     const QImage& Repaint();
+    // The picture at the device pixel ratio given, drawn afresh by the model where it can
+    // (the waveforms), else the canvas as it is.
+    const QImage& SharpPicture(qreal ratio);
 
 protected:
     void ShowState() override;
@@ -41,6 +44,8 @@ protected:
 private:
     platform::PaintBox& box_;
     QImage picture_;
+    QImage sharp_;
+    bool sharpStale_ = true;
     // Paint() notifies the view; during our own repaint that must not ask for another.
     bool painting_ = false;
 };

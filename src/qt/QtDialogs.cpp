@@ -145,10 +145,24 @@ FormBox::FormBox(const platform::FormDialog& form, QWidget* parent) : form_(form
         QObject::connect(spin, &QSpinBox::valueChanged, &dialog_, [this] { Describe(); });
     for (QCheckBox* box : checks_)
         QObject::connect(box, &QCheckBox::toggled, &dialog_, [this] { Describe(); });
+    // A field that belongs to a check box takes input only while the box is ticked.
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const int owner = form.Fields[i].EnabledByCheck;
+        if (owner < 0 || owner >= std::ssize(checks_)) continue;
+        QCheckBox* box = checks_[static_cast<std::size_t>(owner)];
+        QSpinBox* spin = fields_[i];
+        spin->setEnabled(box->isChecked());
+        QObject::connect(box, &QCheckBox::toggled, spin, &QWidget::setEnabled);
+    }
 
-    if (!fields_.empty()) {
-        fields_.front()->setFocus();
-        fields_.front()->selectAll();
+    // The first field that takes input, else the first check box.
+    const auto first = std::find_if(fields_.begin(), fields_.end(),
+                                    [](QSpinBox* spin) { return spin->isEnabled(); });
+    if (first != fields_.end()) {
+        (*first)->setFocus();
+        (*first)->selectAll();
+    } else if (!checks_.empty()) {
+        checks_.front()->setFocus();
     }
 }
 
@@ -211,6 +225,8 @@ int QtDialogs::RunMessageBox(const platform::MessageBox& box) {
     // Escape and the title bar's close button answer with the last button (the "no" of a
     // question), never with the first.
     if (!buttons.empty()) dialog.setEscapeButton(buttons.back());
+    if (box.DefaultButton >= 0 && box.DefaultButton < std::ssize(buttons))
+        dialog.setDefaultButton(buttons[static_cast<std::size_t>(box.DefaultButton)]);
     dialog.exec();
     const auto pressed = std::find(buttons.begin(), buttons.end(), dialog.clickedButton());
     return pressed == buttons.end() ? -1 : static_cast<int>(pressed - buttons.begin());

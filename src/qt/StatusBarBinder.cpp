@@ -1,5 +1,9 @@
 #include "qt/StatusBarBinder.h"
 
+#include <QAccessible>
+
+#include "qt/AccessibleInterfaces.h"
+
 namespace qt {
 
 StatusBarBinder::StatusBarBinder(platform::StatusBar& bar, QWidget* parent, BindContext& context)
@@ -18,7 +22,14 @@ void StatusBarBinder::ShowState() {
     // its text (what it is stays in the description) and hears each new text as a change
     // of name. An empty bar is still named by what it is.
     const QString text = QString::fromStdString(bar_.SimpleText());
+    const QString old = widget_->text();
     widget_->setText(text);
+    // Each new message is sent as the bar's text changing, which screen readers speak for
+    // a status bar: the user hears "Ok." or what failed without going to look.
+    if (text != old) {
+        QAccessibleTextUpdateEvent update(widget_, 0, old, text);
+        SendAccessibleEvent(update);
+    }
     // A new name is announced (Qt sends the name-change event).
     SetAccessibleName(text.trimmed().isEmpty() ? widget_->accessibleDescription() : text);
 }

@@ -21,7 +21,11 @@ namespace servo {
 
 inline constexpr std::string_view LoudnessItem1 = "Servo podle hlasitosti…";
 inline constexpr std::string_view LoudnessTitle1 = "Servo podle hlasitosti A1";
-inline constexpr std::string_view LoudnessEmpty1 = "Ve slotu A1 není žádný zvuk.";
+inline constexpr std::string_view LoudnessEmpty1 = "Vzorek A1 je prázdný.";
+inline constexpr std::string_view LoudnessHint1 =
+    "Vytvoří průběh serva A1 podle hlasitosti jeho zvuku";
+inline constexpr std::string_view LoudnessHintEmpty1 =
+    "Servo podle hlasitosti: vzorek A1 je prázdný, není z čeho vycházet";
 
 struct LoudnessControls {
     platform::CheckBox& A1Hilf;

@@ -85,7 +85,7 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
     platform::FormDialog form;
     form.Title = std::string(ShapeTitle1);
     form.Fields = {{std::string(ShapeThreshold1), MinTrimThresholdDb, MaxTrimThresholdDb,
-                    trim.ThresholdDb, " dB než nejhlasitější místo"}};
+                    trim.ThresholdDb, " dB pod nejhlasitějším místem", Trim}};
     form.Checks = {{std::string(ShapeTrim1), shaping_.Trim.has_value()},
                    {std::string(ShapeNormalize1), shaping_.Normalize}};
     form.OkText = "Načíst";
@@ -106,11 +106,11 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
         std::string text =
             "Zvuk: " +
             core::FormatGeneral(std::round(seconds * 100) / 100, state_.DecimalSeparator) + " s, " +
-            std::to_string(length) + " B; ";
+            core::GroupedDigits(length) + " B; ";
         if (length <= room)
-            text += "volná paměť po načtení: " + std::to_string(room - length) + " B";
+            text += "volná paměť po načtení: " + core::GroupedDigits(room - length) + " B";
         else
-            text += "nevejde se, volných je jen " + std::to_string(room) + " B";
+            text += "nevejde se, volných je jen " + core::GroupedDigits(room) + " B";
         return text;
     };
     const auto chosen = dialogs_.AskForm(form);

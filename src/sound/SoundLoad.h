@@ -27,7 +27,7 @@ inline constexpr std::string_view ShapeTitle1 = "Převést a načíst";
 inline constexpr std::string_view ShapeTrim1 = "Oříznout ticho na začátku a na konci";
 inline constexpr std::string_view ShapeNormalize1 =
     "Normalizovat hlasitost (nejhlasitější místo na plný rozsah)";
-inline constexpr std::string_view ShapeThreshold1 = "Ticho je tišší o:";
+inline constexpr std::string_view ShapeThreshold1 = "Práh ticha:";
 
 class SoundLoad {
 public:

@@ -190,13 +190,12 @@ void ModuleRead::ReadAndShow(int slot, bool servoPoints) {
 }
 
 bool ModuleRead::MayReplace(std::initializer_list<int> slots) {
-    std::string names;
+    std::vector<std::string_view> names;
     for (int slot : slots)
-        if (HoldsUnsavedChanges(state_.Slots[slot]))
-            names += (names.empty() ? "" : ", ") + std::string(SlotName(slot));
+        if (HoldsUnsavedChanges(state_.Slots[slot])) names.push_back(SlotName(slot));
     if (names.empty()) return true;
-    return core::AskYesNo(dialogs_, std::string(texts::ReplaceUnsaved1) + " " + names + ". " +
-                                        std::string(texts::ReplaceUnsaved2));
+    return core::AskYesNo(dialogs_,
+                          core::UnsavedQuestion(names, core::UnsavedLoss::ReadFromModule));
 }
 
 void ModuleRead::BeginHandler() {

@@ -39,6 +39,8 @@ TransferScope::~TransferScope() {
             if (where_) text += where_();
             c_.Status.SetSimpleText(text);
             if (hooks_.ShowMemoryUsage) hooks_.ShowMemoryUsage();
+        } else if (hooks_.ShowMemoryFigures) {
+            hooks_.ShowMemoryFigures();
         }
         if (OnEnd) OnEnd();
         if (hooks_.UnlockUi) hooks_.UnlockUi();

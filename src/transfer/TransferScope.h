@@ -39,6 +39,9 @@ struct TransferHooks {
     std::function<void(int slot)> ServoTrackToPoints;
     // The slot pop-up's "Vymazat" for a slot.
     std::function<void(int slot)> ClearSlot;
+    // The memory group's caption and gauge without the memory-full warning: every
+    // transfer ends with them, whatever its progress left there.
+    std::function<void()> ShowMemoryFigures;
 };
 
 // What every transfer works with: the event loop, the dialogs, the program state, the

@@ -31,6 +31,16 @@ constexpr const char* PopupMenuNames[core::SlotCount] = {"A1Popup", "A2Popup", "
 constexpr const char* SlotGroupCaptions[core::SlotCount] = {"Vzorek A1  ", "Vzorek A2 +",
                                                             "Vzorek B1 -", "Vzorek B2 -"};
 constexpr const char* TestHint = "Přehraje vzorek v modulu";
+// What each pop-up item does, and when it is off, why: a screen reader reads it for the
+// item whether it is on or off. The line between the groups has none.
+constexpr const char* PopupItemHints[7] = {
+    "Načte fázi 1 vzorku ze souboru WAV, RAW nebo PCM",
+    "Načte fázi 2 vzorku ze souboru; jen v módu „Smyčka 3 fází“",
+    "Načte fázi 3 vzorku ze souboru; jen v módu „Smyčka 3 fází“",
+    "",
+    "Vyprázdní vzorek; jen když vzorek něco obsahuje",
+    "Stáhne vzorek z modulu; jen po připojení k Brio+",
+    "Uloží fáze vzorku do souborů; jen když vzorek něco obsahuje"};
 
 Control* FindIn(Control& root, const std::string& name) {
     if (root.Name() == name) return &root;
@@ -162,6 +172,7 @@ void TMainForm::BuildSlotControls() {
             items[i] = &s.Popup->Add(PopupItemNames[slot - 1][i], PopupItemCaptions[i]);
             if (i != piSeparator) items[i]->SetTag(slot);
             items[i]->SetEnabled(i == piPhase1);
+            items[i]->SetHint(PopupItemHints[i]);
         }
         s.Phase1 = items[piPhase1];
         s.Phase2 = items[piPhase2];
@@ -221,7 +232,21 @@ void TMainForm::BuildMenus() {
     MIVerify->SetEnabled(false);
     // The whole module in one file; after the items the window always had.
     MISaveSet = &MFile->Add("MISaveSet", std::string(files::SetSave1));
+    MISaveSet->SetShortCut(ShortCutCtrl('S'));
     MIOpenSet = &MFile->Add("MIOpenSet", std::string(files::SetOpen1));
+    MIOpenSet->SetShortCut(ShortCutCtrl('O'));
+    // Writing from the keyboard anywhere in the window. Ctrl+M ("do modulu"): no text
+    // field binds it, unlike Ctrl+W or Ctrl+U, which some delete words or lines with.
+    MIWrite = &MFile->Add("MIWrite", std::string(core::texts::Write1));
+    MIWrite->SetShortCut(ShortCutCtrl('M'));
+    MIWrite->SetEnabled(false);
+    MIWrite->SetHint(std::string(core::texts::WriteHint1));
+    MFileSep1 = &MFile->Add("MFileSep1", "-");
+    MFileSep2 = &MFile->Add("MFileSep2", "-");
+    // Shown in groups, the module's items first and "Ukončit" last; every item keeps its
+    // index.
+    MFile->SetShownOrder({MIUploadall, MIDownload, MIWrite, MIVerify, MFileSep1, MISaveSet,
+                          MIOpenSet, MFileSep2, MIQuit});
     MCOM = &MainMenu1.Add("MCOM", "COM");
     MCOM->SetAutoHotkeys(false);
     Neusuchen1 = &MCOM->Add("Neusuchen1", "Hledat COM    ");
@@ -273,6 +298,7 @@ void TMainForm::BuildSubsystems() {
     moduleItems.push_back(MIUploadall);
     moduleItems.push_back(MIDownload);
     moduleItems.push_back(MIVerify);
+    moduleItems.push_back(MIWrite);
     portScan_ = std::make_unique<linklayer::PortScan>(
         app_, dialogs_, state_, *link_,
         hooks_.Ports ? *hooks_.Ports : serial::PortDirectory::System(),
@@ -291,7 +317,8 @@ void TMainForm::BuildSubsystems() {
         [this](int slot) { ShowSlotModes(slot); },
         [this](int slot) { ApplySlotSettings(slot); },
         [this](int slot) { servoCurve_->ServoTrackToPoints(slot); },
-        [this](int slot) { POClearClick(*Slot[slot].Clear); }};
+        [this](int slot) { POClearClick(*Slot[slot].Clear); },
+        [this] { slotTable_->ShowMemoryFigures(); }};
     moduleRead_ = std::make_unique<transfer::ModuleRead>(app_, dialogs_, state_, *link_,
                                                          transferControls, transferHooks);
     moduleWrite_ = std::make_unique<transfer::ModuleWrite>(app_, dialogs_, state_, *link_,
@@ -370,6 +397,7 @@ void TMainForm::WireHandlers() {
     for (int slot = 1; slot <= core::SlotCount; ++slot)
         Slot[slot].Upload->OnClick = [this](Control& s) { moduleRead_->POUploadClick(s); };
     DownLoad.OnClick = [this](Control& s) { moduleWrite_->DownLoadClick(s); };
+    MIWrite->OnClick = [this](Control&) { DownLoad.Click(); };
     MIVerify->OnClick = [this](Control& s) { moduleVerify_->MIVerifyClick(s); };
     MISaveSet->OnClick = [this](Control& s) { moduleSet_->SaveSetClick(s); };
     MIOpenSet->OnClick = [this](Control& s) { moduleSet_->OpenSetClick(s); };
@@ -478,13 +506,12 @@ void TMainForm::Close() {
         if (!core::AskYesNo(dialogs_, CloseDuringWriteText)) return;
     } else {
         // Sounds that are nowhere but here go with the window: only when the user says so.
-        std::string names;
+        std::vector<std::string_view> names;
         for (int slot = 1; slot <= core::SlotCount; ++slot)
             if (core::HoldsUnsavedChanges(state_.Slots[slot]))
-                names += (names.empty() ? "" : ", ") + std::string(transfer::SlotName(slot));
+                names.push_back(transfer::SlotName(slot));
         if (!names.empty() &&
-            !core::AskYesNo(dialogs_, std::string(core::texts::ReplaceUnsaved1) + " " + names +
-                                          ". " + std::string(core::texts::QuitUnsaved2)))
+            !core::AskYesNo(dialogs_, core::UnsavedQuestion(names, core::UnsavedLoss::Quit)))
             return;
     }
     closed_ = true;
@@ -571,6 +598,13 @@ void TMainForm::ApplySlotSettings(int slot) {
     slotTable_->ShowSlotSizes();
     slotTable_->ShowMemoryUsage();
     if (slot == 1 || slot == 2) UpdateServoControls();
+
+    // The servo from A1's loudness needs a sound in A1; the hint says why it is off.
+    if (MenuItem* loudness = Slot[core::SlotA1].Loudness) {
+        const bool sound = slots[core::SlotA1].Phase1Len > 0;
+        loudness->SetEnabled(sound);
+        loudness->SetHint(std::string(sound ? servo::LoudnessHint1 : servo::LoudnessHintEmpty1));
+    }
 }
 
 void TMainForm::ShowSlotModes(int slot) {

@@ -232,6 +232,10 @@ public:
     platform::MenuItem* MIVerify = nullptr;
     platform::MenuItem* MISaveSet = nullptr;
     platform::MenuItem* MIOpenSet = nullptr;
+    // The write button's action in the menu, with the separators of the menu's groups.
+    platform::MenuItem* MIWrite = nullptr;
+    platform::MenuItem* MFileSep1 = nullptr;
+    platform::MenuItem* MFileSep2 = nullptr;
     platform::MenuItem* MCOM = nullptr;
     platform::MenuItem* Neusuchen1 = nullptr;
     platform::MenuItem* N2 = nullptr;

@@ -83,7 +83,18 @@ private:
 }  // namespace
 
 WaveView::WaveView(core::ProgramState& state, WaveViewControls controls)
-    : state_(state), c_(std::move(controls)) {}
+    : state_(state), c_(std::move(controls)) {
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        if (c_.Paint[slot])
+            c_.Paint[slot]->RenderAtSize = [this, slot](platform::Bitmap& b) { DrawInto(b, slot); };
+}
+
+void WaveView::DrawInto(platform::Bitmap& canvas, int slot) const {
+    const GuideLine guide{state_.ServoTrack, state_.Slots[core::SlotA1].TotalLen,
+                          c_.A1Schalt.Checked()};
+    const bool withGuide = slot == core::SlotA1 && c_.A1Hilf.Checked();
+    DrawWave(canvas, state_.Slots[slot], state_.SampleData[slot], withGuide ? &guide : nullptr);
+}
 
 void WaveView::DrawWave(platform::Bitmap& canvas, const core::SampleDesc_T& slot,
                         std::span<const std::uint8_t> data, const GuideLine* guide) {
@@ -140,9 +151,7 @@ void WaveView::DrawSlotWave(int slot) {
     if (slot < 1 || slot > core::SlotCount) return;
     platform::PaintBox& box = *c_.Paint[slot];
     const core::SampleDesc_T& desc = state_.Slots[slot];
-    GuideLine guide{state_.ServoTrack, state_.Slots[core::SlotA1].TotalLen, c_.A1Schalt.Checked()};
-    const bool withGuide = slot == core::SlotA1 && c_.A1Hilf.Checked();
-    DrawWave(box.Canvas(), desc, state_.SampleData[slot], withGuide ? &guide : nullptr);
+    DrawInto(box.Canvas(), slot);
 
     platform::Bitmap& wave = state_.Slots[slot].Wave;
     if (wave.Width() != box.Canvas().Width() || wave.Height() != box.Canvas().Height())
@@ -157,21 +166,16 @@ void WaveView::DrawSlotWave(int slot) {
 }
 
 void WaveView::A1PaintPaint(platform::Control& sender) {
+    // Every paint, the first one included, shows the kept pictures. The pictures are drawn
+    // off screen, so what start-up drew before the window was shown is as good as any later
+    // drawing: the empty slots of a fresh start, or the files the program was started with.
     for (int slot = 1; slot <= core::SlotCount; ++slot) {
         platform::PaintBox& box = *c_.Paint[slot];
         platform::Bitmap& wave = state_.Slots[slot].Wave;
-        if (state_.FirstPaint) {
-            // The window is shown for the first time: what start-up drew while it was
-            // hidden never reached the screen, so every picture starts blank.
-            box.Canvas().FillRect({0, 0, box.Canvas().Width(), box.Canvas().Height()}, Background);
-            if (wave.Width() != box.Canvas().Width() || wave.Height() != box.Canvas().Height())
-                wave.SetSize(box.Canvas().Width(), box.Canvas().Height());
-            wave.CopyFrom(box.Canvas());
-        } else if (!(box.Canvas() == wave)) {
-            box.Canvas().CopyFrom(wave);
-        } else {
+        if (wave.Width() != box.Canvas().Width() || wave.Height() != box.Canvas().Height())
             continue;
-        }
+        if (box.Canvas() == wave) continue;
+        box.Canvas().CopyFrom(wave);
         // The box being painted is shown by its own paint; the others are told to show
         // their new picture.
         if (&box != &sender) box.Invalidate();

@@ -51,6 +51,9 @@ public:
                          std::span<const std::uint8_t> data, const GuideLine* guide);
 
 private:
+    // Draws a slot as DrawSlotWave draws it, at the canvas's size.
+    void DrawInto(platform::Bitmap& canvas, int slot) const;
+
     core::ProgramState& state_;
     WaveViewControls c_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
+#include "core/Numbers.h"
 #include "platform/ScriptedDialogs.h"
 
 using namespace core;
@@ -33,4 +34,37 @@ TEST(MessageTexts, TablesKeepOrderAndBlanks) {
     EXPECT_EQ(form.PopupTypes.TextOf("Fehler1"), "Chyba       ");
     EXPECT_EQ(form.PopupButtons.Item(2).Name(), "OK1");
     EXPECT_EQ(form.PopupButtons.Count(), 11);
+}
+
+TEST(UnsavedQuestion, NamesTheSlotsAndAgreesInNumber) {
+    const struct {
+        std::vector<std::string_view> names;
+        UnsavedLoss loss;
+        const char* question;
+    } cases[] = {
+        {{"A1"},
+         UnsavedLoss::ReadFromModule,
+         "Vzorek A1 obsahuje změny, které nejsou v modulu. Přesto ho přepsat daty z modulu?"},
+        {{"A2", "B1"},
+         UnsavedLoss::ReadFromModule,
+         "Vzorky A2, B1 obsahují změny, které nejsou v modulu. Přesto je přepsat daty z modulu?"},
+        {{"B2"},
+         UnsavedLoss::OpenSet,
+         "Vzorek B2 obsahuje změny, které nejsou v modulu. Přesto ho nahradit sadou?"},
+        {{"A1", "A2", "B2"},
+         UnsavedLoss::Quit,
+         "Vzorky A1, A2, B2 obsahují změny, které nejsou v modulu. Přesto ukončit?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UnsavedQuestion(c.names, c.loss), c.question);
+}
+
+TEST(GroupedDigits, ThreeDigitsInAGroup) {
+    const struct {
+        std::int64_t value;
+        const char* text;
+    } cases[] = {{0, "0"},          {999, "999"},           {1000, "1 000"},
+                 {15937, "15 937"}, {1017828, "1 017 828"}, {-4096, "-4 096"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GroupedDigits(c.value), c.text) << c.value;
 }

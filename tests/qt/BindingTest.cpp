@@ -20,6 +20,7 @@
 #include "platform/Controls.h"
 #include "platform/PaintBox.h"
 #include "platform/SilentAbort.h"
+#include "qt/ButtonBinder.h"
 #include "qt/ControlView.h"
 #include "qt/PaintBoxBinder.h"
 #include "qt/QtApplication.h"
@@ -282,7 +283,13 @@ TEST_F(BindingTest, SpaceHeldOnAButtonIsTheMouseButtonHeldAndEnterIsAPressAndRel
              QApplication::sendEvent(widget, &repeat);
          },
          {}},
-        {"space released", [&] { QTest::keyRelease(widget, Qt::Key_Space); }, {"click", "up"}},
+        // The release counts once no repeat's press has followed it.
+        {"space released",
+         [&] {
+             QTest::keyRelease(widget, Qt::Key_Space);
+             QTest::qWait(2 * qt::ReportingButton::RepeatGapMs);
+         },
+         {"click", "up"}},
         {"enter", [&] { QTest::keyClick(widget, Qt::Key_Enter); }, {"down", "click", "up"}},
         {"return", [&] { QTest::keyClick(widget, Qt::Key_Return); }, {"down", "click", "up"}},
         // A screen reader's press is a press and release too.
@@ -304,6 +311,60 @@ TEST_F(BindingTest, SpaceHeldOnAButtonIsTheMouseButtonHeldAndEnterIsAPressAndRel
         c.act();
         EXPECT_EQ(reports, c.expected) << c.what;
     }
+}
+
+// A held Space arrives in every way X11 and its window system deliver a key's repeats:
+// release and press pairs marked as repeats, the same pairs unmarked (the window system
+// did not see both at once), and presses alone (detectable auto-repeat). Each is one press
+// and one release of the button.
+TEST_F(BindingTest, AHeldSpaceIsOnePressAndOneReleaseHoweverItsRepeatsArrive) {
+    std::vector<std::string> reports;
+    test.OnMouseDown = [&](Control&, MouseButton, unsigned, int, int) {
+        reports.push_back("down");
+    };
+    test.OnMouseUp = [&](Control&, MouseButton, unsigned, int, int) { reports.push_back("up"); };
+    test.OnClick = [&](Control&) { reports.push_back("click"); };
+    auto* widget = WidgetOf<QPushButton>(test);
+    widget->setFocus();
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, " ", repeat);
+        QApplication::sendEvent(widget, &key);
+        QTest::qWait(1);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> repeat;
+    } cases[] = {
+        {"marked pairs",
+         [&] {
+             send(QEvent::KeyRelease, true);
+             send(QEvent::KeyPress, true);
+         }},
+        {"unmarked pairs",
+         [&] {
+             send(QEvent::KeyRelease, false);
+             send(QEvent::KeyPress, false);
+         }},
+        {"presses alone", [&] { send(QEvent::KeyPress, false); }},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < 10; ++i)
+            c.repeat();
+        EXPECT_EQ(reports, std::vector<std::string>{"down"}) << c.what;
+        send(QEvent::KeyRelease, false);
+        QTest::qWait(3 * qt::ReportingButton::RepeatGapMs);
+        EXPECT_EQ(reports, (std::vector<std::string>{"down", "click", "up"})) << c.what;
+    }
+    // Two presses apart are two presses.
+    reports.clear();
+    for (int i = 0; i < 2; ++i) {
+        send(QEvent::KeyPress, false);
+        send(QEvent::KeyRelease, false);
+        QTest::qWait(3 * qt::ReportingButton::RepeatGapMs);
+    }
+    EXPECT_EQ(reports, (std::vector<std::string>{"down", "click", "up", "down", "click", "up"}));
 }
 
 TEST_F(BindingTest, ModelChangesShowInTheWidgets) {

@@ -24,7 +24,10 @@
 #include "files/WavHeader.h"
 #include "link/Protocol.h"
 #include "platform/ScriptedDialogs.h"
+#include "qt/AccessibleInterfaces.h"
 #include "qt/MainWindow.h"
+#include "qt/MenuBinder.h"
+#include "qt/ModelCall.h"
 #include "qt/QtApplication.h"
 #include "qt/RadioGroupBinder.h"
 #include "sim/PtyRunner.h"
@@ -78,6 +81,14 @@ bool WaitFor(Condition done, std::chrono::milliseconds timeout = 5s) {
     while (!done() && std::chrono::steady_clock::now() < end)
         QTest::qWait(5);
     return done();
+}
+
+// The name a Tab stop is known by here: its control's, or for an item of a mode group the
+// group's.
+std::string StopName(QWidget* widget) {
+    if (!widget) return "-";
+    if (!widget->objectName().isEmpty()) return widget->objectName().toStdString();
+    return widget->parentWidget() ? widget->parentWidget()->objectName().toStdString() : "?";
 }
 
 class KeyboardAccessTest : public ::testing::Test, protected qttest::WindowUnderTest {
@@ -250,12 +261,57 @@ TEST_F(KeyboardAccessTest, AServoSliderIsReadAsTheNumberItsLabelShows) {
         << form.A1SrvPrm[3]->Caption();
 }
 
-TEST_F(KeyboardAccessTest, TheStatusBarIsAStatusBar) {
+// What a screen reader hears of the status bar: its text can be read as a text, and each
+// new message arrives as a change of that text.
+
+TEST_F(KeyboardAccessTest, TheStatusBarIsAStatusBarWhoseMessagesAreHeard) {
     QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(WidgetOf(form.Status));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->role(), QAccessible::StatusBar);
+    std::vector<QString> heard;
+    const auto previous = qt::WatchAccessibleEvents([&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::TextUpdated && event.object() == WidgetOf(form.Status))
+            heard.push_back(static_cast<QAccessibleTextUpdateEvent&>(event).textInserted());
+    });
     form.Status.SetSimpleText("Ok.     ");
-    EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("Ok.     "));
+    form.Status.SetSimpleText("Časový limit vypršel!    ");
+    qt::WatchAccessibleEvents(previous);
+    EXPECT_EQ(heard, (std::vector<QString>{QStringLiteral("Ok.     "),
+                                           Utf8("Časový limit vypršel!    ")}));
+    EXPECT_EQ(shown->text(QAccessible::Name), Utf8("Časový limit vypršel!    "));
+    QAccessibleTextInterface* text = shown->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), Utf8("Časový limit vypršel!    "));
+}
+
+TEST_F(KeyboardAccessTest, TestButtonsWaveformsAndTheGaugeSayWhatTheyAre) {
+    for (int slot = 1; slot <= 4; ++slot) {
+        const QString name = QStringLiteral("Test ") +
+                             QString::fromStdString(form.Slot[slot].Group->Name().substr(0, 2));
+        QWidget* test = WidgetOf(*form.Slot[slot].Test);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(test)->text(QAccessible::Name), name);
+        EXPECT_EQ(qobject_cast<QPushButton*>(test)->text(), QStringLiteral("     Test      "));
+        QAccessibleInterface* wave =
+            QAccessible::queryAccessibleInterface(WidgetOf(*form.Slot[slot].Paint));
+        EXPECT_EQ(wave->role(), QAccessible::Graphic) << slot;
+    }
+    QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(WidgetOf(form.Gauge));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(gauge->text(QAccessible::Name), Utf8("Využití paměti"));
+    // Shows a figure and takes none.
+    if (QAccessibleActionInterface* actions = gauge->actionInterface()) {
+        EXPECT_TRUE(actions->actionNames().isEmpty())
+            << actions->actionNames().join(',').toStdString();
+    }
+    ASSERT_NE(gauge->valueInterface(), nullptr);
+    form.Gauge.SetProgress(30);
+    gauge->valueInterface()->setCurrentValue(70);
+    EXPECT_EQ(form.Gauge.Progress(), 30);
+    EXPECT_EQ(gauge->valueInterface()->currentValue().toInt(), 30);
+    // While a transfer runs, it shows the transfer's progress.
+    form.ProgGroup.SetCaption(std::string(texts::Fort1));
+    EXPECT_EQ(gauge->text(QAccessible::Name), Utf8("Průběh přenosu"));
 }
 
 TEST_F(KeyboardAccessTest, ListeningWithoutASoundDeviceSaysWhyWhereItCanBeRead) {
@@ -280,20 +336,58 @@ TEST_F(KeyboardAccessTest, ListeningWithoutASoundDeviceSaysWhyWhereItCanBeRead) 
     // The menu's own interface leads to the same item.
     EXPECT_EQ(ItemNamed(QAccessible::queryAccessibleInterface(menu), Utf8(texts::Listen1)), item);
 
-    // The arrow keys reach it like any other item; highlighted, it shows the reason in the
-    // status bar.
-    for (int i = 0; i < 12 && menu->activeAction() != action; ++i)
-        QTest::keyClick(menu, Qt::Key_Down);
-    EXPECT_EQ(menu->activeAction(), action);
-    EXPECT_EQ(WidgetOf<QLabel>(form.Status)->text(), why);
-    // Enter on it runs nothing and leaves the menu open.
-    QTest::keyClick(menu, Qt::Key_Return);
-    EXPECT_TRUE(menu->isVisible());
+    // The mouse sees the reason as the item's tooltip.
+    EXPECT_EQ(action->toolTip(), why);
+    EXPECT_TRUE(menu->toolTipsVisible());
     // An enabled item with a hint describes itself the same way.
     QAction* convert =
         window.View().PopupBinderOf(*form.Slot[1].Popup)->ActionOf(*form.Slot[1].Convert);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(convert)->text(QAccessible::Description),
               Utf8(texts::ConvertHint1));
+    menu->close();
+}
+
+// In a fresh window A1's pop-up offers "Fáze1 " and the items after the slot's own ones;
+// the arrow keys go from one to the next over the disabled items and the line between
+// the groups, which a screen reader hears as a separator. Every item says what it does,
+// or why it is off.
+TEST_F(KeyboardAccessTest, ThePopupsArrowsSkipDisabledItemsAndEveryItemIsDescribed) {
+    form.ListenRoutines().SetOutput(nullptr);
+    ui::SlotControls& a1 = form.Slot[1];
+    qt::MenuBinder* binder = window.View().PopupBinderOf(*a1.Popup);
+    QWidget* paint = WidgetOf(*a1.Paint);
+    paint->setFocus();
+    QTest::keyClick(paint, Qt::Key_Menu);
+    QMenu* menu = OpenPopup();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->activeAction(), binder->ActionOf(*a1.Phase1));
+    std::vector<std::string> reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        reached.push_back(menu->activeAction() ? menu->activeAction()->objectName().toStdString()
+                                               : "-");
+    }
+    // Listening (no sound output here) and the phases 2 and 3, the line, "Vymazat",
+    // "Stáhnout" and "Ulož na  " are off.
+    EXPECT_EQ(reached, (std::vector<std::string>{"A1Convert", "POPhase1", "A1Convert"}));
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->activeAction(), binder->ActionOf(*a1.Phase1));
+
+    QAccessibleInterface* line =
+        QAccessible::queryAccessibleInterface(binder->ActionOf(*a1.Separator));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->role(), QAccessible::Separator);
+    for (int slot = 1; slot <= 4; ++slot)
+        for (int i = 0; i < form.Slot[slot].Popup->Count(); ++i) {
+            platform::MenuItem& item = form.Slot[slot].Popup->Item(i);
+            if (&item == form.Slot[slot].Separator) continue;
+            QAction* action = window.View().PopupBinderOf(*form.Slot[slot].Popup)->ActionOf(item);
+            ASSERT_NE(action, nullptr) << item.Name();
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(action)
+                             ->text(QAccessible::Description)
+                             .isEmpty())
+                << item.Name();
+        }
     menu->close();
 }
 
@@ -423,14 +517,16 @@ TEST_F(KeyboardUserTest, ConnectsLoadsA1WritesAndPlaysA1WithTheKeyboardAlone) {
     QWidget* write = WidgetOf(form->DownLoad);
     write->setFocus(Qt::TabFocusReason);
     QTest::keyClick(write, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return form->Status.SimpleText() == "Ok.     "; }))
+        << form->Status.SimpleText();
     ASSERT_TRUE(WaitFor([&] { return form->DownLoad.Enabled(); }));
-    ASSERT_EQ(form->Status.SimpleText(), "Ok.     ");
     QWidget* test = WidgetOf(*form->Slot[1].Test);
     test->setFocus(Qt::TabFocusReason);
     const std::size_t before = module->Received().size();
     QTest::keyPress(test, Qt::Key_Space);
     EXPECT_EQ(ReceivedSince(before), std::vector<std::uint8_t>{linklayer::TestStartCode(1)});
     QTest::keyRelease(test, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return ReceivedSince(before).size() >= 2; }));
     ExpectWrittenAndPlayed(before);
     // The button keeps the focus for the next press.
     EXPECT_TRUE(WaitFor([&] { return test->hasFocus(); }));
@@ -473,12 +569,40 @@ TEST_F(KeyboardUserTest, ConnectsLoadsA1WritesAndPlaysA1ThroughAccessibilityActi
     ExpectWrittenAndPlayed(before);
 }
 
-// The name a Tab stop is known by here: its control's, or for an item of a mode group the
-// group's.
-std::string StopName(QWidget* widget) {
-    if (!widget) return "-";
-    if (!widget->objectName().isEmpty()) return widget->objectName().toStdString();
-    return widget->parentWidget() ? widget->parentWidget()->objectName().toStdString() : "?";
+TEST_F(KeyboardUserTest, TheFocusReturnsToWhatStartedATransfer) {
+    qt::CallModel([&] { form->MCOM->Item(2).Click(); });
+    ASSERT_TRUE(WaitFor([&] { return form->DownLoad.Enabled(); })) << form->Status.SimpleText();
+    dialogs.OpenAnswers.push_back(wav);
+    qt::CallModel([&] { form->Slot[1].Phase1->Click(); });
+    ASSERT_EQ(form->State().Slots[1].Phase1Len, 5000);
+    QWidget* write = WidgetOf(form->DownLoad);
+    QWidget* test = WidgetOf(*form->Slot[1].Test);
+    const struct {
+        const char* what;
+        QWidget* start;
+        std::function<void()> act;
+    } cases[] = {
+        {"Enter on the write button", write, [&] { QTest::keyClick(write, Qt::Key_Return); }},
+        {"keypad Enter on the write button", write,
+         [&] { QTest::keyClick(write, Qt::Key_Enter, Qt::KeypadModifier); }},
+        // Ctrl+A reads the module: A1 holds a sound that is only here, so it asks first.
+        {"Ctrl+A on a test button", test,
+         [&] {
+             dialogs.ChoiceAnswers.push_back(0);
+             QTest::keyClick(test, Qt::Key_A, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Reactivate());
+        c.start->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.start->hasFocus()) << c.what;
+        form->Status.SetSimpleText("");
+        c.act();
+        ASSERT_TRUE(WaitFor([&] { return form->Status.SimpleText() == "Ok.     "; }))
+            << c.what << ": " << form->Status.SimpleText();
+        EXPECT_TRUE(WaitFor([&] { return c.start->hasFocus(); }, 1s))
+            << c.what << ": " << StopName(QApplication::focusWidget());
+    }
 }
 
 TEST_F(KeyboardAccessTest, TabReachesEveryEnabledControlInReadingOrder) {

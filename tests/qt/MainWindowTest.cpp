@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/SilentAbort.h"
 #include "qt/MainWindow.h"
+#include "qt/PaintBoxBinder.h"
 #include "qt/Program.h"
 #include "qt/QtApplication.h"
 #include "sim/PtyRunner.h"
@@ -137,6 +139,155 @@ TEST_F(MainWindowTest, LoadingAWavIntoA1ShowsItsWaveformTimeSizeAndMemoryUse) {
     auto* memory = qobject_cast<QGroupBox*>(window.View().WidgetOf(form.ProgGroup));
     EXPECT_EQ(memory->title(), QString::fromUtf8("Využití paměti    :8kB"));
     EXPECT_TRUE(dialogs.Shown.empty());
+}
+
+// A file opened from the desktop is loaded as the window comes up, before its first paint
+// at the latest: its waveform is on screen as for a file opened from the menu.
+TEST_F(MainWindowTest, TheDataMenuShowsItsGroupsAndItsShortcutsLeaveTextEditingAlone) {
+    QMenu* data = nullptr;
+    for (QAction* action : window.menuBar()->actions())
+        if (action->menu() && action->objectName() == QStringLiteral("MFile"))
+            data = action->menu();
+    ASSERT_NE(data, nullptr);
+    QStringList shown;
+    for (QAction* action : data->actions())
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    EXPECT_EQ(shown, (QStringList{"MIUploadall", "MIDownload", "MIWrite", "MIVerify", "-",
+                                  "MISaveSet", "MIOpenSet", "-", "MIQuit"}));
+
+    // Every shortcut of the menu bar is one item's, and none is a key that text fields use;
+    // Ctrl+A, which selects all text, reads the module as it always did.
+    std::vector<QKeySequence> taken;
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* action : menu->menu()->actions())
+            if (!action->shortcut().isEmpty()) taken.push_back(action->shortcut());
+    EXPECT_GE(taken.size(), 6u);
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        for (std::size_t j = i + 1; j < taken.size(); ++j)
+            EXPECT_NE(taken[i], taken[j]) << taken[i].toString().toStdString();
+    const QKeySequence::StandardKey editing[] = {QKeySequence::Copy,
+                                                 QKeySequence::Cut,
+                                                 QKeySequence::Paste,
+                                                 QKeySequence::Undo,
+                                                 QKeySequence::Redo,
+                                                 QKeySequence::Delete,
+                                                 QKeySequence::Backspace,
+                                                 QKeySequence::DeleteStartOfWord,
+                                                 QKeySequence::DeleteEndOfWord,
+                                                 QKeySequence::DeleteEndOfLine,
+                                                 QKeySequence::DeleteCompleteLine,
+                                                 QKeySequence::MoveToStartOfLine,
+                                                 QKeySequence::MoveToEndOfLine,
+                                                 QKeySequence::SelectStartOfLine,
+                                                 QKeySequence::SelectEndOfLine,
+                                                 QKeySequence::Find,
+                                                 QKeySequence::Bold,
+                                                 QKeySequence::Italic,
+                                                 QKeySequence::Underline};
+    for (const QKeySequence& key : taken) {
+        if (key == QKeySequence(Qt::CTRL | Qt::Key_A)) continue;
+        for (QKeySequence::StandardKey standard : editing)
+            EXPECT_FALSE(QKeySequence::keyBindings(standard).contains(key))
+                << key.toString().toStdString();
+    }
+
+    // The write's shortcut writes as the button does, once the button may.
+    int writes = 0;
+    form.DownLoad.OnClick = [&](platform::Control&) { ++writes; };
+    QAction* write = window.MenuBar().ActionOf(*form.MIWrite);
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    EXPECT_FALSE(write->isEnabled());
+    form.MIWrite->SetEnabled(true);
+    form.DownLoad.SetEnabled(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(writes, 1);
+}
+
+TEST(StartFile, AFileLoadedBeforeTheFirstPaintShowsItsWaveform) {
+    qttest::App();
+    const auto path = (std::filesystem::temp_directory_path() /
+                       ("brio-start-" + std::to_string(::getpid()) + ".wav"))
+                          .string();
+    {
+        const auto header = files::MakeWavHeader(5000, false);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), header.size());
+        for (int i = 0; i < 5000; ++i)
+            out.put(static_cast<char>(128 + (i % 100) - 50));
+    }
+    qt::QtApplication app;
+    platform::ScriptedDialogs dialogs;
+    serial::PortDirectory noPorts{"/nonexistent/dev", "/nonexistent/sys", "/nonexistent/run"};
+    ui::MainFormHooks hooks;
+    hooks.Ports = &noPorts;
+    ui::TMainForm form(app, dialogs, hooks);
+    dialogs.OpenAnswers.push_back(path);
+    form.Slot[1].Phase1->Click();
+    std::filesystem::remove(path);
+    ASSERT_EQ(form.State().Slots[1].Phase1Len, 5000);
+
+    qt::MainWindow window(form, app);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    QWidget* paint = window.View().WidgetOf(*form.Slot[1].Paint);
+    paint->repaint();
+    // A wave that swings over 25 of 64 rows: every column of the box holds a black pixel.
+    const QImage shot = paint->grab().toImage().scaled(256, 64);
+    int columns = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        bool black = false;
+        for (int y = 0; y < shot.height() && !black; ++y)
+            black = (shot.pixel(x, y) & 0xFFFFFF) == 0;
+        columns += black;
+    }
+    EXPECT_GE(columns, 250);
+}
+
+// At a device pixel ratio of 2 a waveform has twice the pixels each way, drawn by the
+// waveform's own rules: not the 1x picture with every pixel doubled.
+TEST_F(MainWindowTest, AtTwiceThePixelsAWaveformIsDrawnNotBlownUp) {
+    const auto path = (std::filesystem::temp_directory_path() /
+                       ("brio-sharp-" + std::to_string(::getpid()) + ".wav"))
+                          .string();
+    {
+        const auto header = files::MakeWavHeader(5000, false);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), header.size());
+        for (int i = 0; i < 5000; ++i)
+            out.put(static_cast<char>(128 + (i % 100) - 50));
+    }
+    dialogs.OpenAnswers.push_back(path);
+    form.Slot[1].Phase1->Click();
+    std::filesystem::remove(path);
+    auto* binder = static_cast<qt::PaintBoxBinder*>(window.View().BinderOf(*form.Slot[1].Paint));
+    const QImage single = binder->SharpPicture(1.0);
+    ASSERT_EQ(single.size(), QSize(256, 64));
+    const QImage sharp = binder->SharpPicture(2.0);
+    ASSERT_EQ(sharp.size(), QSize(512, 128));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    // A blown-up picture has every pixel in 2 x 2 blocks; a drawn one has single pixels.
+    int unpaired = 0, black = 0;
+    for (int y = 0; y + 1 < sharp.height(); y += 2)
+        for (int x = 0; x + 1 < sharp.width(); x += 2) {
+            const QRgb p = sharp.pixel(x, y);
+            black += (p & 0xFFFFFF) == 0;
+            if (sharp.pixel(x + 1, y) != p || sharp.pixel(x, y + 1) != p ||
+                sharp.pixel(x + 1, y + 1) != p)
+                ++unpaired;
+        }
+    EXPECT_GT(black, 256);
+    EXPECT_GT(unpaired, 256);
+    // Its picture follows the slot: emptied, the box is blank at both sizes.
+    form.Slot[1].Clear->Click();
+    const QImage blank = binder->SharpPicture(2.0);
+    for (int y = 0; y < blank.height(); ++y)
+        for (int x = 0; x < blank.width(); ++x)
+            ASSERT_EQ(blank.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
 }
 
 TEST(ProgramRun, ClosingTheWindowDuringAWaitEndsTheOperationAndTheFormClosesItsPort) {

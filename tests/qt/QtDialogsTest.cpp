@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -120,6 +121,45 @@ TEST(QtDialogs, ChooseTellsWhichButtonThePressedAndEscapeAnswersWithTheLast) {
         });
         EXPECT_EQ(dialogs.Choose(question), c.answer) << (c.press ? c.press : "Escape");
     }
+}
+
+// The program's questions ask whether to give up work: the keys that answer without
+// choosing (Enter, keypad Enter, Space on the focused button, Escape) answer "Ne".
+TEST(QtDialogs, AQuestionsDefaultAnswerIsNe) {
+    qttest::App();
+    qt::QtDialogs dialogs;
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Enter", Qt::Key_Return, Qt::NoModifier},
+                 {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                 {"Space", Qt::Key_Space, Qt::NoModifier},
+                 {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto& c : cases) {
+        QString defaultText, focusText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (box->defaultButton()) defaultText = box->defaultButton()->text();
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            if (auto* button = qobject_cast<QAbstractButton*>(box->focusWidget()))
+                focusText = button->text();
+            QTest::keyClick(focus, c.key, c.modifiers);
+            // A key that answers nothing leaves the box open: the test goes on.
+            QTimer::singleShot(300, box, [box] { box->reject(); });
+        });
+        EXPECT_FALSE(core::AskYesNo(dialogs, "Přesto zavřít?")) << c.what;
+        EXPECT_EQ(defaultText, QStringLiteral("   Ne     ")) << c.what;
+        EXPECT_EQ(focusText, QStringLiteral("   Ne     ")) << c.what;
+    }
+    // "Ano" is still a click away.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->buttons().front()->click();
+    });
+    EXPECT_TRUE(core::AskYesNo(dialogs, "Přesto zavřít?"));
 }
 
 TEST(QtDialogs, FileFiltersBecomeQtNameFilters) {
@@ -394,6 +434,40 @@ TEST(QtDialogsForm, ShowsTheCallersTextsFollowsEveryChangeAndOkTakesTheValues) {
     });
     const platform::FormValues taken{{35, 70}, {true}};
     EXPECT_EQ(answer, taken);
+}
+
+// A field that belongs to a check box (the threshold of a trim) takes input only while the
+// box is ticked, and OK is the button Enter presses, known as such to a screen reader.
+TEST(QtDialogsForm, AFieldFollowsItsCheckBoxAndOkIsTheMarkedDefault) {
+    qttest::App();
+    platform::FormDialog form;
+    form.Title = "Převést a načíst";
+    form.Fields = {{"Práh ticha:", 10, 80, 40, " dB", 0}, {"Délka:", 0, 9, 3, "", -1}};
+    form.Checks = {{"Oříznout ticho", false}};
+    form.OkText = "Načíst";
+    const auto answer = DriveForm(form, [](OpenForm& open) {
+        ASSERT_EQ(open.fields.size(), 2u);
+        ASSERT_EQ(open.checks.size(), 1u);
+        EXPECT_FALSE(open.fields[0]->isEnabled());
+        EXPECT_TRUE(open.fields[1]->isEnabled());
+        open.checks[0]->click();
+        EXPECT_TRUE(open.fields[0]->isEnabled());
+        open.checks[0]->click();
+        EXPECT_FALSE(open.fields[0]->isEnabled());
+        open.checks[0]->click();
+
+        QPushButton* ok = open.Button("Načíst");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isDefault());
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(ok);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->state().defaultButton);
+        // Enter in a field takes the form.
+        open.fields[0]->setFocus();
+        QTest::keyClick(open.fields[0], Qt::Key_Return);
+    });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Checks, std::vector<bool>{true});
 }
 
 TEST(QtDialogsForm, CancelEscapeAndClosingTheWindowGiveNothing) {

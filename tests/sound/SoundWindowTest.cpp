@@ -414,9 +414,12 @@ TEST_F(SoundWindow, TheShapingFormShowsWhatTheChoiceGivesAndRemembersIt) {
     EXPECT_NEAR(static_cast<double>(trimmed), 15625 + 2 * 156, 20);
     ASSERT_EQ(dialogs.FormsAsked[0].Texts.size(), 1u);
     const std::string& first = dialogs.FormsAsked[0].Texts[0];
-    EXPECT_NE(
-        first.find("Zvuk: 1,02 s, " + std::to_string(trimmed) + " B; volná paměť po načtení: "),
-        std::string::npos)
+    // Written with its thousands apart: 15937 as "15 937".
+    const std::string grouped =
+        std::to_string(trimmed / 1000) + " " + std::to_string(trimmed % 1000 + 1000).substr(1);
+    ASSERT_GE(trimmed, 10000);
+    EXPECT_NE(first.find("Zvuk: 1,02 s, " + grouped + " B; volná paměť po načtení: "),
+              std::string::npos)
         << first;
 
     // Trimming off, on the drop: the whole three seconds, and the text followed the change.

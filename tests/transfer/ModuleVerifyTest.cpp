@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "../link/ModuleRig.h"
 #include "transfer/ModuleVerify.h"
@@ -151,6 +152,43 @@ TEST_F(ModuleVerifyEndToEnd, ASilentModuleEndsTheVerifyWithTheTimeOutAndAHangUpS
     EXPECT_EQ(App.GetCursor(), platform::Cursor::Default);
     EXPECT_FALSE(Form->State().CaptureOn);
     EXPECT_EQ(Form->Serial1->RxEventMode(), serial::rxNormal);
+}
+
+// The memory group shows the verify's progress while it reads, and the memory in use
+// again once it has ended, whatever the verify found: as the write left it.
+TEST_F(ModuleVerifyEndToEnd, TheMemoryGroupShowsTheMemoryInUseAgainAfterEveryVerify) {
+    LoadAndWrite();
+    auto shown = [&] {
+        return std::tuple(Form->ProgGroup.Caption(), Form->Gauge.Progress(),
+                          Form->Gauge.ForeColor());
+    };
+    const auto afterWrite = shown();
+    ASSERT_NE(std::get<0>(afterWrite), texts::Fort1);
+    const struct {
+        const char* what;
+        std::function<void(sim::FaultOptions&)> fault;
+    } cases[] = {
+        {"every slot matches", [](sim::FaultOptions&) {}},
+        {"reads that never end", [](sim::FaultOptions& f) { f.DamagedReadBack = true; }},
+        {"a silent module", [](sim::FaultOptions& f) { f.Mute = true; }},
+    };
+    for (const auto& c : cases) {
+        Runner->WithModule([&](sim::Module& m) {
+            sim::FaultOptions f;
+            c.fault(f);
+            m.SetFaults(f);
+        });
+        std::vector<std::string> captions;
+        const int subscription = Form->ProgGroup.Subscribe(
+            [&](platform::Control&) { captions.push_back(Form->ProgGroup.Caption()); });
+        Dialogs.Shown.clear();
+        UserClick(*Form->MIVerify);
+        Form->ProgGroup.Unsubscribe(subscription);
+        EXPECT_EQ(Dialogs.Shown.size(), 1u) << c.what;
+        EXPECT_NE(std::find(captions.begin(), captions.end(), texts::Fort1), captions.end())
+            << c.what;
+        EXPECT_EQ(shown(), afterWrite) << c.what;
+    }
 }
 
 TEST_F(ModuleVerifyEndToEnd, ALoadedSlotAWriteCannotPlaceWholeIsAMismatch) {

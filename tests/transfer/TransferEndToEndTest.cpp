@@ -707,7 +707,7 @@ TEST_F(TransferEndToEnd, ReadingOverOrQuittingWithUnsavedSoundsAsksFirst) {
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
     EXPECT_EQ(Dialogs.Shown[0].Caption, "Potvrzení      ");
     EXPECT_EQ(Dialogs.Shown[0].Text,
-              "Neuložené změny (nejsou v modulu) mají vzorky A1. Přesto je přepsat daty z modulu?");
+              "Vzorek A1 obsahuje změny, které nejsou v modulu. Přesto ho přepsat daty z modulu?");
     EXPECT_EQ(Dialogs.Shown[0].Buttons, (std::vector<std::string>{"  Ano   ", "   Ne     "}));
     EXPECT_EQ(Data(1), loaded);
     EXPECT_EQ(Runner->Received().size(), sentBefore);  // nothing asked of the module
@@ -718,7 +718,7 @@ TEST_F(TransferEndToEnd, ReadingOverOrQuittingWithUnsavedSoundsAsksFirst) {
     Dialogs.ChoiceAnswers.push_back(0);
     UserClick(*Form->MIUploadall);
     ASSERT_FALSE(Dialogs.Shown.empty());
-    EXPECT_NE(Dialogs.Shown[0].Text.find("vzorky A1, B1."), std::string::npos)
+    EXPECT_NE(Dialogs.Shown[0].Text.find("Vzorky A1, B1 obsahují"), std::string::npos)
         << Dialogs.Shown[0].Text;
     EXPECT_EQ(SlotDesc(1).Phase1Len, 0);  // the module's empty slot
     EXPECT_EQ(Form->Status.SimpleText(), texts::Ok1);
@@ -739,7 +739,7 @@ TEST_F(TransferEndToEnd, ReadingOverOrQuittingWithUnsavedSoundsAsksFirst) {
     Form->Close();
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
     EXPECT_EQ(Dialogs.Shown[0].Text,
-              "Neuložené změny (nejsou v modulu) mají vzorky A2. Přesto ukončit?");
+              "Vzorek A2 obsahuje změny, které nejsou v modulu. Přesto ukončit?");
     EXPECT_FALSE(closed);
     Dialogs.ChoiceAnswers.push_back(0);
     Form->Close();

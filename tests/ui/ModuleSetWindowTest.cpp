@@ -66,7 +66,7 @@ struct ModuleSetWindow : ::testing::Test {
 TEST_F(ModuleSetWindow, NewItemsCloseTheDataMenuAndTheOldOnesKeepTheirPlaces) {
     WindowRun run;
     platform::MenuItem& data = *run.form->MFile;
-    ASSERT_EQ(data.Count(), 6);
+    ASSERT_EQ(data.Count(), 9);
     EXPECT_EQ(&data.Item(0), run.form->MIUploadall);
     EXPECT_EQ(&data.Item(1), run.form->MIDownload);
     EXPECT_EQ(&data.Item(2), run.form->MIQuit);
@@ -74,8 +74,25 @@ TEST_F(ModuleSetWindow, NewItemsCloseTheDataMenuAndTheOldOnesKeepTheirPlaces) {
     EXPECT_EQ(data.Item(3).Caption(), "Ověřit zápis");
     EXPECT_EQ(data.Item(4).Caption(), "Uložit sadu…");
     EXPECT_EQ(data.Item(5).Caption(), "Otevřít sadu…");
+    EXPECT_EQ(data.Item(6).Caption(), "Zapsat do modulu");
     EXPECT_TRUE(data.Item(4).Enabled());
     EXPECT_TRUE(data.Item(5).Enabled());
+    // Without a module there is nothing to write to.
+    EXPECT_FALSE(data.Item(6).Enabled());
+    // Shown in groups: the module's items, the sets, and "Ukončit" last.
+    std::vector<std::string> shown;
+    for (const platform::MenuItem* item : data.ShownItems())
+        shown.push_back(item->IsSeparator() ? "-" : item->Caption());
+    const std::vector<std::string> expected = {"Nahrát vše        ",
+                                               "Stáhnout    ",
+                                               "Zapsat do modulu",
+                                               "Ověřit zápis",
+                                               "-",
+                                               "Uložit sadu…",
+                                               "Otevřít sadu…",
+                                               "-",
+                                               "Ukončit    "};
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(ModuleSetWindow, ASavedSetOpensInANewRunAsItWas) {

@@ -166,11 +166,27 @@ TEST_F(ServoFromSound, SwitchOutputAsksForTheThresholdAndSwitchesBetweenRestAndF
     EXPECT_NE(dialogs.FormsAsked[0].Texts[0].find(", sepnuto v "), std::string::npos);
 }
 
-TEST_F(ServoFromSound, AnEmptyA1SaysSoAndAsksNothing) {
+TEST_F(ServoFromSound, TheItemIsOffWhileA1IsEmptyAndItsHintSaysWhy) {
+    const std::string whyOff = "Servo podle hlasitosti: vzorek A1 je prázdný, není z čeho vycházet";
+    EXPECT_FALSE(Item().Enabled());
+    EXPECT_EQ(Item().Hint(), whyOff);
     Item().Click();
     EXPECT_TRUE(dialogs.FormsAsked.empty());
+    EXPECT_TRUE(dialogs.Shown.empty());
+
+    LoadBurst();
+    EXPECT_TRUE(Item().Enabled());
+    EXPECT_NE(Item().Hint(), whyOff);
+    EXPECT_FALSE(Item().Hint().empty());
+    form->Slot[core::SlotA1].Clear->Click();
+    EXPECT_FALSE(Item().Enabled());
+    EXPECT_EQ(Item().Hint(), whyOff);
+
+    // Reached otherwise all the same, it says so and asks nothing.
+    form->LoudnessRoutines().Click(Item());
+    EXPECT_TRUE(dialogs.FormsAsked.empty());
     ASSERT_EQ(dialogs.Shown.size(), 1u);
-    EXPECT_EQ(dialogs.Shown[0].Text, "Ve slotu A1 není žádný zvuk.");
+    EXPECT_EQ(dialogs.Shown[0].Text, "Vzorek A1 je prázdný.");
     EXPECT_EQ(dialogs.Shown[0].Type, platform::MsgDlgType::Information);
 }
 

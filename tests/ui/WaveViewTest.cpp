@@ -192,13 +192,18 @@ TEST_F(WaveViewTest, GuideLineOfAFullMemoryStaysInTheTrack) {
     EXPECT_EQ(Canvas(1).Pixel(255, 63), colors::Red);
 }
 
-TEST_F(WaveViewTest, FirstPaintBlanksThePicturesLaterPaintsRestoreThem) {
+TEST_F(WaveViewTest, FirstPaintShowsWhatWasDrawnBeforeItLaterPaintsRestoreThePictures) {
+    // A file the program was started with, drawn while the window was still hidden.
     OnePhase(1, Bytes(50, 128));
-    view->DrawSlotWave(1);  // drawn while the window was still hidden
+    view->DrawSlotWave(1);
+    const platform::Bitmap started = Canvas(1);
+    // Its values of 128 run along row 31 from x = 5 to x = 49 * 256 / 51.
+    ASSERT_EQ(Canvas(1).Pixel(100, 31), WaveView::Phase1Color);
+    controls.Paint[1]->Canvas().FillRect({0, 0, 256, 64}, colors::Yellow);  // not yet shown
     view->A1PaintPaint(*controls.Paint[1]);
     EXPECT_FALSE(state.FirstPaint);
-    EXPECT_EQ(Count(1, WaveView::Background), 256 * 64);
-    EXPECT_EQ(state.Slots[1].Wave, Canvas(1));
+    EXPECT_EQ(Canvas(1), started);
+    EXPECT_EQ(state.Slots[1].Wave, started);
 
     view->DrawSlotWave(1);
     const platform::Bitmap drawn = Canvas(1);
