@@ -23,7 +23,11 @@ std::string MsText(std::size_t samples, int rate) {
 
 std::size_t SamplesOfMs(double ms, int rate) {
     if (!(ms > 0) || rate <= 0) return 0;
-    return static_cast<std::size_t>(std::llround(ms * rate / 1000.0));
+    const double samples = ms * rate / 1000.0;
+    // A typed or given number far past any recording stays far past it, without overflow.
+    constexpr double Far = 1e15;
+    if (!(samples < Far)) return static_cast<std::size_t>(Far);
+    return static_cast<std::size_t>(std::llround(samples));
 }
 
 double MsOfSamples(std::size_t samples, int rate) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -73,6 +74,9 @@ TEST(LoopSplit, MillisecondsGoToTheNearestSample) {
              Case{-5, 15625, 0},
          })
         EXPECT_EQ(SamplesOfMs(c.Ms, c.Rate), c.Samples) << c.Ms << " ms at " << c.Rate;
+    // Far past any recording, without overflowing.
+    EXPECT_GE(SamplesOfMs(1e300, 15625), std::size_t{1} << 40);
+    EXPECT_GE(SamplesOfMs(std::numeric_limits<double>::infinity(), 15625), std::size_t{1} << 40);
 }
 
 TEST(LoopSplit, CorrelationComparesShapeNotLevel) {
