@@ -19,7 +19,10 @@ _brioprog_cli() {
     local slot_options="--a1 --a2 --b1 --b2 --a1-mode --a2-mode --b1-mode --b2-mode
         --a-8k --b-8k --a-button --b-button --a1-output --servo --trim-silence
         --trim-threshold --normalise --servo-from-sound --servo-rest --servo-full
-        --servo-attack --servo-release --servo-sensitivity --servo-threshold"
+        --servo-attack --servo-release --servo-sensitivity --servo-threshold
+        --split --find-loop --crossfade --a1-split --a2-split --b1-split --b2-split
+        --a1-find-loop --a2-find-loop --b1-find-loop --b2-find-loop
+        --a1-crossfade --a2-crossfade --b1-crossfade --b2-crossfade"
 
     local sub="" i
     for ((i = 1; i < cword; i++)); do
@@ -59,7 +62,9 @@ _brioprog_cli() {
             return
             ;;
         --seconds | --trim-threshold | --servo-rest | --servo-full | --servo-attack | \
-            --servo-release | --servo-sensitivity | --servo-threshold)
+            --servo-release | --servo-sensitivity | --servo-threshold | --split | --crossfade | \
+            --a1-split | --a2-split | --b1-split | --b2-split | --a1-crossfade | --a2-crossfade | \
+            --b1-crossfade | --b2-crossfade)
             return
             ;;
     esac

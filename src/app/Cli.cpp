@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "files/FileSystem.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/SilentAbort.h"
+#include "sound/LoopSplit.h"
 #include "transfer/TransferRules.h"
 #include "ui/Main.h"
 
@@ -62,6 +64,12 @@ struct SlotArgs {
     bool TrimSilence = false;
     int TrimThresholdDb = sound::TrimOptions{}.ThresholdDb;
     bool Normalise = false;
+    // Three phases cut from the slot's one file: "START:END" in milliseconds as given, the
+    // search for a smooth seam and the seam's crossfade.
+    std::array<std::string, 4> Split;
+    std::array<bool, 4> FindLoop{};
+    std::array<double, 4> CrossfadeMs{};
+    std::array<sound::LoopRequest, 4> Loop;
     // A1's track from its loudness.
     bool ServoFromSound = false;
     servo::LoudnessOptions Loudness;
@@ -71,6 +79,8 @@ struct SlotArgs {
 struct SlotOptions {
     std::array<CLI::Option*, 4> Files{};
     std::array<CLI::Option*, 4> Mode{};
+    std::array<CLI::Option*, 4> Split{};
+    std::array<CLI::Option*, 4> Crossfade{};
     CLI::Option* AButton = nullptr;
     CLI::Option* BButton = nullptr;
     CLI::Option* Servo = nullptr;
@@ -124,6 +134,31 @@ SlotOptions AddSlotOptions(CLI::App& command, SlotArgs& args) {
         options.All.push_back(option);
         return option;
     };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string name = SlotNames[i];
+        std::string lower = name;
+        lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+        // A1's have the short names too: "--a1 take.wav --split 500:1500".
+        options.Split[i] = keep(
+            command
+                .add_option("--" + lower + "-split" + (i == 0 ? ",--split" : ""), args.Split[i],
+                            "rozdělí jediný soubor " + name +
+                                " na tři fáze se smyčkou od ZAČÁTKU do KONCE (ms), mód loop3" +
+                                (i == 0 ? " (--split je totéž pro A1)" : ""))
+                ->type_name("ZAČÁTEK:KONEC"));
+        keep(command
+                 .add_flag("--" + lower + "-find-loop" + (i == 0 ? ",--find-loop" : ""),
+                           args.FindLoop[i],
+                           "kolem značek najde smyčku s nejhladším švem (jako Najít smyčku v "
+                           "okně)")
+                 ->needs(options.Split[i]));
+        options.Crossfade[i] =
+            keep(command
+                     .add_option("--" + lower + "-crossfade" + (i == 0 ? ",--crossfade" : ""),
+                                 args.CrossfadeMs[i], "prolnutí švu smyčky v ms, 0–200 (výchozí 0)")
+                     ->type_name("MS")
+                     ->needs(options.Split[i]));
+    }
     keep(command.add_flag("--a-8k", args.A8k, "kanál A 8 kHz (jinak 16 kHz)"));
     keep(command.add_flag("--b-8k", args.B8k, "kanál B 8 kHz (jinak 16 kHz)"));
     options.AButton =
@@ -211,6 +246,24 @@ std::string SplitPhases(const std::string& option, const std::vector<std::string
     return {};
 }
 
+// "START:END" in milliseconds (a decimal point allowed) into the request; empty when good,
+// else why not.
+std::string ParseLoopRequest(const std::string& text, sound::LoopRequest& request) {
+    const auto colon = text.find(':');
+    auto number = [](std::string_view part, double& value) {
+        if (part.empty()) return false;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+        return ec == std::errc() && end == part.data() + part.size() && value >= 0 &&
+               std::isfinite(value);
+    };
+    const std::string_view all = text;
+    if (colon == std::string::npos || !number(all.substr(0, colon), request.StartMs) ||
+        !number(all.substr(colon + 1), request.EndMs))
+        return "„" + text + "“ nejsou značky ZAČÁTEK:KONEC v milisekundách (např. 500:1500)";
+    if (request.StartMs >= request.EndMs) return "Začátek smyčky musí ležet před jejím koncem.";
+    return {};
+}
+
 // What the slot arguments say against each other or against --image and --erase, named by
 // both options; empty when nothing. Looked at before any port is opened.
 std::string SlotContradiction(SlotArgs& args, const SlotOptions& options, CLI::Option* image,
@@ -253,6 +306,23 @@ std::string SlotContradiction(SlotArgs& args, const SlotOptions& options, CLI::O
                         "fáze 2 a 3 hraje jen mód loop3");
     if (args.ServoFromSound && args.Files[0].empty())
         return "--servo-from-sound: ve slotu A1 není žádný zvuk (--a1 SOUBOR)";
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (options.Split[i]->count() == 0) continue;
+        const std::string option = options.Split[i]->get_name();
+        const std::string lower = options.Files[i]->get_name();
+        if (args.Files[i].size() != 1)
+            return option + ": rozdělí právě jeden soubor (" + lower + " SOUBOR)";
+        if (!args.Mode[i].empty() && args.Mode[i] != "loop3")
+            return both(options.Split[i], options.Mode[i]->get_name() + " " + args.Mode[i],
+                        "tři fáze hraje jen mód loop3");
+        if (std::string problem = ParseLoopRequest(args.Split[i], args.Loop[i]); !problem.empty())
+            return option + ": " + problem;
+        args.Loop[i].Find = args.FindLoop[i];
+        args.Loop[i].CrossfadeMs = args.CrossfadeMs[i];
+        if (!(args.CrossfadeMs[i] >= 0) || args.CrossfadeMs[i] > sound::MaxCrossfadeMs)
+            return options.Crossfade[i]->get_name() + ": prolnutí švu musí být 0 až " +
+                   std::to_string(sound::MaxCrossfadeMs) + " ms";
+    }
     return {};
 }
 
@@ -525,7 +595,7 @@ public:
     }
 
     // Slot settings and files, as a user sets them in the window.
-    int Prepare(const SlotArgs& args) {
+    int Prepare(const SlotArgs& args, const SlotOptions& options) {
         ui::TMainForm& f = *form_;
         f.AMomentary.SetChecked(args.AButton);
         f.BMomentary.SetChecked(args.BButton);
@@ -545,6 +615,12 @@ public:
             if (mode.empty()) mode = files.size() > 1 ? "loop3" : "";
             if (!mode.empty())
                 f.Slot[slot].RdGrp->SetItemIndex(mode == "none" ? 0 : mode == "loop" ? 1 : 2);
+            if (!args.Split[i].empty()) {
+                if (const int code =
+                        Split(slot, files.front(), args.Loop[i], options.Split[i]->get_name()))
+                    return code;
+                continue;
+            }
             for (std::size_t phase = 0; phase < files.size(); ++phase) {
                 // The window's "Převést a načíst…": a module file as it is, any other sound
                 // converted to the channel's rate.
@@ -570,6 +646,34 @@ public:
             servo::ApplyLoudnessTrack(state, loudness);
             f.ServoRoutines().ServoTrackToPoints(core::SlotA1);
         }
+        return ExitOk;
+    }
+
+    // The slot's one file cut into three phases by the rules of the window's "Rozdělit na
+    // fáze…", and loaded as its "Použít" loads them.
+    int Split(int slot, const std::string& file, const sound::LoopRequest& request,
+              const std::string& option) {
+        ui::TMainForm& f = *form_;
+        const std::string what = "soubor " + file + " (" +
+                                 SlotNames[static_cast<std::size_t>(slot - 1)] + ", " + option +
+                                 ")";
+        std::optional<core::ByteBuffer> recording;
+        if (!Step([&] { recording = f.SoundRoutines().SoundBytes(slot, file); }, what))
+            return ExitFailure;
+        if (!recording) {
+            Say(what + ": " + std::string(ui::SplitShort1));
+            return ExitFailure;
+        }
+        const int rate = f.State().Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
+        const sound::LoopOutcome loop = sound::MakeLoop(*recording, rate, request);
+        if (!loop.Problem.empty()) {
+            Say(option + ": " + loop.Problem);
+            return ExitUsage;
+        }
+        bool applied = false;
+        if (!Step([&] { applied = f.SplitRoutines().Apply(slot, file, loop.Phases); }, what) ||
+            !applied)
+            return ExitFailure;
         return ExitOk;
     }
 
@@ -1082,14 +1186,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return ExitOk;
     }
     if (write.parsed()) {
-        const int prepared =
-            writeImage.empty() ? session.Prepare(writeArgs) : session.OpenImage(writeImage);
+        const int prepared = writeImage.empty() ? session.Prepare(writeArgs, writeOptions)
+                                                : session.OpenImage(writeImage);
         if (prepared) return prepared;
         if (const int code = session.Write()) return code;
         return writeVerify ? session.Verify() : ExitOk;
     }
     if (verify.parsed()) {
-        if (const int code = session.Prepare(verifyArgs)) return code;
+        if (const int code = session.Prepare(verifyArgs, verifyOptions)) return code;
         return session.Verify();
     }
     if (read.parsed()) return session.Read(outFolder, readImage);

@@ -69,6 +69,56 @@ std::int64_t RoomForLoad(const core::ProgramState& state, int slot, int phase) {
     return fits;
 }
 
+bool FitsThreePhases(const core::ProgramState& state, int slot, std::int64_t total) {
+    std::int64_t use = DirectoryBytes;
+    for (int s = 1; s <= core::SlotCount; ++s)
+        if (s != slot) use += state.Slots[s].TotalLen;
+    // Three phases take two separators and the end byte besides their values.
+    if (use + total + 3 > state.MemorySize) return false;
+    core::OneBased<core::PlanSlot, core::SlotCount> after;
+    for (int s = 1; s <= core::SlotCount; ++s)
+        after[s] = core::PlanSlotOf(state.Slots[s], state.SampleData[s]);
+    core::SampleDesc_T changed = state.Slots[slot];
+    // The whole total as phase 1: the plan places the same bytes whatever their split.
+    changed.Phase1Len = static_cast<std::int32_t>(std::max<std::int64_t>(total, 1));
+    changed.Phase2Len = 0;
+    changed.Phase3Len = 0;
+    changed.Loop = true;
+    changed.ThreePhase = true;
+    changed.TotalLen = static_cast<std::int32_t>(total + 3);
+    after[slot] = core::PlanSlotOfLengths(changed);
+    return core::PlanMemory(core::GeometryOf(state), after).Fits();
+}
+
+std::int64_t RoomForThreePhases(const core::ProgramState& state, int slot) {
+    // As for one phase: more bytes never fit where fewer do not.
+    if (!FitsThreePhases(state, slot, 0)) return 0;
+    std::int64_t fits = 0;
+    std::int64_t tooLong = std::int64_t{state.MemorySize} + 1;
+    while (tooLong - fits > 1) {
+        const std::int64_t middle = fits + (tooLong - fits) / 2;
+        (FitsThreePhases(state, slot, middle) ? fits : tooLong) = middle;
+    }
+    return fits;
+}
+
+core::ByteBuffer ThreePhaseBuffer(std::span<const std::uint8_t> phase1,
+                                  std::span<const std::uint8_t> phase2,
+                                  std::span<const std::uint8_t> phase3) {
+    core::ByteBuffer buffer;
+    buffer.reserve(phase1.size() + phase2.size() + phase3.size() + 3);
+    auto put = [&buffer](std::span<const std::uint8_t> values, std::uint8_t marker) {
+        const std::size_t from = buffer.size();
+        buffer.insert(buffer.end(), values.begin(), values.end());
+        ConvertSampleBytes(std::span(buffer).subspan(from));
+        buffer.push_back(marker);
+    };
+    put(phase1, core::PhaseSeparator);
+    put(phase2, core::PhaseSeparator);
+    put(phase3, core::EndMarker);
+    return buffer;
+}
+
 SplicePlan PlanSplice(const core::SampleDesc_T& slot, int phase, std::int64_t length) {
     const std::int64_t p1 = Len(slot.Phase1Len), p2 = Len(slot.Phase2Len), p3 = Len(slot.Phase3Len);
     SplicePlan plan;

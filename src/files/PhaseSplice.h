@@ -45,6 +45,18 @@ bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::in
 // user is free. 0 when not even an empty phase fits.
 std::int64_t RoomForLoad(const core::ProgramState& state, int slot, int phase);
 
+// The same check for three phases put into the slot at once, the slot then playing all
+// three (three phases cut from one recording): its count and its place in the write's plan
+// follow from the phases' total alone.
+bool FitsThreePhases(const core::ProgramState& state, int slot, std::int64_t total);
+// The largest total of three such phases that fits; 0 when none does.
+std::int64_t RoomForThreePhases(const core::ProgramState& state, int slot);
+// A three-phase slot's buffer: phase 1, separator, phase 2, separator, phase 3, end byte,
+// the sample values kept clear of the marker values.
+core::ByteBuffer ThreePhaseBuffer(std::span<const std::uint8_t> phase1,
+                                  std::span<const std::uint8_t> phase2,
+                                  std::span<const std::uint8_t> phase3);
+
 // The caller must have bounded length by the memory check, so the sizes fit into 32 bits.
 SplicePlan PlanSplice(const core::SampleDesc_T& slot, int phase, std::int64_t length);
 

@@ -192,6 +192,36 @@ void SampleImport::LoadPhaseBytes(int slot, int phase, const std::string& path,
     Install(slot, phase, path, plan, buffer);
 }
 
+bool SampleImport::LoadThreePhases(int slot, const std::string& path,
+                                   std::span<const std::uint8_t> phase1,
+                                   std::span<const std::uint8_t> phase2,
+                                   std::span<const std::uint8_t> phase3) {
+    if (slot < 1 || slot > core::SlotCount || phase1.empty()) return false;
+    const auto total = static_cast<std::int64_t>(phase1.size() + phase2.size() + phase3.size());
+    if (!FitsThreePhases(state_, slot, total)) {
+        ShowError("Flash paměť vyčerpána! Fáze potřebují " + std::to_string(total) +
+                  " B, volných je " + std::to_string(RoomForThreePhases(state_, slot)) + " B.");
+        return false;
+    }
+    core::ByteBuffer buffer = ThreePhaseBuffer(phase1, phase2, phase3);
+    core::SampleDesc_T& desc = state_.Slots[slot];
+    state_.SampleData[slot].swap(buffer);
+    desc.Modified = true;
+    desc.Phase1Len = static_cast<std::int32_t>(phase1.size());
+    desc.Phase2Len = static_cast<std::int32_t>(phase2.size());
+    desc.Phase3Len = static_cast<std::int32_t>(phase3.size());
+    desc.TotalLen = static_cast<std::int32_t>(total + 3);
+    // The slot's own sound cut anew keeps its names; a recording names all three phases.
+    if (!path.empty()) {
+        desc.Phase1File = desc.Phase2File = desc.Phase3File = path;
+        LoadServoFile(slot, path);
+    }
+    if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
+    if ((slot == core::SlotA1 || slot == core::SlotA2) && hooks_.ServoTrackToPoints)
+        hooks_.ServoTrackToPoints(slot);
+    return true;
+}
+
 void SampleImport::Install(int slot, int phase, const std::string& path, const SplicePlan& plan,
                            core::ByteBuffer& buffer) {
     core::SampleDesc_T& desc = state_.Slots[slot];

@@ -52,6 +52,12 @@ public:
     // the file had held them: the same memory check, splice, servo file step and refresh.
     void LoadPhaseBytes(int slot, int phase, const std::string& path,
                         std::span<const std::uint8_t> bytes);
+    // Three phases at once (cut from one recording, `path`; empty: the slot's own sound),
+    // checked against the memory as a whole, so that phases the slot held before do not
+    // count. The slot's mode is the caller's. False when refused (the message shown).
+    bool LoadThreePhases(int slot, const std::string& path, std::span<const std::uint8_t> phase1,
+                         std::span<const std::uint8_t> phase2,
+                         std::span<const std::uint8_t> phase3);
     // The sample values of a file LoadPhaseFile takes (RAW, PCM, a module WAV), read whole
     // for a caller that shapes them before LoadPhaseBytes: the same checks and messages,
     // except that the length is held to `limit` rather than to the room in the slot, since

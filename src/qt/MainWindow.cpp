@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <map>
 
+#include "qt/LoopEditorDialog.h"
 #include "qt/ModelCall.h"
 
 namespace qt {
@@ -98,6 +99,9 @@ MainWindow::MainWindow(ui::TMainForm& form, platform::Application& app)
 
     audio_ = std::make_unique<QtAudioOutput>();
     form.ListenRoutines().SetOutput(audio_.get());
+    // "Rozdělit na fáze…" opens its dialog over the window.
+    form.SplitRoutines().SetView(
+        [this](ui::LoopEditor& editor) { return RunLoopEditor(editor, this); });
     auto* drops = new SlotDropFilter(form, this);
     for (int slot = 1; slot <= core::SlotCount; ++slot)
         if (QWidget* group = view_->WidgetOf(*form.Slot[slot].Group)) drops->Watch(group, slot);
@@ -107,6 +111,7 @@ MainWindow::MainWindow(ui::TMainForm& form, platform::Application& app)
 MainWindow::~MainWindow() {
     // The form outlives the window: it must not keep playing into an output that goes.
     form_.ListenRoutines().SetOutput(nullptr);
+    form_.SplitRoutines().SetView(nullptr);
     // The menu binder deletes its menus; Qt would delete them too, as children of the bar.
     menuBinder_.reset();
 }

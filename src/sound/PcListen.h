@@ -24,6 +24,8 @@ public:
     // Another output (the window supplies the real one once it exists; nullptr = none):
     // stops what plays and says on the items whether they can play.
     void SetOutput(AudioOutput* output);
+    // The output in use, for other listening (nullptr = none).
+    AudioOutput* Output() const { return output_; }
     // The menu item's Tag names the slot. On the playing slot: a three-phase slot goes on
     // to phase 3 (a second click stops it), any other stops.
     void ListenClick(platform::Control& sender);

@@ -172,6 +172,43 @@ void SoundLoad::LoadSound(int slot, const std::string& path, int phase) {
     import_.LoadPhaseBytes(slot, phase, path, result.Bytes);
 }
 
+std::optional<core::ByteBuffer> SoundLoad::SoundBytes(int slot, const std::string& path) {
+    if (slot < 1 || slot > core::SlotCount) return std::nullopt;
+    const int rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
+    core::ByteBuffer bytes;
+    if (LoaderTakes(path, slot)) {
+        auto values = import_.ReadSampleValues(slot, 1, path, MaxDecodedLength);
+        if (!values) return std::nullopt;
+        if (ask_) {
+            const auto shaping = AskShaping(SamplesOfModuleValues(*values), rate, slot, 1);
+            if (!shaping) return std::nullopt;
+            shaping_ = *shaping;
+        }
+        // As the loader takes them: 0 and 255 are marker values, never samples.
+        bytes = shaping_.Trim || shaping_.Normalize ? ShapeModuleValues(*values, rate, shaping_)
+                                                    : std::move(*values);
+        files::ConvertSampleBytes(bytes);
+    } else {
+        ConvertOptions options;
+        options.Rate = rate;
+        options.Fits = [](std::int64_t length) { return length <= MaxDecodedLength; };
+        options.Trim = TrimOptions{};
+        DecodedSound decoded = DecodeFile(path, options);
+        if (decoded.Result.Error != ConvertError::None) {
+            ShowConvertError(decoded.Result, path, slot, 1, MaxDecodedLength + 1);
+            return std::nullopt;
+        }
+        if (ask_) {
+            const auto shaping = AskShaping(decoded.Samples, rate, slot, 1);
+            if (!shaping) return std::nullopt;
+            shaping_ = *shaping;
+        }
+        bytes = ShapeSound(decoded.Samples, rate, shaping_);
+    }
+    if (bytes.empty()) return std::nullopt;
+    return bytes;
+}
+
 void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string& path, int slot,
                                  int phase, std::int64_t length) {
     // libsndfile's own words, where it has them, behind ours.

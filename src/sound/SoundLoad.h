@@ -46,6 +46,12 @@ public:
     // Loads the file into a phase of the slot (phase 1 from the window; the command line
     // loads all three this way), converted when the loader does not take it as it is.
     void LoadSound(int slot, const std::string& path, int phase = 1);
+    // The sound of a file as LoadSound would put it into phase 1 of the slot (taken as it
+    // is or converted, and shaped; in the window the shaping form asks first), not loaded:
+    // for a caller that cuts it into phases. Held to the most a sound is decoded to; its
+    // fit is the caller's, once it is cut. Nothing when refused (the message shown),
+    // cancelled or empty.
+    std::optional<core::ByteBuffer> SoundBytes(int slot, const std::string& path);
     // Whether the sample loader takes the file as it is for the slot: a RAW or PCM file, or
     // a WAV the module plays unchanged at the slot's own rate. A module WAV at the other
     // rate is converted, so that it plays as long as it did.

@@ -190,6 +190,9 @@ void TMainForm::BuildSlotControls() {
             s.Loudness = &s.Popup->Add(n + "Loudness", std::string(servo::LoudnessItem1));
             s.Loudness->SetTag(slot);
         }
+        s.Split = &s.Popup->Add(n + "Split", std::string(SplitItem1));
+        s.Split->SetTag(slot);
+        s.Split->SetHint("Rozdělí jednu nahrávku na fáze 1, 2 a 3 se smyčkou, která necvaká");
     }
     auto hilf = std::make_unique<CheckBox>("A1Hilf", Slot[1].Group, Rect{195, 122, 65, 17},
                                            "Vodící linka   ");
@@ -342,6 +345,12 @@ void TMainForm::BuildSubsystems() {
     soundLoad_ = std::make_unique<sound::SoundLoad>(state_, dialogs_, fileSystem, *sampleImport_,
                                                     slotGroups, stopAllTests);
     pcListen_ = std::make_unique<sound::PcListen>(state_, listenItems, hooks_.PcAudio);
+    core::OneBased<RadioGroup*, core::SlotCount> modeGroups;
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
+        modeGroups[slot] = Slot[slot].RdGrp;
+    phaseSplit_ = std::make_unique<ui::PhaseSplit>(
+        state_, dialogs_, *soundLoad_, *sampleImport_, modeGroups,
+        PhaseSplitHooks{stopAllTests, [this] { return pcListen_->Output(); }});
     files::SetHooks setHooks;
     setHooks.StopAllTests = stopAllTests;
     setHooks.ShowSlotModes = [this](int slot) { ShowSlotModes(slot); };
@@ -382,6 +391,7 @@ void TMainForm::WireHandlers() {
         c.Convert->OnClick = [this](Control& s) { soundLoad_->ConvertClick(s); };
         c.Listen->OnClick = [this](Control& s) { pcListen_->ListenClick(s); };
         if (c.Loudness) c.Loudness->OnClick = [this](Control& s) { servoFromSound_->Click(s); };
+        c.Split->OnClick = [this](Control& s) { phaseSplit_->SplitClick(s); };
         c.Paint->OnPaint = [this](Control& s) { waveView_->A1PaintPaint(s); };
     }
     A16kHz.OnClick = A8kHz.OnClick = B16kHz.OnClick =

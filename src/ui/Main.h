@@ -32,6 +32,7 @@
 #include "transfer/ModuleVerify.h"
 #include "transfer/ModuleWrite.h"
 #include "transfer/TestPlayback.h"
+#include "ui/PhaseSplit.h"
 #include "ui/WaveView.h"
 
 namespace ui {
@@ -58,6 +59,8 @@ struct SlotControls {
     platform::MenuItem* Listen = nullptr;
     // A1 only: the servo track from the sound's loudness, after the items above.
     platform::MenuItem* Loudness = nullptr;
+    // Three phases from one recording, the last item of every slot's menu.
+    platform::MenuItem* Split = nullptr;
 };
 
 // Pop-up item indexes of a slot menu.
@@ -140,6 +143,7 @@ public:
     sound::SoundLoad& SoundRoutines() { return *soundLoad_; }
     sound::PcListen& ListenRoutines() { return *pcListen_; }
     files::ModuleSet& SetRoutines() { return *moduleSet_; }
+    ui::PhaseSplit& SplitRoutines() { return *phaseSplit_; }
 
     // A file dropped on a slot's group (the view asks AcceptsDrop while it is dragged);
     // false when the drop was refused.
@@ -276,6 +280,7 @@ private:
     std::unique_ptr<sound::SoundLoad> soundLoad_;
     std::unique_ptr<sound::PcListen> pcListen_;
     std::unique_ptr<files::ModuleSet> moduleSet_;
+    std::unique_ptr<ui::PhaseSplit> phaseSplit_;
     std::vector<std::unique_ptr<platform::Control>> owned_;
     std::array<std::unique_ptr<platform::PopupMenu>, core::SlotCount> slotPopups_;
     std::string caption_ = FormCaption;

@@ -496,3 +496,122 @@ TEST_F(CliSoundAndImage, SlotsReadBackFromTheModuleOpenAgainAsASet) {
 }
 
 }  // namespace
+
+// The seam's blend as the loop rule states it, written out here: the last `fade` values of
+// the loop [start, end) become tail·cos θ + before·sin θ about 128, θ = (k + 1)/fade · 90°,
+// with `before` the values just ahead of the start; rounded and kept within 1..254.
+std::vector<std::uint8_t> ExpectedSlot(const std::vector<std::uint8_t>& take, std::size_t start,
+                                       std::size_t end, std::size_t fade) {
+    std::vector<std::uint8_t> loop(take.begin() + std::ptrdiff_t(start),
+                                   take.begin() + std::ptrdiff_t(end));
+    for (std::size_t k = 0; k < fade; ++k) {
+        const double theta = double(k + 1) / double(fade) * std::numbers::pi / 2;
+        const double v = (take[end - fade + k] - 128.0) * std::cos(theta) +
+                         (take[start - fade + k] - 128.0) * std::sin(theta);
+        loop[loop.size() - fade + k] =
+            static_cast<std::uint8_t>(std::clamp(std::lround(v) + 128, 1L, 254L));
+    }
+    std::vector<std::uint8_t> slot(take.begin(), take.begin() + std::ptrdiff_t(start));
+    slot.push_back(255);
+    slot.insert(slot.end(), loop.begin(), loop.end());
+    slot.push_back(255);
+    slot.insert(slot.end(), take.begin() + std::ptrdiff_t(end), take.end());
+    slot.push_back(0);
+    return slot;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// --split on a RAW take: at 15625 values a second, 64 ms is value 1000 and 192 ms value
+// 3000; a crossfade of 1.024 ms is 16 values.
+TEST_F(CliSoundAndImage, SplitCutsOneTakeIntoThreeLoopingPhasesWithTheSeamBlended) {
+    sim::PtyRunner& module = StartModule("brio");
+    const std::string take = Raw("take.raw", 4000, 17);
+    const std::vector<std::uint8_t> values = ReadBytes(take);
+    struct Case {
+        const char* What;
+        std::vector<std::string> Options;
+        std::size_t Fade;
+    };
+    for (const Case& c :
+         {Case{"plain cut", {"--b1-split", "64:192"}, 0},
+          Case{"blended seam", {"--b1-split", "64:192", "--b1-crossfade", "1.024"}, 16}}) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::string> args{"write", "--port", module.LinkPath(),
+                                      "--b1",  take,     "--verify"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        ASSERT_EQ(Run(args), app::ExitOk) << err.str();
+        const auto [b1, flash] = module.WithModule(
+            [](sim::Module& m) { return std::make_pair(m.Directory()[2], m.Flash()); });
+        const std::vector<std::uint8_t> expected = ExpectedSlot(values, 1000, 3000, c.Fade);
+        // Looping, three phases.
+        EXPECT_EQ(b1.Flags & 0x03, 0x03);
+        ASSERT_EQ(b1.Length, expected.size());
+        const auto start = std::ptrdiff_t(b1.StartBlock) * 256;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), flash.begin() + start));
+    }
+    // The issue's own words for A1: --split, --find-loop and --crossfade.
+    ASSERT_EQ(Run({"write", "--port", module.LinkPath(), "--a1", take, "--split", "64:192",
+                   "--find-loop", "--crossfade", "1", "--verify"}),
+              app::ExitOk)
+        << err.str();
+    const auto a1 = module.WithModule([](sim::Module& m) { return m.Directory()[0]; });
+    EXPECT_EQ(a1.Flags & 0x03, 0x03);
+    EXPECT_EQ(a1.Length, 4003u);
+}
+
+// A1's options are named by their full names, as the other slots' are.
+TEST_F(CliSoundAndImage, BadMarkersAndCrossfadesAreRefusedInOneLineAndNothingIsWritten) {
+    sim::PtyRunner& module = StartModule("brio");
+    // 4000 values: 256 ms.
+    const std::string take = Raw("take.raw", 4000, 3);
+    const std::string other = Raw("other.raw", 100, 3);
+    struct Case {
+        std::vector<std::string> Options;
+        int Exit;
+        std::string Says;
+    };
+    for (const Case& c : {
+             Case{{"--a1", take, "--split", "192:64"},
+                  app::ExitUsage,
+                  "--a1-split: Začátek smyčky musí ležet před jejím koncem."},
+             Case{{"--a1", take, "--split", "100"},
+                  app::ExitUsage,
+                  "--a1-split: „100“ nejsou značky ZAČÁTEK:KONEC v milisekundách"},
+             Case{{"--a1", take, "--split", "0:100"},
+                  app::ExitUsage,
+                  "--a1-split: Značky smyčky musí ležet uvnitř nahrávky, mezi 0,1 ms a 255,9 ms."},
+             Case{{"--a1", take, "--split", "64:1e300"},
+                  app::ExitUsage,
+                  "--a1-split: Značky smyčky musí ležet uvnitř nahrávky, mezi 0,1 ms a 255,9 ms."},
+             Case{{"--a1", take, "--split", "64:300"},
+                  app::ExitUsage,
+                  "--a1-split: Značky smyčky musí ležet uvnitř nahrávky, mezi 0,1 ms a 255,9 ms."},
+             Case{{"--a1", take, "--split", "64:192", "--crossfade", "300"},
+                  app::ExitUsage,
+                  "--a1-crossfade: prolnutí švu musí být 0 až 200 ms"},
+             Case{{"--a1", take, "--split", "64:192", "--crossfade", "100"},
+                  app::ExitUsage,
+                  "--a1-split: Prolnutí švu je delší než zvuk před začátkem smyčky (64 ms)."},
+             Case{{"--b2", take, "--b2-split", "200:240", "--b2-crossfade", "50"},
+                  app::ExitUsage,
+                  "--b2-split: Prolnutí švu je delší než smyčka (40 ms)."},
+             Case{{"--a1", take, "--a1", other, "--split", "64:192"},
+                  app::ExitUsage,
+                  "--a1-split: rozdělí právě jeden soubor (--a1 SOUBOR)"},
+             Case{{"--a2", take, "--a2-split", "64:192", "--a2-mode", "loop"},
+                  app::ExitUsage,
+                  "volby --a2-split a --a2-mode loop nelze spojit"},
+         }) {
+        std::vector<std::string> args{"write", "--port", module.LinkPath()};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        EXPECT_EQ(Run(args), c.Exit) << c.Says;
+        const std::string line = err.str();
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_NE(line.find(c.Says), std::string::npos) << line;
+    }
+    EXPECT_EQ(Writes(module), 0u);
+}

@@ -109,5 +109,29 @@ TEST(PhaseSplice, MemoryUseCountsEverySlotAndReplacesTheOldPhase) {
               768 + 3400 + (std::int64_t{1} << 40));
 }
 
+// Four pages of 4096 for four slots: A1's three phases with two separators and the end
+// byte must end before the first page does (a slot that fills its page takes one more),
+// so 4092 values fit and 4093 do not; what the others' pages hold does not change that.
+TEST(PhaseSplice, ThreePhasesAtOnceFitByTheirTotalOnTheWritesPages) {
+    core::ProgramState state;
+    state.MemorySize = 4 * 4096;
+    state.PageSize = 4096;
+    for (int s = 1; s <= 4; ++s) {
+        state.Slots[s].Used = true;
+        state.SampleData[s].assign(3, 0);
+    }
+    // A1 held a long phase 2 before: it does not count against the new phases.
+    state.Slots[1].Phase1Len = 10;
+    state.Slots[1].Phase2Len = 9000;
+    state.Slots[1].TotalLen = 9013;
+    EXPECT_TRUE(FitsThreePhases(state, 1, 4092));
+    EXPECT_FALSE(FitsThreePhases(state, 1, 4093));
+    EXPECT_EQ(RoomForThreePhases(state, 1), 4092);
+
+    const std::vector<std::uint8_t> one{0, 5}, two{255, 128}, three{7};
+    EXPECT_EQ(ThreePhaseBuffer(one, two, three),
+              (std::vector<std::uint8_t>{1, 5, 255, 254, 128, 255, 7, 0}));
+}
+
 }  // namespace
 }  // namespace files

@@ -118,8 +118,13 @@ TEST_F(SoundWindow, NewItemsFollowTheExistingOnesWhichKeepTheirPlaces) {
     for (int slot = 1; slot <= core::SlotCount; ++slot) {
         SCOPED_TRACE(slot);
         const auto items = Ui(slot).Popup->Children();
-        // A1 has one item more at the end: the servo track from the sound's loudness.
-        ASSERT_EQ(items.size(), slot == core::SlotA1 ? 10u : 9u);
+        // A1 has one item more: the servo track from the sound's loudness. The split into
+        // phases comes last in every menu.
+        ASSERT_EQ(items.size(), slot == core::SlotA1 ? 11u : 10u);
+        EXPECT_EQ(items.back(), Ui(slot).Split);
+        EXPECT_EQ(Ui(slot).Split->Caption(), "Rozdělit na fáze…");
+        EXPECT_EQ(Ui(slot).Split->Tag(), slot);
+        EXPECT_TRUE(Ui(slot).Split->Enabled());
         const platform::MenuItem* old[] = {Ui(slot).Phase1,    Ui(slot).Phase2, Ui(slot).Phase3,
                                            Ui(slot).Separator, Ui(slot).Clear,  Ui(slot).Upload,
                                            Ui(slot).Save};
