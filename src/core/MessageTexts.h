@@ -87,9 +87,10 @@ inline constexpr std::string_view ModulSize3 = "stránka";
 // number follows the channel and rate texts.
 inline constexpr std::string_view SoundFilt1 = "Zvukové soubory";
 inline constexpr std::string_view SoundOpen1 = "Vyberte zvuk pro fázi 1";
-inline constexpr std::string_view SoundRead1 = "Soubor nelze přečíst jako zvuk!";
+// The read and damage texts end with the reason in brackets and a full stop.
+inline constexpr std::string_view SoundRead1 = "Soubor nelze přečíst jako zvuk";
 inline constexpr std::string_view SoundEmpty1 = "Zvukový soubor neobsahuje žádná data!";
-inline constexpr std::string_view SoundDamaged1 = "Zvukový soubor je poškozený nebo zkrácený!";
+inline constexpr std::string_view SoundDamaged1 = "Zvukový soubor je poškozený nebo zkrácený";
 inline constexpr std::string_view SoundChannels1 = "Nepodporovaný počet kanálů:";
 inline constexpr std::string_view SoundRate1 = "Nepodporovaná vzork. frekvence zvuku:";
 inline constexpr std::string_view Convert1 = "Převést a načíst…";

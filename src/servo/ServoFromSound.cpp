@@ -78,7 +78,10 @@ std::string ServoFromSound::Describe(const LoudnessOptions& options) const {
     const int rate = state_.Slots[core::SlotA1].Rate8k ? core::Rate8k : core::Rate16k;
     const std::vector<std::uint8_t> track = A1LoudnessTrack(state_, options);
     const double blockMs = static_cast<double>(core::BlockSize) * 1000.0 / rate;
-    std::string text = "Bloků: " + std::to_string(track.size()) + " po " +
+    // "1 blok", "2 bloky", "5 bloků": the count with its Czech plural.
+    const std::size_t n = track.size();
+    const char* blocks = n == 1 ? " blok" : (n >= 2 && n <= 4) ? " bloky" : " bloků";
+    std::string text = std::to_string(n) + blocks + " po " +
                        core::FormatGeneral(std::round(blockMs * 10) / 10, state_.DecimalSeparator) +
                        " ms";
     if (track.empty()) return text;
@@ -89,7 +92,7 @@ std::string ServoFromSound::Describe(const LoudnessOptions& options) const {
         return text + ", sepnuto v " + std::to_string(on) + " z nich";
     }
     const auto [lo, hi] = std::minmax_element(track.begin(), track.end());
-    return text + ", servo od " + std::to_string(*lo) + " do " + std::to_string(*hi);
+    return text + ", servo " + std::to_string(*lo) + "–" + std::to_string(*hi);
 }
 
 void ServoFromSound::Click(platform::Control&) {

@@ -86,6 +86,28 @@ ConvertResult Failed(ConvertError error, ConvertResult result = {}) {
     return result;
 }
 
+}  // namespace
+
+std::string SoundReason(int sndfileError) {
+    switch (sndfileError) {
+        case SF_ERR_NO_ERROR:
+            return "";
+        case SF_ERR_UNRECOGNISED_FORMAT:
+            return "neznámý formát";
+        case SF_ERR_SYSTEM:
+            return "chyba systému";
+        case SF_ERR_MALFORMED_FILE:
+            return "chybná hlavička";
+        case SF_ERR_UNSUPPORTED_ENCODING:
+            return "nepodporované kódování";
+        default:
+            // libsndfile's finer codes name details of single formats.
+            return "chyba knihovny libsndfile " + std::to_string(sndfileError);
+    }
+}
+
+namespace {
+
 // Decodes the source; with `floats` the mono samples at the output rate are kept there for
 // shaping, without it they are scaled and dithered into result.Bytes as they come.
 ConvertResult Decode(SoundSource& source, const ConvertOptions& options,
@@ -95,7 +117,7 @@ ConvertResult Decode(SoundSource& source, const ConvertOptions& options,
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileClose> file(sf_open_virtual(&vio, SFM_READ, &info, &source));
     if (!file) {
-        result.Reason = sf_strerror(nullptr);
+        result.Reason = SoundReason(sf_error(nullptr));
         return Failed(ConvertError::NotSound, result);
     }
     result.Channels = info.channels;
@@ -198,7 +220,7 @@ ConvertResult Decode(SoundSource& source, const ConvertOptions& options,
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
         result.SystemError = source.ReadError();
-        result.Reason = sf_strerror(file.get());
+        result.Reason = SoundReason(sf_error(file.get()));
         return Failed(ConvertError::Damaged, result);
     }
     if (framesRead == 0) return Failed(ConvertError::Empty, result);

@@ -105,10 +105,14 @@ struct ConvertResult {
     // What the header said, for the messages.
     int Channels = 0;
     int InputRate = 0;
-    // NotSound, Damaged: libsndfile's own words for what it found, empty when it had none.
+    // NotSound, Damaged: what libsndfile found, in the program's words (SoundReason);
+    // empty when it said nothing.
     std::string Reason;
     core::ByteBuffer Bytes;
 };
+
+// libsndfile's error code in Czech: "neznámý formát" and the like; empty for no error.
+std::string SoundReason(int sndfileError);
 
 ConvertResult ConvertSound(SoundSource& source, const ConvertOptions& options);
 ConvertResult ConvertFile(const std::string& path, const ConvertOptions& options);

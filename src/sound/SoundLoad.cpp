@@ -211,8 +211,8 @@ std::optional<core::ByteBuffer> SoundLoad::SoundBytes(int slot, const std::strin
 
 void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string& path, int slot,
                                  int phase, std::int64_t length) {
-    // libsndfile's own words, where it has them, behind ours.
-    const std::string reason = result.Reason.empty() ? "" : " (" + result.Reason + ")";
+    // What libsndfile found, where it said, in brackets behind our text.
+    const std::string reason = (result.Reason.empty() ? "" : " (" + result.Reason + ")") + ".";
     std::string text;
     switch (result.Error) {
         case ConvertError::Open:

@@ -722,9 +722,12 @@ void TMainForm::POClearClick(Control& sender) {
 }
 
 void TMainForm::MIInfoClick(Control&) {
-    const std::string text = std::string(8, ' ') + "Brio+Prog (1.10" + Text("Local1") + ")\r" +
-                             std::string(4, ' ') + "© 2026 Vývojáři Brio+Prog pro Linux\r" +
-                             std::string(8, ' ') + "https://example.org/brioprog";
+    // The web address is the build's (BRIO_HOMEPAGE); without one the line is left out
+    // rather than filled with an invented address.
+    std::string text = std::string(8, ' ') + "Brio+Prog (1.10" + Text("Local1") + ")\r" +
+                       std::string(4, ' ') + "© 2026 Vývojáři Brio+Prog pro Linux";
+    if (const std::string homepage = BRIOPROG_HOMEPAGE; !homepage.empty())
+        text += "\r" + std::string(8, ' ') + homepage;
     // The platform's own box (its "OK"), titled in Czech like the rest of the window.
     dialogs_.ShowMessage({"Informace", text, MsgDlgType::Information, {"OK"}});
 }

@@ -117,7 +117,7 @@ TEST_F(CliSoundAndImage, ARefusedSoundNamesTheFileAndTheReasonAndNothingIsWritte
         std::string Says;
     };
     for (const Case& c :
-         {Case{noise, "Soubor nelze přečíst jako zvuk! ("},
+         {Case{noise, "Soubor nelze přečíst jako zvuk (neznámý formát)."},
           Case{longTone, "Flash paměť vyčerpána! Zvuk potřebuje 15625 B, volných je "}}) {
         EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--a2", c.File}), app::ExitFailure);
         const std::string line = err.str();

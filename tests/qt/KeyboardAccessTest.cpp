@@ -362,14 +362,15 @@ TEST_F(KeyboardAccessTest, ThePopupsArrowsSkipDisabledItemsAndEveryItemIsDescrib
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->activeAction(), binder->ActionOf(*a1.Phase1));
     std::vector<std::string> reached;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         QTest::keyClick(menu, Qt::Key_Down);
         reached.push_back(menu->activeAction() ? menu->activeAction()->objectName().toStdString()
                                                : "-");
     }
     // Listening (no sound output here) and the phases 2 and 3, the line, "Vymazat",
     // "Stáhnout" and "Ulož na  " are off.
-    EXPECT_EQ(reached, (std::vector<std::string>{"A1Convert", "POPhase1", "A1Convert"}));
+    EXPECT_EQ(reached,
+              (std::vector<std::string>{"A1Convert", "A1Split", "POPhase1", "A1Convert"}));
     QTest::keyClick(menu, Qt::Key_Up);
     EXPECT_EQ(menu->activeAction(), binder->ActionOf(*a1.Phase1));
 

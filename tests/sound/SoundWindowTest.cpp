@@ -217,11 +217,10 @@ TEST_F(SoundWindow, BadOrTooLongSoundsLeaveTheSlotAsItWas) {
     form->DropSoundFile(core::SlotA1, Tone("long.wav", 3.0));
     const auto shown = Messages();
     ASSERT_EQ(shown.size(), 5u);
-    // libsndfile's own reason follows ours.
-    for (std::size_t i : {0u, 1u}) {
-        EXPECT_EQ(shown[i].rfind(std::string(texts::SoundRead1) + " (", 0), 0u) << shown[i];
-        EXPECT_GT(shown[i].size(), texts::SoundRead1.size() + 3) << shown[i];
-    }
+    // What libsndfile found follows ours, in Czech.
+    EXPECT_EQ(shown[0], "Soubor nelze přečíst jako zvuk (neznámý formát).");
+    EXPECT_EQ(shown[1].rfind(std::string(texts::SoundRead1) + " (", 0), 0u) << shown[1];
+    EXPECT_GT(shown[1].size(), texts::SoundRead1.size() + 4) << shown[1];
     EXPECT_EQ(shown[2], std::string(texts::Fehler1) + " 2 (soubor nebo složka neexistuje)");
     EXPECT_EQ(shown[3], std::string(texts::Datei2) + " " + (dir / ""));
     // 3 s at 15625 Hz.
@@ -432,7 +431,7 @@ TEST_F(SoundWindow, TheShapingFormShowsWhatTheChoiceGivesAndRemembersIt) {
     ASSERT_TRUE(form->DropSoundFile(core::SlotB1, path));
     ASSERT_EQ(dialogs.FormsAsked.size(), 2u);
     ASSERT_EQ(dialogs.FormsAsked[1].Texts.size(), 2u);
-    EXPECT_NE(dialogs.FormsAsked[1].Texts[1].find("Zvuk: 3 s, 46875 B;"), std::string::npos)
+    EXPECT_NE(dialogs.FormsAsked[1].Texts[1].find("Zvuk: 3 s, 46 875 B;"), std::string::npos)
         << dialogs.FormsAsked[1].Texts[1];
     EXPECT_NEAR(Desc(3).Phase1Len, 46875, 2);
 
@@ -459,7 +458,7 @@ TEST_F(SoundWindow, TheShapingFormSaysWhenTheResultDoesNotFit) {
     ASSERT_TRUE(form->DropSoundFile(core::SlotA1, path));
     ASSERT_EQ(dialogs.FormsAsked.size(), 1u);
     const std::string text = dialogs.FormsAsked[0].Texts.at(0);
-    EXPECT_NE(text.find("Zvuk: 3 s, 46875 B; nevejde se, volných je jen "), std::string::npos)
+    EXPECT_NE(text.find("Zvuk: 3 s, 46 875 B; nevejde se, volných je jen "), std::string::npos)
         << text;
     // Taken all the same: the load refuses it as any sound too long.
     ASSERT_EQ(dialogs.Shown.size(), 1u);

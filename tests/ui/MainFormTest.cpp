@@ -252,14 +252,19 @@ TEST_F(FormFixture, ClosingSendsTheStopCodesOnlyWithAnOpenPort) {
     EXPECT_TRUE(form->State().WorkBuffer.empty());
 }
 
-TEST_F(FormFixture, InfoBoxIsOnePlatformBoxWithThreeLines) {
+// Three lines where the build names the project's web address, two without one: no
+// invented address.
+TEST_F(FormFixture, InfoBoxIsOnePlatformBoxWithTheVersionNoticeAndAddress) {
     form->MIInfo->Click();
     ASSERT_EQ(dialogs.Shown.size(), 1u);
     const auto& box = dialogs.Shown[0];
     EXPECT_EQ(box.Caption, "Informace");
     EXPECT_EQ(box.Buttons, std::vector<std::string>{"OK"});
-    EXPECT_EQ(box.Text.substr(0, box.Text.find('\r')), "        Brio+Prog (1.10.cz)");
-    EXPECT_EQ(std::count(box.Text.begin(), box.Text.end(), '\r'), 2);
+    const std::string homepage = BRIOPROG_HOMEPAGE;
+    std::string expected = "        Brio+Prog (1.10.cz)\r    © 2026 Vývojáři Brio+Prog pro Linux";
+    if (!homepage.empty()) expected += "\r        " + homepage;
+    EXPECT_EQ(box.Text, expected);
+    EXPECT_EQ(box.Text.find("example"), std::string::npos);
 }
 
 TEST_F(FormFixture, HintsGoToTheStatusBarAlsoWhenEmpty) {

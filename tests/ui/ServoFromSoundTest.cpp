@@ -89,7 +89,7 @@ TEST_F(ServoFromSound, TheFormPreviewsOnTheGuideLineAndCancelPutsEverythingBack)
     EXPECT_EQ(asked.Title, "Servo podle hlasitosti A1");
     ASSERT_EQ(asked.Fields.size(), 5u);
     EXPECT_EQ(asked.Initial(), Values(127, 252, 20, 120, 100));
-    EXPECT_EQ(dialogs.FormsAsked[0].Texts.at(0), "Bloků: 81 po 16,4 ms, servo od 127 do 252");
+    EXPECT_EQ(dialogs.FormsAsked[0].Texts.at(0), "81 bloků po 16,4 ms, servo 127–252");
     // While open: the track the values give, on the guide line.
     EXPECT_EQ(shown, Expected({}));
     EXPECT_TRUE(guideShown);
@@ -191,3 +191,28 @@ TEST_F(ServoFromSound, TheItemIsOffWhileA1IsEmptyAndItsHintSaysWhy) {
 }
 
 }  // namespace
+
+// The block count reads as Czech counts do: 1 blok, 2–4 bloky, 5 and more bloků.
+TEST_F(ServoFromSound, TheBlockCountTakesItsCzechPlural) {
+    const struct {
+        int bytes;  // A1's phase 1; its end marker is in the last block
+        const char* says;
+    } cases[] = {{100, "1 blok po 16,4 ms"}, {600, "3 bloky po 16,4 ms"},
+                 {1100, "5 bloků po 16,4 ms"}, {2900, "12 bloků po 16,4 ms"}};
+    for (const auto& c : cases) {
+        std::vector<char> bytes(static_cast<std::size_t>(c.bytes));
+        for (int i = 0; i < c.bytes; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>(128 + (i % 2 ? 60 : -60));
+        const std::string path = machine.Root.Path + "/short.raw";
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+        dialogs.OpenAnswers.push_back(path);
+        form->Slot[core::SlotA1].Phase1->Click();
+        ASSERT_EQ(State().Slots[core::SlotA1].Phase1Len, c.bytes);
+        dialogs.FormsAsked.clear();
+        dialogs.FormAnswers.push_back(std::nullopt);
+        Item().Click();
+        ASSERT_EQ(dialogs.FormsAsked.size(), 1u) << c.says;
+        EXPECT_EQ(dialogs.FormsAsked[0].Texts.at(0).rfind(std::string(c.says) + ", servo ", 0), 0u)
+            << dialogs.FormsAsked[0].Texts.at(0);
+    }
+}
