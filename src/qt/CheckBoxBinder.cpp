@@ -1,5 +1,6 @@
 #include "qt/CheckBoxBinder.h"
 
+#include "qt/CaptionFit.h"
 #include "qt/ModelCall.h"
 
 namespace qt {
@@ -22,15 +23,20 @@ CheckBoxBinder::CheckBoxBinder(platform::CheckBox& box, QWidget* parent, BindCon
 }
 
 void CheckBoxBinder::ShowState() {
-    widget_->setText(Caption(box_.Caption()));
     widget_->setChecked(box_.Checked());
     SetAccessibleName(QString::fromStdString(box_.Caption()));
 }
 
 void CheckBoxBinder::ShowPlace() {
+    // The box keeps its place: a caption wider than the place is drawn narrower there,
+    // rather than running past the group's edge.
     ControlBinder::ShowPlace();
-    const int width = WidthForCaption(*widget_, box_.Caption());
-    if (width > widget_->width()) widget_->resize(width, widget_->height());
+    elided_ = ShowButtonCaption(*widget_, QString::fromStdString(box_.Caption()));
+}
+
+QString CheckBoxBinder::ToolTip() const {
+    return FullTextTip(elided_, QString::fromStdString(box_.Caption()),
+                       QString::fromStdString(box_.Hint()));
 }
 
 }  // namespace qt

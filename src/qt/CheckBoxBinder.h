@@ -14,10 +14,12 @@ public:
 protected:
     void ShowState() override;
     void ShowPlace() override;
+    QString ToolTip() const override;
 
 private:
     platform::CheckBox& box_;
     QCheckBox* widget_;
+    bool elided_ = false;
 };
 
 }  // namespace qt

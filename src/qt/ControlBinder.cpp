@@ -71,15 +71,6 @@ void ShowTabStop(const std::vector<QAbstractButton*>& buttons,
         b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-int WidthForCaption(const QAbstractButton& button, const std::string& caption) {
-    const QString text = QString::fromStdString(caption);
-    qsizetype visible = text.size();
-    while (visible > 0 && text[visible - 1].isSpace())
-        --visible;
-    const int blanks = button.fontMetrics().horizontalAdvance(text.mid(visible));
-    return button.sizeHint().width() - blanks;
-}
-
 ControlBinder::ControlBinder(platform::Control& control, QWidget* widget, BindContext& context)
     : control_(control), widget_(widget), key_(widget), context_(context) {
     widget->setObjectName(QString::fromStdString(control.Name()));
@@ -129,13 +120,17 @@ void ControlBinder::Refresh() {
     const bool enabling = control_.Enabled() && widget_->testAttribute(Qt::WA_ForceDisabled);
     widget_->setEnabled(control_.Enabled());
     if (enabling && context_.Enabled) context_.Enabled();
-    widget_->setToolTip(QString::fromStdString(control_.Hint()));
+    widget_->setToolTip(ToolTip());
     widget_->setVisible(control_.Visible());
 }
 
 void ControlBinder::ShowPlace() {
     const platform::Rect& p = control_.Place();
     widget_->setGeometry(p.Left, p.Top, p.Width, p.Height);
+}
+
+QString ControlBinder::ToolTip() const {
+    return QString::fromStdString(control_.Hint());
 }
 
 void ControlBinder::SetAccessibleName(const QString& name) {

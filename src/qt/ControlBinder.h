@@ -60,6 +60,9 @@ protected:
     // Place of the widget; labels without a size grow to their text.
     virtual void ShowPlace();
     void SetAccessibleName(const QString& name);
+    // The widget's tooltip: the control's hint, unless the binder shows more (the whole
+    // text of a shortened caption).
+    virtual QString ToolTip() const;
     BindContext& Context() const { return context_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,10 +92,5 @@ void ShowChecked(QAbstractButton& button, bool checked);
 // may not show yet).
 void ShowTabStop(const std::vector<QAbstractButton*>& buttons,
                  const std::function<bool(std::size_t)>& usable);
-
-// Width a check box or radio button needs to show its caption whole; trailing blanks need
-// not show. The window's places were made for a narrower font, so such a button may grow
-// past its place to the right, never shrink.
-int WidthForCaption(const QAbstractButton& button, const std::string& caption);
 
 }  // namespace qt

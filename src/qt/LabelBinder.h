@@ -14,10 +14,12 @@ public:
 protected:
     void ShowState() override;
     void ShowPlace() override;
+    QString ToolTip() const override;
 
 private:
     platform::Label& label_;
     QLabel* widget_;
+    bool elided_ = false;
 };
 
 }  // namespace qt

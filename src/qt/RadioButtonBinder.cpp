@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 
+#include "qt/CaptionFit.h"
 #include "qt/ModelCall.h"
 
 namespace qt {
@@ -35,7 +36,6 @@ RadioButtonBinder::RadioButtonBinder(platform::RadioButton& button, QWidget* par
 }
 
 void RadioButtonBinder::ShowState() {
-    widget_->setText(Caption(button_.Caption()));
     ShowChecked(*widget_, button_.Checked());
     SetAccessibleName(QString::fromStdString(button_.Caption()));
     if (QButtonGroup* group = widget_->group()) {
@@ -50,9 +50,14 @@ void RadioButtonBinder::ShowState() {
 }
 
 void RadioButtonBinder::ShowPlace() {
+    // As a check box: the place stays, the caption fits it.
     ControlBinder::ShowPlace();
-    const int width = WidthForCaption(*widget_, button_.Caption());
-    if (width > widget_->width()) widget_->resize(width, widget_->height());
+    elided_ = ShowButtonCaption(*widget_, QString::fromStdString(button_.Caption()));
+}
+
+QString RadioButtonBinder::ToolTip() const {
+    return FullTextTip(elided_, QString::fromStdString(button_.Caption()),
+                       QString::fromStdString(button_.Hint()));
 }
 
 }  // namespace qt

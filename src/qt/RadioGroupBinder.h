@@ -21,8 +21,11 @@ protected:
     void ShowPlace() override;
 
 private:
+    class ItemStyle;
+
     platform::RadioGroup& group_;
     QGroupBox* widget_;
+    ItemStyle* itemStyle_;
     std::vector<QRadioButton*> items_;
 };
 
