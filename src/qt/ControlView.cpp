@@ -72,8 +72,8 @@ ControlView::ControlView(platform::Control& root, platform::Application& app, QS
       context_{app, [this](platform::PopupMenu& popup) { return MenuFor(popup); },
                [this] { QueueFocusReturn(); }} {
     InstallAccessibleInterfaces();
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget* old, QWidget* now) { NoteFocusChange(old, now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget* old, QWidget* now) { NoteFocusChange(old, now); });
     setFixedSize(clientSize);
     for (platform::Control* child : root.Children())
         Bind(*child, this);
@@ -89,6 +89,9 @@ ControlView::ControlView(platform::Control& root, platform::Application& app, QS
 }
 
 ControlView::~ControlView() {
+    // Qt drops the connection only in ~QObject, after ~QWidget has moved the focus out of
+    // the window, which would call this object's handler half destroyed.
+    disconnect(focusWatch_);
     // Binders unsubscribe from the model before Qt deletes their widgets.
     popups_.clear();
     binders_.clear();

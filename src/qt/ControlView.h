@@ -60,6 +60,7 @@ private:
     std::map<platform::PopupMenu*, Popup> popups_;
     QPointer<QWidget> focusReturn_;
     bool focusReturnQueued_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace qt
