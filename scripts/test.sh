@@ -11,6 +11,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh ccache mold
 jobs=$(nproc)
+# Most tests wait on a line, a timer or another process rather than compute: the normal
+# build's tests run four to a core, the sanitizer builds' two to a core.
+tests_light=$((jobs * 4))
+tests_heavy=$((jobs * 2))
 
 # Paths below the checkout are hashed relative to it, and the working folder is left out,
 # so that clones in other folders share the cache. The precompiled header needs the
@@ -37,7 +41,7 @@ cmake -S . -B build "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 stage "normal build" cmake --build build -j "$jobs"
 stage "normal tests" env QT_QPA_PLATFORM=offscreen \
-  ctest --test-dir build --output-on-failure -j "$jobs"
+  ctest --test-dir build --output-on-failure -j "$tests_light"
 # The normal build's programs on the kernel's own serial drivers, in a virtual machine.
 stage "VM tests" scripts/vm-test.sh build
 
@@ -45,10 +49,10 @@ cmake -S . -B build-asan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLA
       -DBRIO_SANITIZE=address -DBRIO_WITH_BENCH=OFF >/dev/null
 stage "ASan build" cmake --build build-asan -j "$jobs" --target test_binaries
 stage "ASan tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$tests_heavy"
 
 cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
       -DBRIO_SANITIZE=thread -DBRIO_WITH_QT=OFF -DBRIO_WITH_BENCH=OFF >/dev/null
 stage "TSan build" cmake --build build-tsan -j "$jobs" --target thread_tests
 stage "TSan tests" env TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
+  ctest --test-dir build-tsan --output-on-failure -j "$tests_heavy" -L thread

@@ -13,6 +13,7 @@
 
 #include "../link/ModuleRig.h"
 #include "../serial/SerialTestSupport.h"
+#include "../sound/ExpectedLoopSlot.h"
 #include "../sound/SoundFiles.h"
 #include "RunCliArgs.h"
 #include "app/Cli.h"
@@ -497,28 +498,7 @@ TEST_F(CliSoundAndImage, SlotsReadBackFromTheModuleOpenAgainAsASet) {
 
 }  // namespace
 
-// The seam's blend as the loop rule states it, written out here: the last `fade` values of
-// the loop [start, end) become tail·cos θ + before·sin θ about 128, θ = (k + 1)/fade · 90°,
-// with `before` the values just ahead of the start; rounded and kept within 1..254.
-std::vector<std::uint8_t> ExpectedSlot(const std::vector<std::uint8_t>& take, std::size_t start,
-                                       std::size_t end, std::size_t fade) {
-    std::vector<std::uint8_t> loop(take.begin() + std::ptrdiff_t(start),
-                                   take.begin() + std::ptrdiff_t(end));
-    for (std::size_t k = 0; k < fade; ++k) {
-        const double theta = double(k + 1) / double(fade) * std::numbers::pi / 2;
-        const double v = (take[end - fade + k] - 128.0) * std::cos(theta) +
-                         (take[start - fade + k] - 128.0) * std::sin(theta);
-        loop[loop.size() - fade + k] =
-            static_cast<std::uint8_t>(std::clamp(std::lround(v) + 128, 1L, 254L));
-    }
-    std::vector<std::uint8_t> slot(take.begin(), take.begin() + std::ptrdiff_t(start));
-    slot.push_back(255);
-    slot.insert(slot.end(), loop.begin(), loop.end());
-    slot.push_back(255);
-    slot.insert(slot.end(), take.begin() + std::ptrdiff_t(end), take.end());
-    slot.push_back(0);
-    return slot;
-}
+using sound::testing_support::ExpectedLoopSlot;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -546,7 +526,7 @@ TEST_F(CliSoundAndImage, SplitCutsOneTakeIntoThreeLoopingPhasesWithTheSeamBlende
         ASSERT_EQ(Run(args), app::ExitOk) << err.str();
         const auto [b1, flash] = module.WithModule(
             [](sim::Module& m) { return std::make_pair(m.Directory()[2], m.Flash()); });
-        const std::vector<std::uint8_t> expected = ExpectedSlot(values, 1000, 3000, c.Fade);
+        const std::vector<std::uint8_t> expected = ExpectedLoopSlot(values, 1000, 3000, c.Fade);
         // Looping, three phases.
         EXPECT_EQ(b1.Flags & 0x03, 0x03);
         ASSERT_EQ(b1.Length, expected.size());

@@ -33,7 +33,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test, protected qttest::WindowUnderTest {};
+class MainWindowTest : public ::testing::Test, protected qttest::WindowUnderTest {
+protected:
+    // A 5000-byte 8-bit WAV of a sawtooth, named for the test and this process.
+    static std::string SawtoothWav(const std::string& name) {
+        const auto path = (std::filesystem::temp_directory_path() /
+                           (name + "-" + std::to_string(::getpid()) + ".wav"))
+                              .string();
+        const auto header = files::MakeWavHeader(5000, false);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), header.size());
+        for (int i = 0; i < 5000; ++i)
+            out.put(static_cast<char>(128 + (i % 100) - 50));
+        return path;
+    }
+};
 
 TEST_F(MainWindowTest, SmallScreenPlacesTheWindowAtTheTopLeft) {
     // The test platform's screen (500 x 400) is smaller than the window both ways.
@@ -100,16 +114,7 @@ TEST_F(MainWindowTest, QuitItemAndCloseButtonCloseTheFormOnce) {
 }
 
 TEST_F(MainWindowTest, LoadingAWavIntoA1ShowsItsWaveformTimeSizeAndMemoryUse) {
-    const auto path = (std::filesystem::temp_directory_path() /
-                       ("brio-window-" + std::to_string(::getpid()) + ".wav"))
-                          .string();
-    {
-        const auto header = files::MakeWavHeader(5000, false);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(header.data()), header.size());
-        for (int i = 0; i < 5000; ++i)
-            out.put(static_cast<char>(128 + (i % 100) - 50));
-    }
+    const auto path = SawtoothWav("brio-window");
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     dialogs.OpenAnswers.push_back(path);
@@ -251,16 +256,7 @@ TEST(StartFile, AFileLoadedBeforeTheFirstPaintShowsItsWaveform) {
 // At a device pixel ratio of 2 a waveform has twice the pixels each way, drawn by the
 // waveform's own rules: not the 1x picture with every pixel doubled.
 TEST_F(MainWindowTest, AtTwiceThePixelsAWaveformIsDrawnNotBlownUp) {
-    const auto path = (std::filesystem::temp_directory_path() /
-                       ("brio-sharp-" + std::to_string(::getpid()) + ".wav"))
-                          .string();
-    {
-        const auto header = files::MakeWavHeader(5000, false);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(header.data()), header.size());
-        for (int i = 0; i < 5000; ++i)
-            out.put(static_cast<char>(128 + (i % 100) - 50));
-    }
+    const auto path = SawtoothWav("brio-sharp");
     dialogs.OpenAnswers.push_back(path);
     form.Slot[1].Phase1->Click();
     std::filesystem::remove(path);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "../sound/ExpectedLoopSlot.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/ScriptedDialogs.h"
 #include "sound/SlotRender.h"
@@ -280,25 +281,7 @@ struct PhaseSplitWindow : ::testing::Test {
     core::ByteBuffer& Data(int slot) { return form->State().SampleData[slot]; }
 };
 
-// The slot's bytes from the rule, written out here: phase 1, 255, the loop with its last
-// `fade` values blended into those before its start (equal power), 255, phase 3, 0.
-Bytes ExpectedSlot(const Bytes& take, std::size_t start, std::size_t end, std::size_t fade) {
-    Bytes loop(take.begin() + std::ptrdiff_t(start), take.begin() + std::ptrdiff_t(end));
-    for (std::size_t k = 0; k < fade; ++k) {
-        const double theta = double(k + 1) / double(fade) * std::numbers::pi / 2;
-        const double v = (take[end - fade + k] - 128.0) * std::cos(theta) +
-                         (take[start - fade + k] - 128.0) * std::sin(theta);
-        loop[loop.size() - fade + k] =
-            static_cast<std::uint8_t>(std::clamp(std::lround(v) + 128, 1L, 254L));
-    }
-    Bytes slot(take.begin(), take.begin() + std::ptrdiff_t(start));
-    slot.push_back(255);
-    slot.insert(slot.end(), loop.begin(), loop.end());
-    slot.push_back(255);
-    slot.insert(slot.end(), take.begin() + std::ptrdiff_t(end), take.end());
-    slot.push_back(0);
-    return slot;
-}
+using sound::testing_support::ExpectedLoopSlot;
 
 TEST_F(PhaseSplitWindow, UseLoadsTheThreePhasesSetsTheThreePhaseModeAndMarksTheSlotChanged) {
     // Period 40 at 15625 a second: 64 ms is value 1000, 192 ms value 3000.
@@ -321,7 +304,7 @@ TEST_F(PhaseSplitWindow, UseLoadsTheThreePhasesSetsTheThreePhaseModeAndMarksTheS
     form->Slot[3].Split->Click();
     ASSERT_EQ(opened, 1);
     // 2 ms at 15625 a second: 31 values.
-    EXPECT_EQ(Data(3), ExpectedSlot(take, 1000, 3000, 31));
+    EXPECT_EQ(Data(3), ExpectedLoopSlot(take, 1000, 3000, 31));
     EXPECT_EQ(Desc(3).Phase1Len, 1000);
     EXPECT_EQ(Desc(3).Phase2Len, 2000);
     EXPECT_EQ(Desc(3).Phase3Len, 1000);
@@ -373,7 +356,7 @@ TEST_F(PhaseSplitWindow, CancelChangesNothingAndTheSlotsOwnSoundCanBeCutAgain) {
         return true;
     };
     form->Slot[4].Split->Click();
-    EXPECT_EQ(Data(4), ExpectedSlot(take, 400, 2400, 0));
+    EXPECT_EQ(Data(4), ExpectedLoopSlot(take, 400, 2400, 0));
     EXPECT_TRUE(Desc(4).Modified);
 
     // Asked, and the question closed: no dialog.

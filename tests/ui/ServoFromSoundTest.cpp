@@ -197,8 +197,10 @@ TEST_F(ServoFromSound, TheBlockCountTakesItsCzechPlural) {
     const struct {
         int bytes;  // A1's phase 1; its end marker is in the last block
         const char* says;
-    } cases[] = {{100, "1 blok po 16,4 ms"}, {600, "3 bloky po 16,4 ms"},
-                 {1100, "5 bloků po 16,4 ms"}, {2900, "12 bloků po 16,4 ms"}};
+    } cases[] = {{100, "1 blok po 16,4 ms"},
+                 {600, "3 bloky po 16,4 ms"},
+                 {1100, "5 bloků po 16,4 ms"},
+                 {2900, "12 bloků po 16,4 ms"}};
     for (const auto& c : cases) {
         std::vector<char> bytes(static_cast<std::size_t>(c.bytes));
         for (int i = 0; i < c.bytes; ++i)
