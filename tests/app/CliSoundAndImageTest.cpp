@@ -533,7 +533,7 @@ TEST_F(CliSoundAndImage, SplitCutsOneTakeIntoThreeLoopingPhasesWithTheSeamBlende
         const auto start = std::ptrdiff_t(b1.StartBlock) * 256;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), flash.begin() + start));
     }
-    // The issue's own words for A1: --split, --find-loop and --crossfade.
+    // A1's short names: --split, --find-loop and --crossfade.
     ASSERT_EQ(Run({"write", "--port", module.LinkPath(), "--a1", take, "--split", "64:192",
                    "--find-loop", "--crossfade", "1", "--verify"}),
               app::ExitOk)
