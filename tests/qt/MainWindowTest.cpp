@@ -33,21 +33,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test, protected qttest::WindowUnderTest {
-protected:
-    // A 5000-byte 8-bit WAV of a sawtooth, named for the test and this process.
-    static std::string SawtoothWav(const std::string& name) {
-        const auto path = (std::filesystem::temp_directory_path() /
-                           (name + "-" + std::to_string(::getpid()) + ".wav"))
-                              .string();
-        const auto header = files::MakeWavHeader(5000, false);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(header.data()), header.size());
-        for (int i = 0; i < 5000; ++i)
-            out.put(static_cast<char>(128 + (i % 100) - 50));
-        return path;
-    }
-};
+// A 5000-byte 8-bit WAV of a sawtooth, named for the test and this process.
+std::string SawtoothWav(const std::string& name) {
+    const auto path = (std::filesystem::temp_directory_path() /
+                       (name + "-" + std::to_string(::getpid()) + ".wav"))
+                          .string();
+    const auto header = files::MakeWavHeader(5000, false);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), header.size());
+    for (int i = 0; i < 5000; ++i)
+        out.put(static_cast<char>(128 + (i % 100) - 50));
+    return path;
+}
+
+class MainWindowTest : public ::testing::Test, protected qttest::WindowUnderTest {};
 
 TEST_F(MainWindowTest, SmallScreenPlacesTheWindowAtTheTopLeft) {
     // The test platform's screen (500 x 400) is smaller than the window both ways.
@@ -214,16 +213,7 @@ TEST_F(MainWindowTest, TheDataMenuShowsItsGroupsAndItsShortcutsLeaveTextEditingA
 
 TEST(StartFile, AFileLoadedBeforeTheFirstPaintShowsItsWaveform) {
     qttest::App();
-    const auto path = (std::filesystem::temp_directory_path() /
-                       ("brio-start-" + std::to_string(::getpid()) + ".wav"))
-                          .string();
-    {
-        const auto header = files::MakeWavHeader(5000, false);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(header.data()), header.size());
-        for (int i = 0; i < 5000; ++i)
-            out.put(static_cast<char>(128 + (i % 100) - 50));
-    }
+    const auto path = SawtoothWav("brio-start");
     qt::QtApplication app;
     platform::ScriptedDialogs dialogs;
     serial::PortDirectory noPorts{"/nonexistent/dev", "/nonexistent/sys", "/nonexistent/run"};
