@@ -33,26 +33,50 @@ stage() {
   "$@"
   timings+=("$name $((SECONDS - start)) s")
 }
-trap 'printf "test.sh: %s\n" "${timings[@]}" >&2' EXIT
+vm_pid=""
+finish() {
+  local rc=$?
+  # A stage that failed leaves the virtual machine's run behind: it is stopped, not waited for.
+  [ -n "$vm_pid" ] && kill -- -"$vm_pid" 2>/dev/null
+  printf "test.sh: %s\n" "${timings[@]}" >&2
+  exit "$rc"
+}
+trap finish EXIT
 
+# All three builds first, then the tests.
 # The normal build keeps line tables only (-g1), like the sanitizer builds: test reports
 # name files and lines, and it compiles a third quicker than with full debug information.
 cmake -S . -B build "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 stage "normal build" cmake --build build -j "$jobs"
-stage "normal tests" env QT_QPA_PLATFORM=offscreen \
-  ctest --test-dir build --output-on-failure -j "$tests_light"
-# The normal build's programs on the kernel's own serial drivers, in a virtual machine.
-stage "VM tests" scripts/vm-test.sh build
-
 cmake -S . -B build-asan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
       -DBRIO_SANITIZE=address -DBRIO_WITH_BENCH=OFF >/dev/null
 stage "ASan build" cmake --build build-asan -j "$jobs" --target test_binaries
-stage "ASan tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$tests_heavy"
-
 cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
       -DBRIO_SANITIZE=thread -DBRIO_WITH_QT=OFF -DBRIO_WITH_BENCH=OFF >/dev/null
 stage "TSan build" cmake --build build-tsan -j "$jobs" --target thread_tests
+
+# The normal build's programs on the kernel's own serial drivers, in a virtual machine. Its
+# transfers run at the module's line rate, so it mostly waits: it runs beside the other tests
+# (which yield to it, so that its time limits hold), its report follows theirs.
+vm_log=$(mktemp)
+set -m
+scripts/vm-test.sh build >"$vm_log" 2>&1 &
+vm_pid=$!
+set +m
+vm_start=$SECONDS
+
+stage "normal tests" env QT_QPA_PLATFORM=offscreen \
+  nice -n 5 ctest --test-dir build --output-on-failure -j "$tests_light"
 stage "TSan tests" env TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir build-tsan --output-on-failure -j "$tests_heavy" -L thread
+  nice -n 5 ctest --test-dir build-tsan --output-on-failure -j "$tests_heavy" -L thread
+stage "ASan tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  QT_QPA_PLATFORM=offscreen nice -n 5 ctest --test-dir build-asan --output-on-failure -j "$tests_heavy"
+
+vm_rc=0
+wait "$vm_pid" || vm_rc=$?
+vm_pid=""
+cat "$vm_log"
+rm -f "$vm_log"
+timings+=("VM tests $((SECONDS - vm_start)) s (beside the other tests)")
+exit "$vm_rc"

@@ -1269,15 +1269,38 @@ std::int64_t EnvNumber(const char* name, std::int64_t fallback) {
     return v && *v ? std::strtoll(v, nullptr, 10) : fallback;
 }
 
-TEST(ModelTest, RoundTripsAgreeWithTheModel) {
+// Each slice runs in parts of consecutive cases, each part a test of its own, so that the
+// parts run side by side; together they are the whole slice.
+constexpr int SliceParts = 4;
+
+struct SliceRange {
+    std::uint64_t Seed;
+    std::int64_t First, End;  // the part's cases: [First, End)
+    std::int64_t SliceFirst, SliceCases;
+};
+
+SliceRange PartOfSlice(const char* casesVariable, std::int64_t defaultCases, int part) {
     const auto seed = static_cast<std::uint64_t>(EnvNumber("BRIO_MODEL_SEED", 20240611));
     const std::int64_t first = EnvNumber("BRIO_MODEL_FIRST", 0);
-    const std::int64_t cases = EnvNumber("BRIO_MODEL_CASES", 300);
+    const std::int64_t cases = EnvNumber(casesVariable, defaultCases);
+    return {seed, first + cases * part / SliceParts, first + cases * (part + 1) / SliceParts,
+            first, cases};
+}
+
+void ReportFindings(const Findings& findings) {
+    for (const auto& [invariant, f] : findings.ByInvariant)
+        ADD_FAILURE() << invariant << ": " << f.Count << " case(s); smallest:\n  " << f.Text;
+}
+
+class ModelTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ModelTest, RoundTripsAgreeWithTheModel) {
+    const SliceRange r = PartOfSlice("BRIO_MODEL_CASES", 300, GetParam());
     Findings findings;
     const auto start = std::chrono::steady_clock::now();
-    for (std::int64_t i = first; i < first + cases; ++i) {
+    for (std::int64_t i = r.First; i < r.End; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        RunCase(seed, i, findings);
+        RunCase(r.Seed, i, findings);
         const double dt =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (std::getenv("BRIO_MODEL_TIMES") && dt > 0.2)
@@ -1285,28 +1308,28 @@ TEST(ModelTest, RoundTripsAgreeWithTheModel) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("model: %" PRId64 " cases from %" PRId64 ", seed %" PRIu64 ", %.2f s\n", cases,
-                first, seed, seconds);
-    for (const auto& [invariant, f] : findings.ByInvariant)
-        ADD_FAILURE() << invariant << ": " << f.Count << " case(s); smallest:\n  " << f.Text;
+    std::printf("model: cases %" PRId64 " to %" PRId64 " of %" PRId64 " from %" PRId64
+                ", seed %" PRIu64 ", %.2f s\n",
+                r.First, r.End - 1, r.SliceCases, r.SliceFirst, r.Seed, seconds);
+    ReportFindings(findings);
 }
 
-TEST(ModelTest, LineFaultsNeverPassAsSuccess) {
-    const auto seed = static_cast<std::uint64_t>(EnvNumber("BRIO_MODEL_SEED", 20240611));
-    const std::int64_t first = EnvNumber("BRIO_MODEL_FIRST", 0);
-    const std::int64_t cases = EnvNumber("BRIO_MODEL_LINE_CASES", 2000);
+TEST_P(ModelTest, LineFaultsNeverPassAsSuccess) {
+    const SliceRange r = PartOfSlice("BRIO_MODEL_LINE_CASES", 2000, GetParam());
     Findings findings;
     const auto start = std::chrono::steady_clock::now();
     long faulted[2] = {0, 0};  // faulted transfers that reported a failure, a success
-    for (std::int64_t i = first; i < first + cases; ++i)
-        RunLineCase(seed, i, findings, faulted);
+    for (std::int64_t i = r.First; i < r.End; ++i)
+        RunLineCase(r.Seed, i, findings, faulted);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("line faults: %" PRId64 " cases from %" PRId64 ", seed %" PRIu64
-                ", %.2f s; the faulted transfer failed in %ld, succeeded in %ld\n",
-                cases, first, seed, seconds, faulted[0], faulted[1]);
-    for (const auto& [invariant, f] : findings.ByInvariant)
-        ADD_FAILURE() << invariant << ": " << f.Count << " case(s); smallest:\n  " << f.Text;
+    std::printf("line faults: cases %" PRId64 " to %" PRId64 " of %" PRId64 " from %" PRId64
+                ", seed %" PRIu64 ", %.2f s; the faulted transfer failed in %ld, succeeded in %ld\n",
+                r.First, r.End - 1, r.SliceCases, r.SliceFirst, r.Seed, seconds, faulted[0],
+                faulted[1]);
+    ReportFindings(findings);
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, ModelTest, ::testing::Range(0, SliceParts));
 
 }  // namespace
