@@ -1,5 +1,6 @@
 # bash completion for brioprog-cli: subcommands, their options, the ports the program
-# lists (COM names from "brioprog-cli ports") and files where an option takes files.
+# lists (COM names from "brioprog-cli ports") and files where an option takes files (for
+# write --image only sets, *.brio).
 
 _brioprog_cli_ports() {
     # Only the usable ports: their lines start with the COM name.
@@ -43,9 +44,24 @@ _brioprog_cli() {
             fi
             return
             ;;
-        --a1 | --a2 | --b1 | --b2 | --servo | --image)
+        --a1 | --a2 | --b1 | --b2 | --servo)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        --image)
+            compopt -o filenames 2>/dev/null
+            if [[ $sub == write ]]; then
+                # A set to write: the .brio files, and the folders on the way to them.
+                local f
+                COMPREPLY=($(compgen -d -- "$cur"))
+                for f in $(compgen -f -X '!*.[bB][rR][iI][oO]' -- "$cur"); do
+                    [[ -d $f ]] || COMPREPLY+=("$f")
+                done
+            else
+                # read names the file it makes: any name.
+                COMPREPLY=($(compgen -f -- "$cur"))
+            fi
             return
             ;;
         --out)

@@ -1,20 +1,26 @@
-// What the installed programs show a user besides their work: the version each prints, and
-// the bash completion of brioprog-cli, run in a real bash against the real brioprog-cli.
+// What the installed programs show a user besides their work: the version each prints, the
+// bash completion of brioprog-cli, run in a real bash against the real brioprog-cli, the
+// manual pages as man shows them, and the set's file type as the desktop tells it.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -28,14 +34,26 @@ struct Outcome {
     std::string out;
 };
 
+// The environment with `extra` ("NAME=value") in place of the variables of the same names:
+// a second entry of a name would be ignored by programs that take the first.
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(extra.begin(), extra.end(),
+                         [&name](const std::string& x) { return x.rfind(name, 0) == 0; }))
+            env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
 // Runs a program with the given arguments and extra environment; its stdout (far smaller
 // than a pipe holds), stderr to /dev/null.
 Outcome RunProgram(const std::vector<std::string>& args,
                    const std::vector<std::string>& extraEnv = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<std::string> env = Environment(extraEnv);
     std::vector<char*> envp, argv;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -131,16 +149,29 @@ TEST(ProgramFiles, CompletionOffersSubcommandsOptionsAndValues) {
     }
 }
 
-TEST(ProgramFiles, CompletionOffersFilesForSlotOptionsAndFoldersForOut) {
+// Files where an option reads them, folders for --out, and for write --image only the sets
+// (a sound there is refused), while read --image may name any new file.
+TEST(ProgramFiles, CompletionOffersFilesFoldersOrSetsAsTheOptionTakesThem) {
     const fs::path dir =
         fs::temp_directory_path() / ("brioprog-compl-" + std::to_string(::getpid()));
     fs::create_directories(dir / "songs");
-    { std::ofstream((dir / "sound.wav").string()) << "x"; }
+    for (const char* file : {"sound.wav", "show.brio", "show2.BRIO"})
+        std::ofstream((dir / file).string()) << "x";
     const std::string cli = BRIOPROG_CLI_PATH;
-    EXPECT_EQ(Complete({cli, "write", "--a1", (dir / "so").string()}),
-              (Words{(dir / "songs").string(), (dir / "sound.wav").string()}));
-    EXPECT_EQ(Complete({cli, "read", "--out", (dir / "so").string()}),
-              (Words{(dir / "songs").string()}));
+    const std::string songs = (dir / "songs").string(), sound = (dir / "sound.wav").string(),
+                      show = (dir / "show.brio").string(), show2 = (dir / "show2.BRIO").string();
+    const struct {
+        Words line;
+        Words offered;
+    } cases[] = {
+        {{cli, "write", "--a1", (dir / "so").string()}, {songs, sound}},
+        {{cli, "read", "--out", (dir / "so").string()}, {songs}},
+        {{cli, "write", "--image", (dir / "s").string()}, {show, show2, songs}},
+        {{cli, "write", "--image", (dir / "so").string()}, {songs}},
+        {{cli, "read", "--image", (dir / "s").string()}, {show, show2, songs, sound}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Complete(c.line), c.offered) << c.line[1] << " " << c.line[2];
     fs::remove_all(dir);
 }
 
@@ -173,6 +204,110 @@ TEST(ProgramFiles, CompletionOffersThePortsBrioprogCliLists) {
     ::close(slave);
     ::close(master);
     fs::remove_all(runtime);
+}
+
+// Whether a program can be found on PATH.
+bool OnPath(const std::string& program) {
+    return RunProgram({"sh", "-c", "command -v \"$1\" >/dev/null", "sh", program}).status == 0;
+}
+
+// Every page as man shows it, in the C locale (a terminal without Czech letters) and in
+// C.UTF-8: troff names every letter it has to drop, and no page may drop one.
+TEST(ProgramFiles, ManualPagesLoseNoLetterInAnyLocale) {
+    if (!OnPath("man")) GTEST_SKIP() << "man is not installed";
+    std::vector<std::string> pages = {"brioprog-cli.1.gz", "brioprog-sim.1.gz"};
+#ifdef BRIOPROG_PATH
+    pages.push_back("brioprog.1.gz");
+#endif
+    for (const std::string folder : {"", "cs/"})
+        for (const std::string& page : pages)
+            for (const std::string locale : {"C", "C.UTF-8"}) {
+                const std::string path = BRIOPROG_MAN_DIR "/" + folder + page;
+                ASSERT_TRUE(fs::exists(path)) << path;
+                const Outcome shown = RunProgram({"sh", "-c", "man -l \"$1\" 2>&1", "sh", path},
+                                                 {"LC_ALL=" + locale, "MANWIDTH=80", "MANOPT="});
+                EXPECT_EQ(shown.status, 0) << path;
+                EXPECT_EQ(shown.out.find("warning"), std::string::npos)
+                    << path << " in " << locale << ":\n"
+                    << shown.out.substr(0, 2000);
+                // The title line: the page was set at all.
+                std::string title = page.substr(0, page.find('.'));
+                for (char& c : title)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                EXPECT_NE(shown.out.find(title + "(1)"), std::string::npos) << path;
+            }
+}
+
+// The content type a desktop gives a file (GLib's, as file managers and xdg-mime on GNOME
+// ask it), with the program's file type installed in `share`.
+std::string ContentType(const fs::path& file, const fs::path& share, const fs::path& home) {
+    const Outcome info = RunProgram(
+        {"gio", "info", "-a", "standard::content-type", file.string()},
+        {"XDG_DATA_DIRS=" + share.string() + ":/usr/share", "XDG_DATA_HOME=" + home.string()});
+    const std::string key = "standard::content-type: ";
+    const auto at = info.out.find(key);
+    if (at == std::string::npos) return "(none: " + info.out + ")";
+    const auto from = at + key.size();
+    return info.out.substr(from, info.out.find('\n', from) - from);
+}
+
+// A set the command line saved from the virtual module is known as a set by its first bytes,
+// also under a name without the extension; the WAV files of the same read are not.
+TEST(ProgramFiles, ASetIsKnownByItsContentAsWellAsByItsName) {
+    if (!OnPath("update-mime-database") || !OnPath("gio"))
+        GTEST_SKIP() << "update-mime-database or gio is not installed";
+    const fs::path dir =
+        fs::temp_directory_path() / ("brioprog-mime-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "share" / "mime" / "packages");
+    fs::create_directories(dir / "home");
+    fs::permissions(dir, fs::perms::owner_all);
+
+    // A module with a sound in A1, read back into a set and WAV files.
+    std::vector<std::string> argv = {BRIOPROG_SIM_PATH, "--folder", dir.string(),
+                                     "--name",          "m",        "--quiet"};
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t sim = -1;
+    const int spawned = posix_spawn(&sim, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    const fs::path port = dir / "m";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(port) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::ofstream raw((dir / "tone.raw").string(), std::ios::binary);
+        for (int i = 0; i < 4000; ++i)
+            raw.put(static_cast<char>(i % 40 < 20 ? 60 : 200));
+    }
+    const int written = RunProgram({BRIOPROG_CLI_PATH, "write", "--port", port.string(), "--a1",
+                                    (dir / "tone.raw").string()})
+                            .status;
+    const int read = RunProgram({BRIOPROG_CLI_PATH, "read", "--port", port.string(), "--image",
+                                 (dir / "set.brio").string(), "--out", (dir / "wav").string()})
+                         .status;
+    ::kill(sim, SIGTERM);
+    ::waitpid(sim, nullptr, 0);
+    ASSERT_EQ(written, 0);
+    ASSERT_EQ(read, 0);
+
+    fs::copy_file(BRIOPROG_MIME_XML, dir / "share" / "mime" / "packages" / "brioprog.xml");
+    ASSERT_EQ(RunProgram({"update-mime-database", (dir / "share" / "mime").string()}).status, 0);
+    fs::copy_file(dir / "set.brio", dir / "x");
+    fs::copy_file(dir / "wav" / "A1.wav", dir / "w");
+
+    const std::string set = "application/x-brioprog-set";
+    EXPECT_EQ(ContentType(dir / "x", dir / "share", dir / "home"), set);
+    EXPECT_EQ(ContentType(dir / "set.brio", dir / "share", dir / "home"), set);
+    EXPECT_NE(ContentType(dir / "w", dir / "share", dir / "home"), set);
+    fs::remove_all(dir);
 }
 
 }  // namespace
