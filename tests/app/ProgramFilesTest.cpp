@@ -16,6 +16,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -309,5 +310,58 @@ TEST(ProgramFiles, ASetIsKnownByItsContentAsWellAsByItsName) {
     EXPECT_NE(ContentType(dir / "w", dir / "share", dir / "home"), set);
     fs::remove_all(dir);
 }
+
+#ifdef BRIOPROG_METAINFO
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The metadata software centres show names no address the build was not given (no
+// placeholder), and its release is the changelog's first entry: the project's version, on
+// the day of the entry's trailer, whatever day the build runs.
+TEST(ProgramFiles, TheMetadataNamesOnlyWhatTheBuildWasGiven) {
+    const std::string metainfo = ReadText(BRIOPROG_METAINFO);
+    ASSERT_FALSE(metainfo.empty()) << BRIOPROG_METAINFO;
+
+    const std::string changelog = ReadText(BRIOPROG_CHANGELOG);
+    const auto trailer = changelog.find("\n -- ");
+    ASSERT_NE(trailer, std::string::npos);
+    const auto dateAt = changelog.find(">  ", trailer);
+    ASSERT_NE(dateAt, std::string::npos);
+    const std::string stamp =
+        changelog.substr(dateAt + 3, changelog.find('\n', dateAt) - dateAt - 3);
+    std::tm when{};
+    ASSERT_NE(::strptime(stamp.c_str(), "%a, %d %b %Y %H:%M:%S", &when), nullptr) << stamp;
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &when);
+    EXPECT_EQ(changelog.rfind("brioprog (" BRIOPROG_VERSION ")", 0), 0u)
+        << "the changelog's first entry is not this version";
+    EXPECT_NE(metainfo.find("<release version=\"" BRIOPROG_VERSION "\" date=\"" +
+                            std::string(date) + "\"/>"),
+              std::string::npos)
+        << metainfo;
+
+    const std::string homepage = BRIOPROG_HOMEPAGE, screenshot = BRIOPROG_SCREENSHOT;
+    EXPECT_EQ(metainfo.find("<url type=\"homepage\">" + homepage + "</url>") !=
+                  std::string::npos,
+              !homepage.empty());
+    EXPECT_EQ(metainfo.find("<url") != std::string::npos, !homepage.empty()) << metainfo;
+    EXPECT_EQ(metainfo.find("<image>" + screenshot + "</image>") != std::string::npos,
+              !screenshot.empty());
+    EXPECT_EQ(metainfo.find("<screenshot") != std::string::npos, !screenshot.empty())
+        << metainfo;
+    for (const char* placeholder : {".example", "localhost", "@"})
+        EXPECT_EQ(metainfo.find(placeholder), std::string::npos) << placeholder;
+
+    if (OnPath("appstreamcli")) {
+        const Outcome valid = RunProgram(
+            {"sh", "-c", "appstreamcli validate --no-net \"$1\" 2>&1", "sh", BRIOPROG_METAINFO});
+        EXPECT_EQ(valid.status, 0) << valid.out;
+    }
+}
+#endif
 
 }  // namespace
