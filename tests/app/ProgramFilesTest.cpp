@@ -345,14 +345,12 @@ TEST(ProgramFiles, TheMetadataNamesOnlyWhatTheBuildWasGiven) {
         << metainfo;
 
     const std::string homepage = BRIOPROG_HOMEPAGE, screenshot = BRIOPROG_SCREENSHOT;
-    EXPECT_EQ(metainfo.find("<url type=\"homepage\">" + homepage + "</url>") !=
-                  std::string::npos,
+    EXPECT_EQ(metainfo.find("<url type=\"homepage\">" + homepage + "</url>") != std::string::npos,
               !homepage.empty());
     EXPECT_EQ(metainfo.find("<url") != std::string::npos, !homepage.empty()) << metainfo;
     EXPECT_EQ(metainfo.find("<image>" + screenshot + "</image>") != std::string::npos,
               !screenshot.empty());
-    EXPECT_EQ(metainfo.find("<screenshot") != std::string::npos, !screenshot.empty())
-        << metainfo;
+    EXPECT_EQ(metainfo.find("<screenshot") != std::string::npos, !screenshot.empty()) << metainfo;
     for (const char* placeholder : {".example", "localhost", "@"})
         EXPECT_EQ(metainfo.find(placeholder), std::string::npos) << placeholder;
 
