@@ -34,10 +34,12 @@ stage() {
   timings+=("$name $((SECONDS - start)) s")
 }
 vm_pid=""
+vm_log=""
 finish() {
   local rc=$?
   # A stage that failed leaves the virtual machine's run behind: it is stopped, not waited for.
   [ -n "$vm_pid" ] && kill -- -"$vm_pid" 2>/dev/null
+  [ -n "$vm_log" ] && rm -f "$vm_log"
   printf "test.sh: %s\n" "${timings[@]}" >&2
   exit "$rc"
 }
@@ -77,6 +79,5 @@ vm_rc=0
 wait "$vm_pid" || vm_rc=$?
 vm_pid=""
 cat "$vm_log"
-rm -f "$vm_log"
 timings+=("VM tests $((SECONDS - vm_start)) s (beside the other tests)")
 exit "$vm_rc"
