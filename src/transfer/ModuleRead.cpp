@@ -224,7 +224,7 @@ void ModuleRead::EndHandler() {
 void ModuleRead::MIUploadallClick(platform::Control&) {
     if (!MayReplace({1, 2, 3, 4})) return;
     BeginHandler();
-    TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
+    TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
     ReadAndShow(core::SlotA1, true);
     // ShowSlotModes(1) has just set the box from A1's header.
     if (!c_.AMomentary.Checked()) ReadAndShow(core::SlotA2, true);
@@ -239,7 +239,7 @@ void ModuleRead::AUploadClick(platform::Control& sender) {
     BeginHandler();
     sender.SetEnabled(false);
     {
-        TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
+        TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
         // The pressed button comes back also when the port fails on the way.
         scope.OnEnd = [&sender] { sender.SetEnabled(true); };
         ReadAndShow(first, false);
@@ -256,7 +256,7 @@ void ModuleRead::POUploadClick(platform::Control& sender) {
     const int slot = SlotOfTag(sender);
     if (!MayReplace({slot})) return;
     BeginHandler();
-    TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
+    TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
     ReadAndShow(slot, slot <= core::SlotA2);
     EndHandler();
 }

@@ -66,7 +66,7 @@ bool ModuleVerify::Verify() {
     result_ = {};
     failures_.clear();
     ClearWhere();
-    TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
+    TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
     ShowProgressStart(c_);
     // The write's plan: where each slot goes and what its header carries.
     const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());

@@ -30,7 +30,7 @@ void ModuleWrite::DownLoadClick(platform::Control&) {
     ClearWhere();
     whereWrites_ = true;
     sentOfSlot_ = {};
-    TransferScope scope(app_, state_, link_, c_, hooks_, [this] { return WhereText(); });
+    TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
     running_ = true;
     scope.OnEnd = [this] { running_ = false; };
     ShowProgressStart(c_);

@@ -7,9 +7,8 @@ namespace transfer {
 
 namespace texts = core::texts;
 
-TestPlayback::TestPlayback(core::ProgramState& state, linklayer::ModuleLink& link,
-                           TestControls controls)
-    : state_(state), link_(link), c_(controls) {}
+TestPlayback::TestPlayback(linklayer::ModuleLink& link, TestControls controls)
+    : link_(link), c_(controls) {}
 
 void TestPlayback::WireHandlers() {
     for (int slot = 1; slot <= core::SlotCount; ++slot)

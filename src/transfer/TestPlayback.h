@@ -19,7 +19,7 @@ struct TestControls {
 
 class TestPlayback {
 public:
-    TestPlayback(core::ProgramState& state, linklayer::ModuleLink& link, TestControls controls);
+    TestPlayback(linklayer::ModuleLink& link, TestControls controls);
 
     // Attaches the press handlers of the four buttons.
     void WireHandlers();
@@ -39,7 +39,6 @@ private:
     // Back to idle from a toggle play: partner enabled, caption Test1, stop code sent.
     void StopToggle(int slot);
 
-    core::ProgramState& state_;
     linklayer::ModuleLink& link_;
     TestControls c_;
     long unanswered_ = 0;

@@ -6,11 +6,9 @@
 
 namespace transfer {
 
-TransferScope::TransferScope(platform::Application& app, core::ProgramState& state,
-                             linklayer::ModuleLink& link, TransferControls& controls,
+TransferScope::TransferScope(platform::Application& app, linklayer::ModuleLink& link, TransferControls& controls,
                              TransferHooks& hooks, std::function<std::string()> where)
     : app_(app),
-      state_(state),
       link_(link),
       c_(controls),
       hooks_(hooks),

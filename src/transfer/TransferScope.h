@@ -98,8 +98,8 @@ std::string_view SlotName(int slot);
 class TransferScope {
 public:
     // where: what the transfer says of its place when the line drops (may be empty).
-    TransferScope(platform::Application& app, core::ProgramState& state,
-                  linklayer::ModuleLink& link, TransferControls& controls, TransferHooks& hooks,
+    TransferScope(platform::Application& app, linklayer::ModuleLink& link,
+                  TransferControls& controls, TransferHooks& hooks,
                   std::function<std::string()> where = {});
     ~TransferScope();
     TransferScope(const TransferScope&) = delete;
@@ -110,7 +110,6 @@ public:
 
 private:
     platform::Application& app_;
-    core::ProgramState& state_;
     linklayer::ModuleLink& link_;
     TransferControls& c_;
     TransferHooks& hooks_;

@@ -333,7 +333,7 @@ void TMainForm::BuildSubsystems() {
         testControls.Test[slot] = Slot[slot].Test;
         testControls.ModeGroup[slot] = Slot[slot].RdGrp;
     }
-    testPlayback_ = std::make_unique<transfer::TestPlayback>(state_, *link_, testControls);
+    testPlayback_ = std::make_unique<transfer::TestPlayback>(*link_, testControls);
     if (!hooks_.StopAllTests) hooks_.StopAllTests = [this] { testPlayback_->StopAllTests(); };
 
     core::OneBased<GroupBox*, core::SlotCount> slotGroups;

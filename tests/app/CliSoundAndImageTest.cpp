@@ -159,8 +159,11 @@ TEST_F(CliSoundAndImage, ServoFromSoundPutsHighValuesInLoudBlocksAndRestInSilent
             "write", "--port", module.LinkPath(), "--a1", burst, "--servo-from-sound", "--verify"};
         args.insert(args.end(), c.Options.begin(), c.Options.end());
         ASSERT_EQ(Run(args), app::ExitOk) << err.str();
-        const auto [a1, flash] = module.WithModule(
+        // Named, not a structured binding: the lambda below captures the flash.
+        const auto written = module.WithModule(
             [](sim::Module& m) { return std::make_pair(m.Directory()[0], m.Flash()); });
+        const auto& a1 = written.first;
+        const auto& flash = written.second;
         ASSERT_GE(a1.Length, 90u * 256);
         auto servoAt = [&](int block) { return int{flash[static_cast<std::size_t>(block) * 256]}; };
         for (int b : {0, 10, 29, 70, 85})
@@ -233,8 +236,11 @@ TEST_F(CliSoundAndImage, TrimmingAndNormalisingShapeSoundsThatLoadUnchanged) {
                                       "--a1",  c.File,   "--verify"};
         args.insert(args.end(), c.Options.begin(), c.Options.end());
         ASSERT_EQ(Run(args), app::ExitOk) << err.str();
-        const auto [a1, flash] = module.WithModule(
+        // Named, not a structured binding: the lambda below captures the flash.
+        const auto written = module.WithModule(
             [](sim::Module& m) { return std::make_pair(m.Directory()[0], m.Flash()); });
+        const auto& a1 = written.first;
+        const auto& flash = written.second;
         ASSERT_EQ(a1.Length, Keep + Second + Keep + 1);
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < a1.Length - 1; ++i) {
