@@ -5,11 +5,16 @@
 # The builds go through ccache (its folder outside the checkout, ~/.cache/ccache unless
 # CCACHE_DIR says otherwise), so a second run, another clone or a CI run on the same machine
 # compiles only what changed; they link with mold when it is installed, and the test
-# binaries share one precompiled header. Each build builds what it runs: the sanitizer
-# builds only the test binaries and the programs the tests start.
+# binaries share one precompiled header, the program's libraries another. Each build builds
+# what it runs: the sanitizer builds only the test binaries and the programs the tests start.
+#
+# The normal build is compiled by GCC, as the Debian package is; the sanitizer builds by
+# Clang, which compiles them in about half the time GCC takes (and its warnings are a second
+# opinion on the code). The normal build compiles the tests themselves at -O0: the program's
+# code they test keeps -O2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh ccache mold
+scripts/deps.sh ccache mold clang libclang-rt-dev
 jobs=$(nproc)
 # Most tests wait on a line, a timer or another process rather than compute: the normal
 # build's tests run four to a core, the sanitizer builds' two to a core.
@@ -49,13 +54,22 @@ trap finish EXIT
 # The normal build keeps line tables only (-g1), like the sanitizer builds: test reports
 # name files and lines, and it compiles a third quicker than with full debug information.
 cmake -S . -B build "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DBRIO_TEST_OPTIONS=-O0 >/dev/null
 stage "normal build" cmake --build build -j "$jobs"
-cmake -S . -B build-asan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-      -DBRIO_SANITIZE=address -DBRIO_WITH_BENCH=OFF >/dev/null
+# A build folder made by another compiler (an older test command's) starts afresh: CMake
+# does not switch the compiler of a folder it has configured.
+sanitizer_compiler=$(command -v clang++ || command -v c++)
+for dir in build-asan build-tsan; do
+  if [ -f "$dir/CMakeCache.txt" ] &&
+     ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$sanitizer_compiler" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+done
+sanitized=("${common[@]}" -DCMAKE_CXX_COMPILER="$sanitizer_compiler" -DCMAKE_BUILD_TYPE=Debug
+           -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRIO_WITH_BENCH=OFF)
+cmake -S . -B build-asan "${sanitized[@]}" -DBRIO_SANITIZE=address >/dev/null
 stage "ASan build" cmake --build build-asan -j "$jobs" --target test_binaries
-cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-      -DBRIO_SANITIZE=thread -DBRIO_WITH_QT=OFF -DBRIO_WITH_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan "${sanitized[@]}" -DBRIO_SANITIZE=thread -DBRIO_WITH_QT=OFF >/dev/null
 stage "TSan build" cmake --build build-tsan -j "$jobs" --target thread_tests
 
 # The normal build's programs on the kernel's own serial drivers, in a virtual machine. Its
