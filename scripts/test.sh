@@ -26,7 +26,7 @@ tests_heavy=$((jobs * 2))
 # sloppiness ccache documents for it.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-common=(-G Ninja -DBRIO_WERROR=ON -DBRIO_PCH=ON)
+common=(-G Ninja -DBRIO_WERROR=ON -DBRIO_PCH=ON -DBRIO_UNITY=ON)
 command -v ccache >/dev/null && common+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 command -v mold >/dev/null && common+=(-DBRIO_LINKER=mold)
 

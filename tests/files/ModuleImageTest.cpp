@@ -110,13 +110,13 @@ TEST(ModuleImage, LayoutIsTheDocumentedOne) {
     EXPECT_EQ(U32At(b, b.size() - 4), static_cast<std::uint32_t>(crc));
 }
 
-struct RefusalCase {
+struct ImageRefusalCase {
     const char* Name;
     std::function<void(core::ByteBuffer&)> Change;
     ImageError Error;
 };
 
-class ImageRefusal : public testing::TestWithParam<RefusalCase> {};
+class ImageRefusal : public testing::TestWithParam<ImageRefusalCase> {};
 
 TEST_P(ImageRefusal, IsRefusedWithItsReason) {
     core::ByteBuffer b = EncodeImage(SampleImage());
@@ -132,63 +132,63 @@ constexpr std::size_t A1 = 48;
 INSTANTIATE_TEST_SUITE_P(
     Files, ImageRefusal,
     testing::Values(
-        RefusalCase{"Empty", [](auto& b) { b.clear(); }, ImageError::Foreign},
-        RefusalCase{"AWaveFile",
+        ImageRefusalCase{"Empty", [](auto& b) { b.clear(); }, ImageError::Foreign},
+        ImageRefusalCase{"AWaveFile",
                     [](auto& b) {
                         const std::string riff = "RIFF\x24\0\0\0WAVEfmt ";
                         std::copy(riff.begin(), riff.end(), b.begin());
                     },
                     ImageError::Foreign},
-        RefusalCase{"LaterVersion", [](auto& b) { b[8] = 2; }, ImageError::Version},
-        RefusalCase{"LastByteMissing", [](auto& b) { b.pop_back(); }, ImageError::Truncated},
-        RefusalCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, ImageError::Truncated},
-        RefusalCase{"CutInTheData", [](auto& b) { b.resize(A1 + 26); }, ImageError::Truncated},
-        RefusalCase{"ASampleByteChanged", [](auto& b) { b[A1 + 25] ^= 0x40; }, ImageError::Damaged},
-        RefusalCase{"ChecksumChanged", [](auto& b) { b.back() ^= 1; }, ImageError::Damaged},
-        RefusalCase{"BytesBehindTheEnd", [](auto& b) { b.push_back(0); }, ImageError::Damaged},
-        RefusalCase{"TotalLenPastTheData",
+        ImageRefusalCase{"LaterVersion", [](auto& b) { b[8] = 2; }, ImageError::Version},
+        ImageRefusalCase{"LastByteMissing", [](auto& b) { b.pop_back(); }, ImageError::Truncated},
+        ImageRefusalCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, ImageError::Truncated},
+        ImageRefusalCase{"CutInTheData", [](auto& b) { b.resize(A1 + 26); }, ImageError::Truncated},
+        ImageRefusalCase{"ASampleByteChanged", [](auto& b) { b[A1 + 25] ^= 0x40; }, ImageError::Damaged},
+        ImageRefusalCase{"ChecksumChanged", [](auto& b) { b.back() ^= 1; }, ImageError::Damaged},
+        ImageRefusalCase{"BytesBehindTheEnd", [](auto& b) { b.push_back(0); }, ImageError::Damaged},
+        ImageRefusalCase{"TotalLenPastTheData",
                     [](auto& b) {
                         PutU32(b, A1 + 16, 8);
                         Reseal(b);
                     },
                     ImageError::Damaged},
-        RefusalCase{"DataLengthPastTheFile",
+        ImageRefusalCase{"DataLengthPastTheFile",
                     [](auto& b) {
                         PutU32(b, A1 + 20, 0x00FFFFFF);
                         Reseal(b);
                     },
                     ImageError::Damaged},
-        RefusalCase{"HugeTrack",
+        ImageRefusalCase{"HugeTrack",
                     [](auto& b) {
                         PutU32(b, 20, 0xFFFFFFFF);
                         Reseal(b);
                     },
                     ImageError::Damaged},
-        RefusalCase{"UnknownFlag",
+        ImageRefusalCase{"UnknownFlag",
                     [](auto& b) {
                         b[A1] |= 0x80;
                         Reseal(b);
                     },
                     ImageError::Damaged},
-        RefusalCase{"UnknownOutput",
+        ImageRefusalCase{"UnknownOutput",
                     [](auto& b) {
                         b[16] = 2;
                         Reseal(b);
                     },
                     ImageError::Damaged},
-        RefusalCase{"NameLongerThanTheRest",
+        ImageRefusalCase{"NameLongerThanTheRest",
                     [](auto& b) {
                         b[A1 + 24 + 7 + 1] = 0x7F;
                         Reseal(b);
                     },
                     ImageError::Damaged},
-        RefusalCase{"GuidePointPastTheSlider",
+        ImageRefusalCase{"GuidePointPastTheSlider",
                     [](auto& b) {
                         b[29 + 3] = 126;
                         Reseal(b);
                     },
                     ImageError::Damaged},
-        RefusalCase{"ThreeSlots",
+        ImageRefusalCase{"ThreeSlots",
                     [](auto& b) {
                         b[10] = 3;
                         Reseal(b);

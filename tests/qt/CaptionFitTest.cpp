@@ -59,7 +59,7 @@ std::optional<Ink> InkOf(QWidget& widget) {
 }
 
 // The caption without the blanks that end it, which no widget needs to show.
-QString Shown(const std::string& caption) {
+QString ShownCaption(const std::string& caption) {
     return QString::fromStdString(caption).trimmed();
 }
 
@@ -151,10 +151,10 @@ TEST_F(CaptionFitTest, EveryButtonCaptionFitsItsPlaceInsideItsGroup) {
         EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(shown), text.width())
             << where.toStdString();
         if (shown.endsWith(Ellipsis)) {
-            EXPECT_EQ(button->toolTip(), Shown(caption)) << where.toStdString();
+            EXPECT_EQ(button->toolTip(), ShownCaption(caption)) << where.toStdString();
             EXPECT_EQ(button->accessibleName(), QString::fromStdString(caption));
         } else {
-            EXPECT_EQ(shown, Shown(caption)) << where.toStdString();
+            EXPECT_EQ(shown, ShownCaption(caption)) << where.toStdString();
         }
     }
     EXPECT_EQ(buttons, 6 + 2 + 1 + 4 * 3);
