@@ -127,18 +127,25 @@ Sent SentOf(const Slot& s, const Bytes* track) {
     if (!s.Used || s.P1 <= 0) return out;
     out.HasData = true;
     out.PhaseOne = -1;
-    for (std::size_t k = 0; k < s.Data.size(); ++k) {
-        std::uint8_t b = s.Data[k];
-        if (track && k % 256 == 0 && b != 0 && b != 255)
-            b = ServoByte(*track, static_cast<std::int64_t>(k / 256));
-        if ((b == 0 || b == 255) && out.PhaseOne < 0) out.PhaseOne = static_cast<std::int64_t>(k);
+    // Where the data end: a servo value is never a marker, so the markers are found in the
+    // loaded bytes and the servo values put in after.
+    std::size_t end = 0;
+    for (; end < s.Data.size(); ++end) {
+        const std::uint8_t b = s.Data[end];
+        if (b != 0 && b != 255) continue;
+        if (out.PhaseOne < 0) out.PhaseOne = static_cast<std::int64_t>(end);
         if (b == 255 && !s.Three) break;
-        out.Data.push_back(b);
         if (b == 0) {
             out.EndInData = true;
+            ++end;
             break;
         }
     }
+    out.Data.assign(s.Data.begin(), s.Data.begin() + static_cast<std::ptrdiff_t>(end));
+    if (track)
+        for (std::size_t k = 0; k < end; k += 256)
+            if (out.Data[k] != 0 && out.Data[k] != 255)
+                out.Data[k] = ServoByte(*track, static_cast<std::int64_t>(k / 256));
     out.DataSize = static_cast<std::int64_t>(out.Data.size());
     if (out.PhaseOne < 0) out.PhaseOne = out.DataSize;
     return out;
