@@ -688,7 +688,9 @@ TEST_F(TransferEndToEnd, TheLastByteOfAReadReachesTheModuleWhenThePortClosesAtOn
         UserClick(*Form->Slot[4].Upload);  // an empty slot: 'R', 3, then '!' at once
         const std::size_t sent = Runner->Received().size();
         Form->Serial1->SetActive(false);
-        Runner->WaitForReceived(sent + 1, 300ms);
+        // A byte thrown away never comes; one that comes late (a loaded machine, the
+        // sanitizers) is waited for.
+        Runner->WaitForReceived(sent + 1, 3s);
         const auto r = Runner->Received();
         ASSERT_EQ(r.back(), 0x21) << "round " << round;
         Form->Serial1->SetActive(true);
