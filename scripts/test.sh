@@ -43,8 +43,10 @@ vm_log=""
 finish() {
   local rc=$?
   # A stage that failed leaves the virtual machine's run behind: it is stopped, not waited for.
-  [ -n "$vm_pid" ] && kill -- -"$vm_pid" 2>/dev/null
-  [ -n "$vm_log" ] && rm -f "$vm_log"
+  # (Under set -e a failed kill of a run that has already ended would end this handler
+  # before its report.)
+  if [ -n "$vm_pid" ]; then kill -- -"$vm_pid" 2>/dev/null || true; fi
+  if [ -n "$vm_log" ]; then rm -f "$vm_log"; fi
   printf "test.sh: %s\n" "${timings[@]}" >&2
   exit "$rc"
 }
