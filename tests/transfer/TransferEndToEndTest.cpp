@@ -685,13 +685,20 @@ TEST_F(TransferEndToEnd, TheLastByteOfAReadReachesTheModuleWhenThePortClosesAtOn
     // close used to throw away output the module had not taken yet (about every other run).
     Connect();
     for (int round = 0; round < 20; ++round) {
+        const std::size_t before = Runner->Received().size();
         UserClick(*Form->Slot[4].Upload);  // an empty slot: 'R', 3, then '!' at once
-        const std::size_t sent = Runner->Received().size();
         Form->Serial1->SetActive(false);
         // A byte thrown away never comes; one that comes late (a loaded machine, the
-        // sanitizers) is waited for.
-        Runner->WaitForReceived(sent + 1, 3s);
-        const auto r = Runner->Received();
+        // sanitizers) is waited for, up to 3 s. Mostly it has come already. (The last
+        // round's '!' is before `before`.)
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        auto r = Runner->Received();
+        const auto ended = [&] { return r.size() > before && r.back() == 0x21; };
+        while (!ended() && std::chrono::steady_clock::now() < deadline) {
+            Runner->WaitForReceived(r.size() + 1, 50ms);
+            r = Runner->Received();
+        }
+        ASSERT_GT(r.size(), before) << "round " << round;
         ASSERT_EQ(r.back(), 0x21) << "round " << round;
         Form->Serial1->SetActive(true);
     }
