@@ -28,6 +28,7 @@
 #include "app/CliProgress.h"
 #include "app/CliTexts.h"
 #include "core/MessageTexts.h"
+#include "core/SampleDesc.h"
 #include "core/SystemErrors.h"
 #include "files/FileSystem.h"
 #include "platform/HeadlessApplication.h"
@@ -42,7 +43,6 @@ namespace texts = core::texts;
 
 namespace {
 
-constexpr std::array<const char*, 4> SlotNames = {"A1", "A2", "B1", "B2"};
 constexpr const char* ExitCodesText =
     "Návratové kódy: 0 v pořádku, 1 modul neodpověděl nebo přenos či soubor selhal, "
     "2 chybné argumenty, 3 ověření našlo v modulu jiná data, 130 přerušeno (Ctrl+C nebo "
@@ -99,7 +99,7 @@ constexpr std::size_t MaxPhases = 3;
 SlotOptions AddSlotOptions(CLI::App& command, SlotArgs& args) {
     SlotOptions options;
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::string name = SlotNames[i];
+        const std::string name = core::SlotNames[i];
         std::string lower = name;
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
         // Split into phases after the parse: a comma in a file name is written "\,".
@@ -119,7 +119,7 @@ SlotOptions AddSlotOptions(CLI::App& command, SlotArgs& args) {
         options.All.push_back(options.Files[i]);
     }
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::string name = SlotNames[i];
+        const std::string name = core::SlotNames[i];
         std::string lower = name;
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
         options.Mode[i] = command
@@ -135,7 +135,7 @@ SlotOptions AddSlotOptions(CLI::App& command, SlotArgs& args) {
         return option;
     };
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::string name = SlotNames[i];
+        const std::string name = core::SlotNames[i];
         std::string lower = name;
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
         // A1's have the short names too: "--a1 take.wav --split 500:1500".
@@ -295,10 +295,11 @@ std::string SlotContradiction(SlotArgs& args, const SlotOptions& options, CLI::O
             if (second->count() > 0)
                 return both(button, second->get_name(),
                             "s funkcí tlačítka kanál nemá druhý vzorek " +
-                                std::string(SlotNames[first + 1]));
+                                std::string(core::SlotNames[first + 1]));
         if (args.Mode[first] == "none")
-            return both(button, options.Mode[first]->get_name() + " none",
-                        "funkce tlačítka hraje " + std::string(SlotNames[first]) + " ve smyčce");
+            return both(
+                button, options.Mode[first]->get_name() + " none",
+                "funkce tlačítka hraje " + std::string(core::SlotNames[first]) + " ve smyčce");
     }
     for (std::size_t i = 0; i < 4; ++i)
         if (args.Files[i].size() > 1 && !args.Mode[i].empty() && args.Mode[i] != "loop3")
@@ -490,7 +491,7 @@ public:
             for (int s = 1; s <= 4; ++s)
                 if (!form_->State().Slots[s].Modified)
                     written += (written.empty() ? "" : ", ") +
-                               std::string(SlotNames[static_cast<std::size_t>(s - 1)]);
+                               std::string(core::SlotNames[static_cast<std::size_t>(s - 1)]);
             line += written.empty() ? "; do modulu nebyl celý zapsán žádný slot"
                                     : "; do modulu zapsány celé sloty " + written;
             line += "; modul drží jen část zápisu";
@@ -629,7 +630,7 @@ public:
                             f.SoundRoutines().LoadSound(slot, files[phase],
                                                         static_cast<int>(phase) + 1);
                         },
-                        "soubor " + files[phase] + " (" + SlotNames[i] + ", fáze " +
+                        "soubor " + files[phase] + " (" + core::SlotNames[i] + ", fáze " +
                             std::to_string(phase + 1) + ")"))
                     return ExitFailure;
             }
@@ -655,8 +656,8 @@ public:
               const std::string& option) {
         ui::TMainForm& f = *form_;
         const std::string what = "soubor " + file + " (" +
-                                 SlotNames[static_cast<std::size_t>(slot - 1)] + ", " + option +
-                                 ")";
+                                 core::SlotNames[static_cast<std::size_t>(slot - 1)] + ", " +
+                                 option + ")";
         std::optional<core::ByteBuffer> recording;
         if (!Step([&] { recording = f.SoundRoutines().SoundBytes(slot, file); }, what))
             return ExitFailure;
@@ -808,7 +809,7 @@ public:
             return ExitFailure;
         }
         // The names a read may write, looked at before anything is read.
-        for (const char* slot : SlotNames)
+        for (const char* slot : core::SlotNames)
             for (const char* ending : {".wav", "_2.wav", "_3.wav", ".srv"}) {
                 const std::string path = folder + "/" + slot + ending;
                 struct stat link {};
@@ -827,18 +828,20 @@ public:
             const core::SampleDesc_T& slot = state.Slots[s];
             // Every slot is named, so that a file of an earlier read is not taken for this one.
             if (!slot.Used || slot.Phase1Len <= 0) {
-                out_ << SlotNames[static_cast<std::size_t>(s - 1)] << ": prázdný, nic neuloženo\n";
+                out_ << core::SlotNames[static_cast<std::size_t>(s - 1)]
+                     << ": prázdný, nic neuloženo\n";
                 continue;
             }
-            const std::string base = folder + "/" + SlotNames[static_cast<std::size_t>(s - 1)];
+            const std::string base =
+                folder + "/" + core::SlotNames[static_cast<std::size_t>(s - 1)];
             dialogs_.ClearSaveAnswers();
             dialogs_.AnswerSaveTitled(std::string(texts::Speicher2), base + ".wav");
             dialogs_.AnswerSaveTitled(std::string(texts::Speicher3), base + "_2.wav");
             dialogs_.AnswerSaveTitled(std::string(texts::SpeicherePhase31), base + "_3.wav");
             if (!Step([&] { form_->ExportRoutines().SaveSlot(s); },
-                      "uložení " + std::string(SlotNames[static_cast<std::size_t>(s - 1)])))
+                      "uložení " + std::string(core::SlotNames[static_cast<std::size_t>(s - 1)])))
                 return ExitFailure;
-            out_ << SlotNames[static_cast<std::size_t>(s - 1)] << ": " << base << ".wav";
+            out_ << core::SlotNames[static_cast<std::size_t>(s - 1)] << ": " << base << ".wav";
             if (slot.ThreePhase && slot.Phase2Len > 0) out_ << ", " << base << "_2.wav";
             if (slot.ThreePhase && slot.Phase3Len > 0) out_ << ", " << base << "_3.wav";
             if (s == 1) out_ << ", " << base << ".srv";
@@ -850,12 +853,12 @@ public:
     int Test(int slot, double seconds) {
         platform::Button& button = *form_->Slot[slot].Test;
         if (!button.Enabled()) {
-            err_ << "brioprog-cli: slot " << SlotNames[static_cast<std::size_t>(slot - 1)]
+            err_ << "brioprog-cli: slot " << core::SlotNames[static_cast<std::size_t>(slot - 1)]
                  << " nelze přehrát (kanál s funkcí tlačítka)\n";
             return ExitFailure;
         }
         const std::string what =
-            "test " + std::string(SlotNames[static_cast<std::size_t>(slot - 1)]);
+            "test " + std::string(core::SlotNames[static_cast<std::size_t>(slot - 1)]);
         const long portFailuresBefore = form_->Link().PortFailures();
         const transfer::TestPlayback& playback = form_->TestRoutines();
         const long unansweredBefore = playback.Unanswered();
@@ -1202,7 +1205,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         for (char& c : testSlot)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         for (std::size_t i = 0; i < 4; ++i)
-            if (testSlot == SlotNames[i]) slot = static_cast<int>(i) + 1;
+            if (testSlot == core::SlotNames[i]) slot = static_cast<int>(i) + 1;
         return session.Test(slot, seconds);
     }
     return ExitUsage;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/MessageTexts.h"
+#include "core/SampleDesc.h"
 
 namespace app {
 
@@ -16,7 +17,6 @@ constexpr std::array<std::string_view, 4> WriteTexts = {texts::SchreibeA1, texts
                                                         texts::SchreibeB1, texts::SchreibeB2};
 constexpr std::array<std::string_view, 4> ReadTexts = {texts::LeseA1, texts::LeseA2, texts::LeseB1,
                                                        texts::LeseB2};
-constexpr std::array<const char*, 4> SlotNames = {"A1", "A2", "B1", "B2"};
 constexpr int BarWidth = 30;
 
 int SlotOfStatus(const std::string& text) {
@@ -83,7 +83,7 @@ void CliProgress::Draw(bool final) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const std::string rate =
         bytes >= 0 && seconds > 0 ? Size(static_cast<double>(bytes) / seconds) + "/s" : "";
-    const std::string name = SlotNames[static_cast<std::size_t>(slot_ - 1)];
+    const std::string name = core::SlotNames[static_cast<std::size_t>(slot_ - 1)];
     // A slot that ended short (a failure) says so, and its bar shows how far it got.
     const bool shortEnd = final && current_.Bytes >= 0 && bytes < current_.Bytes;
     if (!terminal_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,8 @@
 namespace core {
 
 constexpr int SlotCount = 4;
+// The slots' names, by slot number - 1.
+constexpr std::array<const char*, SlotCount> SlotNames = {"A1", "A2", "B1", "B2"};
 // Slot numbers.
 constexpr int SlotA1 = 1;
 constexpr int SlotA2 = 2;

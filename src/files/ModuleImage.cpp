@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/SampleDesc.h"
 #include "files/PhaseSplice.h"
 
 namespace files {
@@ -92,8 +93,6 @@ ImageReadResult Refused(ImageError error) {
 bool InLength(std::uint32_t v) {
     return v <= MaxImageSlotBytes;
 }
-
-constexpr std::array<const char*, core::SlotCount> SlotNames = {"A1", "A2", "B1", "B2"};
 
 bool IsMarker(std::uint8_t b) {
     return b == core::EndMarker || b == core::PhaseSeparator;
@@ -336,8 +335,8 @@ std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geome
     int slot = plan.Fits() ? 0 : (plan.FirstLosing() != 0 ? plan.FirstLosing() : plan.CutSlot);
     if (overCount != 0 && (slot == 0 || overCount < slot)) slot = overCount;
     return "Sada se do modulu nevejde: slot " +
-           std::string(SlotNames[static_cast<std::size_t>(slot - 1)]) + " se nevejde do paměti " +
-           sizes + "!";
+           std::string(core::SlotNames[static_cast<std::size_t>(slot - 1)]) +
+           " se nevejde do paměti " + sizes + "!";
 }
 
 std::string ImageErrorText(const ImageReadResult& result) {
@@ -354,8 +353,8 @@ std::string ImageErrorText(const ImageReadResult& result) {
         case ImageError::Damaged:
             if (result.Slot >= 1 && result.Slot <= core::SlotCount)
                 return "Soubor sady je poškozený: slot " +
-                       std::string(SlotNames[static_cast<std::size_t>(result.Slot - 1)]) + " – " +
-                       result.Reason + "!";
+                       std::string(core::SlotNames[static_cast<std::size_t>(result.Slot - 1)]) +
+                       " – " + result.Reason + "!";
             return "Soubor sady je poškozený!";
     }
     return {};

@@ -5,16 +5,13 @@
 
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
+#include "core/SampleDesc.h"
 #include "core/SystemErrors.h"
 #include "files/FilePaths.h"
 
 namespace files {
 
 namespace texts = core::texts;
-
-namespace {
-constexpr std::array<const char*, core::SlotCount> SlotNames = {"A1", "A2", "B1", "B2"};
-}
 
 ModuleSet::ModuleSet(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
                      platform::StatusBar& status, SetHooks hooks)
@@ -59,7 +56,7 @@ void ModuleSet::OpenSetClick(platform::Control&) {
     std::vector<std::string_view> names;
     for (int s = 1; s <= core::SlotCount; ++s)
         if (core::HoldsUnsavedChanges(state_.Slots[s]))
-            names.push_back(SlotNames[static_cast<std::size_t>(s - 1)]);
+            names.push_back(core::SlotNames[static_cast<std::size_t>(s - 1)]);
     if (!names.empty() &&
         !core::AskYesNo(dialogs_, core::UnsavedQuestion(names, core::UnsavedLoss::OpenSet)))
         return;

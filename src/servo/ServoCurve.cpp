@@ -5,7 +5,6 @@
 namespace servo {
 
 namespace {
-constexpr int Centre = 127;
 constexpr int ServoMinBlocks = 19;
 }  // namespace
 
@@ -59,7 +58,7 @@ ServoPoints ServoCurve::CollectServoPoints() const {
     ServoPoints points{};
     for (int k = 1; k <= core::ServoPointCount; ++k)
         points[static_cast<std::size_t>(k - 1)] =
-            static_cast<std::uint8_t>(Centre - c_.A1SrvTrkBr[k]->Position());
+            static_cast<std::uint8_t>(ServoCentre - c_.A1SrvTrkBr[k]->Position());
     return points;
 }
 

@@ -9,7 +9,6 @@
 namespace servo {
 
 namespace {
-constexpr std::uint8_t Centre = 127;
 constexpr int LastSegment = core::ServoPointCount - 1;  // 18
 }  // namespace
 
@@ -20,7 +19,7 @@ void BuildServoTrack(std::span<std::uint8_t> track, int lastIndex, std::int32_t 
     const std::int64_t blocks = std::max<std::int32_t>(totalLen, 0) / core::BlockSize;
     const std::int64_t step = blocks / LastSegment;
     if (step == 0) {
-        std::fill(track.begin(), track.begin() + (lastIndex + 1), Centre);
+        std::fill(track.begin(), track.begin() + (lastIndex + 1), ServoCentre);
         return;
     }
     const std::int64_t last = std::min<std::int64_t>(blocks, lastIndex);
@@ -49,12 +48,12 @@ std::optional<SliderPositions> TrackToPositions(std::span<const std::uint8_t> tr
     if (step <= 1 || track.empty()) return std::nullopt;
     SliderPositions positions{};
     int value = track[0];
-    positions[0] = Centre - value;
+    positions[0] = ServoCentre - value;
     for (int k = 1; k < core::ServoPointCount; ++k) {
         const std::int64_t index = k * step;
         const int v = core::ServoValueOfBlock(track, static_cast<std::size_t>(index));
         if (v != core::EndMarker && v != core::PhaseSeparator) value = v;
-        positions[static_cast<std::size_t>(k)] = Centre - value;
+        positions[static_cast<std::size_t>(k)] = ServoCentre - value;
     }
     return positions;
 }

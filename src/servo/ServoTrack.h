@@ -11,6 +11,9 @@
 
 namespace servo {
 
+// The servo's middle position: a track value, and what a slider's position is taken from.
+constexpr std::uint8_t ServoCentre = 127;
+
 using ServoPoints = std::array<std::uint8_t, core::ServoPointCount>;
 using SliderPositions = std::array<int, core::ServoPointCount>;
 

@@ -15,9 +15,6 @@ using namespace linklayer;
 
 namespace {
 
-constexpr std::array<std::string_view, 5> ReadTexts = {"", texts::LeseA1, texts::LeseA2,
-                                                       texts::LeseB1, texts::LeseB2};
-
 int SlotOfTag(const platform::Control& sender) {
     const int tag = sender.Tag();
     return tag >= 1 && tag <= core::SlotCount ? tag : 1;
@@ -182,7 +179,7 @@ void ModuleRead::ReadAndShow(int slot, bool servoPoints) {
         unread_.push_back(slot);
         return;
     }
-    c_.Status.SetSimpleText(std::string(ReadTexts[static_cast<std::size_t>(slot)]));
+    c_.Status.SetSimpleText(std::string(ReadingText(slot)));
     if (!ReadSlotFromModule(slot)) stopped_ = true;
     if (hooks_.ShowSlotModes) hooks_.ShowSlotModes(slot);
     if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);

@@ -15,9 +15,6 @@ using namespace linklayer;
 
 namespace {
 
-constexpr std::array<std::string_view, 5> ReadTexts = {"", texts::LeseA1, texts::LeseA2,
-                                                       texts::LeseB1, texts::LeseB2};
-
 std::string Hex(std::int64_t value, int digits) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<long long>(value));
@@ -92,7 +89,7 @@ bool ModuleVerify::Verify() {
 
 bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
     SlotVerdict& verdict = result_[static_cast<std::size_t>(slot - 1)];
-    c_.Status.SetSimpleText(std::string(ReadTexts[static_cast<std::size_t>(slot)]));
+    c_.Status.SetSimpleText(std::string(ReadingText(slot)));
     c_.Gauge.SetProgress(0);
 
     // What the write sends: its header fields and the bytes from its start up to the end

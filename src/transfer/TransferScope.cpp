@@ -52,6 +52,12 @@ std::string_view SlotName(int slot) {
     return names[static_cast<std::size_t>(slot >= 1 && slot <= core::SlotCount ? slot : 0)];
 }
 
+std::string_view ReadingText(int slot) {
+    static constexpr std::array<std::string_view, 5> texts = {
+        "", core::texts::LeseA1, core::texts::LeseA2, core::texts::LeseB1, core::texts::LeseB2};
+    return texts[static_cast<std::size_t>(slot >= 1 && slot <= core::SlotCount ? slot : 0)];
+}
+
 void TransferParts::NoteFailure(int slot, std::string_view cause) {
     failures_.push_back(std::string(SlotName(slot)) + " – " + std::string(cause));
 }

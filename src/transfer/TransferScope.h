@@ -94,6 +94,8 @@ inline constexpr std::string_view PortLostText = "Spojení s Brio+ přerušeno! 
 
 // "A1", "A2", "B1", "B2".
 std::string_view SlotName(int slot);
+// The status text while a slot is read ("Stahuji vzorek A1. …"); empty for any other number.
+std::string_view ReadingText(int slot);
 
 class TransferScope {
 public:
