@@ -187,12 +187,13 @@ declare -A result=()
 plan=()
 finished=0
 started=$SECONDS
+. tests/vm/console-lines.sh
 while :; do
-  if ! IFS= read -r -t 1 text <&3; then
+  if ! console_line 3; then
     kill -0 "$qemu" 2>/dev/null && continue
     break
   fi
-  text=${text%$'\r'}
+  text=${line%$'\r'}
   echo "$((SECONDS - started)) $text" >>"$work/console.log"
   case $text in
     "@@plan "*) read -r -a plan <<<"${text#@@plan }" ;;
