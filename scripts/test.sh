@@ -6,9 +6,9 @@
 # CCACHE_DIR says otherwise), so a second run, another clone or a CI run on the same machine
 # compiles only what changed; they link with mold when it is installed, and the test
 # binaries share one precompiled header, the program's libraries another; a test binary's
-# files are compiled up to twelve at a time as one, and so are a library's in the sanitizer builds
-# (BRIO_UNITY in CMakeLists.txt). Each build builds what it runs: the sanitizer builds only
-# the test binaries and the programs the tests start.
+# files are compiled up to twelve at a time as one, and so are a library's in the sanitizer
+# builds (BRIO_UNITY in CMakeLists.txt). Each build builds what it runs: the sanitizer
+# builds only the test binaries and the programs the tests start.
 #
 # The normal build is compiled by GCC, as the Debian package is; the sanitizer builds by
 # Clang, which compiles them in about half the time GCC takes (and its warnings are a second

@@ -3,11 +3,13 @@
 #include <array>
 
 #include "core/MessageTexts.h"
+#include "core/SampleDesc.h"
 
 namespace transfer {
 
-TransferScope::TransferScope(platform::Application& app, linklayer::ModuleLink& link, TransferControls& controls,
-                             TransferHooks& hooks, std::function<std::string()> where)
+TransferScope::TransferScope(platform::Application& app, linklayer::ModuleLink& link,
+                             TransferControls& controls, TransferHooks& hooks,
+                             std::function<std::string()> where)
     : app_(app),
       link_(link),
       c_(controls),
@@ -48,8 +50,9 @@ TransferScope::~TransferScope() {
 }
 
 std::string_view SlotName(int slot) {
-    static constexpr std::array<std::string_view, 5> names = {"?", "A1", "A2", "B1", "B2"};
-    return names[static_cast<std::size_t>(slot >= 1 && slot <= core::SlotCount ? slot : 0)];
+    return slot >= 1 && slot <= core::SlotCount
+               ? core::SlotNames[static_cast<std::size_t>(slot - 1)]
+               : "?";
 }
 
 std::string_view ReadingText(int slot) {

@@ -134,66 +134,67 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ImageRefusalCase{"Empty", [](auto& b) { b.clear(); }, ImageError::Foreign},
         ImageRefusalCase{"AWaveFile",
-                    [](auto& b) {
-                        const std::string riff = "RIFF\x24\0\0\0WAVEfmt ";
-                        std::copy(riff.begin(), riff.end(), b.begin());
-                    },
-                    ImageError::Foreign},
+                         [](auto& b) {
+                             const std::string riff = "RIFF\x24\0\0\0WAVEfmt ";
+                             std::copy(riff.begin(), riff.end(), b.begin());
+                         },
+                         ImageError::Foreign},
         ImageRefusalCase{"LaterVersion", [](auto& b) { b[8] = 2; }, ImageError::Version},
         ImageRefusalCase{"LastByteMissing", [](auto& b) { b.pop_back(); }, ImageError::Truncated},
         ImageRefusalCase{"CutInTheHeader", [](auto& b) { b.resize(20); }, ImageError::Truncated},
         ImageRefusalCase{"CutInTheData", [](auto& b) { b.resize(A1 + 26); }, ImageError::Truncated},
-        ImageRefusalCase{"ASampleByteChanged", [](auto& b) { b[A1 + 25] ^= 0x40; }, ImageError::Damaged},
+        ImageRefusalCase{"ASampleByteChanged", [](auto& b) { b[A1 + 25] ^= 0x40; },
+                         ImageError::Damaged},
         ImageRefusalCase{"ChecksumChanged", [](auto& b) { b.back() ^= 1; }, ImageError::Damaged},
         ImageRefusalCase{"BytesBehindTheEnd", [](auto& b) { b.push_back(0); }, ImageError::Damaged},
         ImageRefusalCase{"TotalLenPastTheData",
-                    [](auto& b) {
-                        PutU32(b, A1 + 16, 8);
-                        Reseal(b);
-                    },
-                    ImageError::Damaged},
+                         [](auto& b) {
+                             PutU32(b, A1 + 16, 8);
+                             Reseal(b);
+                         },
+                         ImageError::Damaged},
         ImageRefusalCase{"DataLengthPastTheFile",
-                    [](auto& b) {
-                        PutU32(b, A1 + 20, 0x00FFFFFF);
-                        Reseal(b);
-                    },
-                    ImageError::Damaged},
+                         [](auto& b) {
+                             PutU32(b, A1 + 20, 0x00FFFFFF);
+                             Reseal(b);
+                         },
+                         ImageError::Damaged},
         ImageRefusalCase{"HugeTrack",
-                    [](auto& b) {
-                        PutU32(b, 20, 0xFFFFFFFF);
-                        Reseal(b);
-                    },
-                    ImageError::Damaged},
+                         [](auto& b) {
+                             PutU32(b, 20, 0xFFFFFFFF);
+                             Reseal(b);
+                         },
+                         ImageError::Damaged},
         ImageRefusalCase{"UnknownFlag",
-                    [](auto& b) {
-                        b[A1] |= 0x80;
-                        Reseal(b);
-                    },
-                    ImageError::Damaged},
+                         [](auto& b) {
+                             b[A1] |= 0x80;
+                             Reseal(b);
+                         },
+                         ImageError::Damaged},
         ImageRefusalCase{"UnknownOutput",
-                    [](auto& b) {
-                        b[16] = 2;
-                        Reseal(b);
-                    },
-                    ImageError::Damaged},
+                         [](auto& b) {
+                             b[16] = 2;
+                             Reseal(b);
+                         },
+                         ImageError::Damaged},
         ImageRefusalCase{"NameLongerThanTheRest",
-                    [](auto& b) {
-                        b[A1 + 24 + 7 + 1] = 0x7F;
-                        Reseal(b);
-                    },
-                    ImageError::Damaged},
+                         [](auto& b) {
+                             b[A1 + 24 + 7 + 1] = 0x7F;
+                             Reseal(b);
+                         },
+                         ImageError::Damaged},
         ImageRefusalCase{"GuidePointPastTheSlider",
-                    [](auto& b) {
-                        b[29 + 3] = 126;
-                        Reseal(b);
-                    },
-                    ImageError::Damaged},
+                         [](auto& b) {
+                             b[29 + 3] = 126;
+                             Reseal(b);
+                         },
+                         ImageError::Damaged},
         ImageRefusalCase{"ThreeSlots",
-                    [](auto& b) {
-                        b[10] = 3;
-                        Reseal(b);
-                    },
-                    ImageError::Damaged}),
+                         [](auto& b) {
+                             b[10] = 3;
+                             Reseal(b);
+                         },
+                         ImageError::Damaged}),
     [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 // A slot described by hand: mode, lengths and bytes.
