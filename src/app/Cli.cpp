@@ -34,6 +34,7 @@
 #include "platform/HeadlessApplication.h"
 #include "platform/SilentAbort.h"
 #include "sound/LoopSplit.h"
+#include "transfer/TransferOutcome.h"
 #include "transfer/TransferRules.h"
 #include "ui/Main.h"
 
@@ -530,6 +531,13 @@ public:
         }
     }
 
+    // Why a module that was reached is not connected: it did not answer, or its sizes.
+    static std::string ConnectFailure(const linklayer::ConnectOutcome& outcome) {
+        return CliDialogs::Line(outcome.Result == linklayer::ConnectOutcome::Kind::Refused
+                                    ? linklayer::RefusedSizesText(outcome)
+                                    : std::string(texts::Modul1));
+    }
+
     // The COM menu's connect on the port; true when the module answered.
     bool Connect(const std::string& port) {
         const int number = PortNumber(port);
@@ -562,30 +570,23 @@ public:
         if (outcome == Outcome::NotOpened || !form_->Serial1->Active())
             Say(OpenFailure(name, form_->Serial1->ErrorCode()));
         else
-            Say(CliDialogs::Line(form_->Status.SimpleText()) + " (port " + name + ")");
+            Say(ConnectFailure(form_->PortScanRoutines().LastConnect()) + " (port " + name + ")");
         return false;
     }
 
     // Runs a step as the user's click would; false when it reported a failure or the port
-    // failed on the way. A failure is said in one line: what the status bar names (slot
-    // and cause), else `what` and the message the step showed.
+    // failed on the way. A failure is said in one line: `what` and the message the step
+    // showed.
     template <class Fn>
     bool Step(Fn&& fn, const std::string& what = {}) {
         const int failuresBefore = dialogs_.Failures();
         const long portFailuresBefore = form_->Link().PortFailures();
         platform::Dispatch(std::forward<Fn>(fn));
         const std::vector<std::string> held = dialogs_.TakeHeld();
-        const std::string status = form_->Status.SimpleText();
         const bool portLost = form_->Link().PortFailures() != portFailuresBefore;
         if (dialogs_.Failures() == failuresBefore && !portLost) return true;
         if (Interrupted()) return false;
-        auto starts = [&status](std::string_view prefix) {
-            return status.compare(0, prefix.size(), prefix) == 0;
-        };
-        if (starts(texts::WriteFail1) || starts(texts::ReadFail1) || starts(texts::VerifyFail1) ||
-            starts(transfer::PortLostText))
-            Say(CliDialogs::Line(status));
-        else if (portLost)
+        if (portLost)
             Say(CliDialogs::Line(std::string(transfer::PortLostText)) +
                 (what.empty() ? "" : " (" + what + ")"));
         else if (!held.empty())
@@ -707,53 +708,53 @@ public:
         return true;
     }
 
-    // The bytes a write of the current slots sends, slot by slot, for the progress lines.
-    std::array<CliProgress::SlotPlan, 4> WritePlan() {
-        ui::TMainForm& f = *form_;
-        const core::MemoryPlan memory = transfer::PlanOfWrite(f.State(), f.A1Schalt.Checked());
-        std::array<CliProgress::SlotPlan, 4> plan;
-        std::int64_t before = 0;
-        for (int s = 1; s <= 4; ++s) {
-            const std::int64_t bytes = memory.Slots[s].SentBytes();
-            plan[static_cast<std::size_t>(s - 1)] = {bytes, before, memory.SentBytes, true};
-            before += bytes;
-        }
-        return plan;
+    // Runs a transfer; false when it ended through an abort (Ctrl+C, or a port that
+    // failed outside any slot), which is then reported.
+    template <class Fn>
+    bool Transfer(Fn&& fn, const char* what) {
+        const long portFailuresBefore = form_->Link().PortFailures();
+        bool ended = false;
+        platform::Dispatch([&] {
+            fn();
+            ended = true;
+        });
+        if (ended || Interrupted()) return ended;
+        if (form_->Link().PortFailures() != portFailuresBefore)
+            Say(CliDialogs::Line(std::string(transfer::PortLostText)) + " (" + what + ")");
+        else
+            Say(std::string(what) + " selhal");
+        return false;
     }
 
-    std::unique_ptr<CliProgress> Progress(CliProgress::PlanFunction plan,
-                                          CliProgress::DoneFunction done) {
-        return std::make_unique<CliProgress>(form_->Status, form_->Gauge, err_,
-                                             environment_.Terminal, std::move(plan),
-                                             std::move(done));
+    // The outcome's failure in the window's words, as one line; ExitFailure, or ExitOk when
+    // there is none.
+    int Report(const transfer::TransferOutcome& outcome, transfer::Operation operation) {
+        if (outcome.Ok()) return ExitOk;
+        Say(CliDialogs::Line(transfer::OutcomeTexts::End(outcome, operation)));
+        return ExitFailure;
     }
 
     int Write() {
-        const auto plan = WritePlan();
-        const transfer::ModuleWrite& write = form_->WriteRoutines();
-        auto progress = Progress([plan](int s) { return plan[static_cast<std::size_t>(s - 1)]; },
-                                 [&write](int s) { return write.SentOf(s); });
-        const bool ok = Step([&] { form_->DownLoad.Click(); });
-        progress->Finish();
+        CliProgress progress(err_, environment_.Terminal);
+        transfer::TransferOutcome outcome;
+        const bool ended =
+            Transfer([&] { outcome = form_->WriteRoutines().Write(&progress); }, "zápis");
+        progress.Finish(outcome);
         if (Interrupted()) return ReportInterrupt(true);
-        return ok ? ExitOk : ExitFailure;
+        return ended ? Report(outcome, transfer::Operation::Write) : ExitFailure;
     }
 
     int Verify() {
-        auto plan = WritePlan();
-        for (auto& p : plan)
-            p.WholeWrite = false;
-        auto progress =
-            Progress([plan](int s) { return plan[static_cast<std::size_t>(s - 1)]; },
-                     [plan](int s) { return plan[static_cast<std::size_t>(s - 1)].Bytes; });
-        bool completed = false;
-        const bool ok = Step([&] { completed = form_->VerifyRoutines().Verify(); });
-        progress->Finish();
+        CliProgress progress(err_, environment_.Terminal);
+        transfer::VerifyOutcome verify;
+        const bool ended =
+            Transfer([&] { verify = form_->VerifyRoutines().Verify(&progress); }, "ověření");
+        progress.Finish(verify.Reads);
         if (Interrupted()) return ReportInterrupt(false);
-        if (!ok || !completed) return ExitFailure;
-        const transfer::ModuleVerify& verify = form_->VerifyRoutines();
+        if (!ended) return ExitFailure;
+        if (!verify.Completed()) return Report(verify.Reads, transfer::Operation::Verify);
         for (int s = 1; s <= 4; ++s)
-            out_ << transfer::VerdictText(s, verify.Result()[static_cast<std::size_t>(s - 1)])
+            out_ << transfer::VerdictText(s, verify.Verdicts[static_cast<std::size_t>(s - 1)])
                  << '\n';
         return verify.AllMatch() ? ExitOk : ExitMismatch;
     }
@@ -774,12 +775,14 @@ public:
     // "Nahrát vše" with its progress; ExitOk, or the code of its failure (reported).
     int ReadAll() {
         core::ProgramState& state = form_->State();
-        auto progress = Progress([](int) { return CliProgress::SlotPlan{}; },
-                                 [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
-        const bool ok = Step([&] { form_->MIUploadall->Click(); });
-        progress->Finish();
+        CliProgress progress(err_, environment_.Terminal,
+                             [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
+        transfer::TransferOutcome outcome;
+        const bool ended =
+            Transfer([&] { outcome = form_->ReadRoutines().ReadAll(&progress); }, "čtení");
+        progress.Finish(outcome);
         if (Interrupted()) return ReportInterrupt(false);
-        return ok ? ExitOk : ExitFailure;
+        return ended ? Report(outcome, transfer::Operation::Read) : ExitFailure;
     }
 
     // read --image: what the module holds, as the window's "Uložit sadu…" saves it.
@@ -962,7 +965,8 @@ public:
             if (outcome == Outcome::Connected)
                 answered.emplace_back(caption, item->Hint());
             else if (outcome == Outcome::Refused)
-                refused = CliDialogs::Line(f.Status.SimpleText()) + " (port " + caption + ")";
+                refused =
+                    ConnectFailure(f.PortScanRoutines().LastConnect()) + " (port " + caption + ")";
         }
         dialogs_.SetQuiet(false);
         if (Interrupted()) return ReportInterrupt(false);

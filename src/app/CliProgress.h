@@ -3,54 +3,39 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
-#include <string>
 
-#include "platform/Controls.h"
+#include "transfer/TransferOutcome.h"
 
 namespace app {
 
-// The progress of a transfer on the error stream, one line per slot. It watches the
-// window's status bar (which names the slot a transfer works on) and its gauge. On a
-// terminal the slot's line is redrawn with a bar, the bytes and the rate; otherwise each
-// slot gets one plain line when it is done.
-class CliProgress {
+// The progress of a transfer on the error stream, one line per slot, from the transfer's
+// own figures. On a terminal the slot's line is redrawn with a bar, the bytes and the rate;
+// otherwise each slot gets one plain line when it is done. A slot that failed says so.
+class CliProgress : public transfer::TransferObserver {
 public:
-    // Bytes of a slot, and whether the gauge counts over the whole write rather than the slot.
-    struct SlotPlan {
-        std::int64_t Bytes = -1;  // unknown while it runs: -1
-        std::int64_t Before = 0;  // with WholeWrite: bytes of the slots before it
-        std::int64_t Total = 0;   // with WholeWrite: the gauge's 100 %
-        bool WholeWrite = false;
-    };
-    using PlanFunction = std::function<SlotPlan(int slot)>;
-    // Bytes the slot turned out to have, asked when its line is finished.
+    // Bytes a slot that got through turned out to have (a read's sound); without it, what
+    // the transfer meant it to take.
     using DoneFunction = std::function<std::int64_t(int slot)>;
 
-    CliProgress(platform::StatusBar& status, platform::Gauge& gauge, std::ostream& err,
-                bool terminal, PlanFunction plan, DoneFunction done);
-    ~CliProgress();
-    CliProgress(const CliProgress&) = delete;
-    CliProgress& operator=(const CliProgress&) = delete;
+    CliProgress(std::ostream& err, bool terminal, DoneFunction done = {});
 
-    // Ends the line of the slot in progress, if any.
-    void Finish();
+    void SlotBegins(int slot) override;
+    void Progress(int slot, std::int64_t bytes, std::int64_t total) override;
+    void SlotEnds(int slot, const transfer::SlotOutcome& outcome) override;
+    // Ends the line of a slot the transfer left without its end (the port failed in it).
+    void Finish(const transfer::TransferOutcome& outcome);
 
 private:
-    void StatusChanged();
-    void GaugeChanged();
-    void Draw(bool final);
-    std::int64_t BytesNow() const;
+    void Draw(bool final, bool shortEnd);
 
-    platform::StatusBar& status_;
-    platform::Gauge& gauge_;
     std::ostream& err_;
     bool terminal_;
-    PlanFunction plan_;
     DoneFunction done_;
-    int statusId_ = 0;
-    int gaugeId_ = 0;
     int slot_ = 0;
-    SlotPlan current_;
+    std::int64_t bytes_ = 0;
+    std::int64_t total_ = -1;
+    // The bar is redrawn when its figure changes, not for every byte.
+    int drawn_ = -1;
     std::chrono::steady_clock::time_point start_;
 };
 

@@ -149,10 +149,7 @@ void PortScan::MICOM1Click(platform::Control& sender) {
     }
     lastConnect_ = {ConnectOutcome::Kind::Refused, reply->ReportedMemory, reply->PageSize};
     if (!IdentifyReplyUsable(*reply)) {
-        const std::string text =
-            std::string(texts::ModulSize1) + " " + std::string(texts::ModulSize2) + " " +
-            std::to_string(reply->ReportedMemory) + " B, " + std::string(texts::ModulSize3) + " " +
-            std::to_string(reply->PageSize) + " B";
+        const std::string text = RefusedSizesText(lastConnect_);
         c_.Status.SetSimpleText(text);
         core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
         return;
@@ -162,6 +159,12 @@ void PortScan::MICOM1Click(platform::Control& sender) {
     state_.PageSize = reply->PageSize;
     lastConnect_.Result = ConnectOutcome::Kind::Connected;
     c_.Status.SetSimpleText(std::string(texts::Modul2));
+}
+
+std::string RefusedSizesText(const ConnectOutcome& outcome) {
+    return std::string(texts::ModulSize1) + " " + std::string(texts::ModulSize2) + " " +
+           std::to_string(outcome.MemorySize) + " B, " + std::string(texts::ModulSize3) + " " +
+           std::to_string(outcome.PageSize) + " B";
 }
 
 void PortScan::SetModuleControls(bool enabled) {

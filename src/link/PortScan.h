@@ -53,6 +53,9 @@ struct ConnectOutcome {
     std::int32_t PageSize = 0;
 };
 
+// What the window says of a module that answered with sizes it cannot work with.
+std::string RefusedSizesText(const ConnectOutcome& outcome);
+
 class PortScan {
 public:
     // At most this many port items in the menu.

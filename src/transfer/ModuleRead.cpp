@@ -7,6 +7,7 @@
 #include "core/MyDialogs.h"
 #include "link/Protocol.h"
 #include "transfer/TransferRules.h"
+#include "transfer/TransferView.h"
 
 namespace transfer {
 
@@ -46,15 +47,8 @@ void ModuleRead::TakeLengthsFromBytes(int slot, std::int64_t blocks, bool header
         data.resize(static_cast<std::size_t>(s.TotalLen), 0);
 }
 
-void ModuleRead::Fail(int slot, std::string_view message, std::string_view cause) {
-    core::ShowDialog(dialogs_, message, platform::MsgDlgType::Error);
-    NoteFailure(slot, cause);
-}
-
-bool ModuleRead::ReadSlotFromModule(int slot) {
-    // The progress group shows this read.
+void ModuleRead::ReadSlot(int slot, SlotOutcome& outcome, TransferObserver* observer) {
     app_.SetCursor(platform::Cursor::HourGlass);
-    ShowProgressStart(c_);
     // Whichever way the read ends.
     struct ReadEnd {
         ModuleRead& r;
@@ -69,22 +63,19 @@ bool ModuleRead::ReadSlotFromModule(int slot) {
     core::ByteBuffer& data = state_.SampleData[slot];
     core::ByteBuffer().swap(data);
     core::SampleDesc_T& s = state_.Slots[slot];
-    whereSlot_ = slot;
-    whereBytes_ = -1;
-    whereWrites_ = false;
+    outcome.Bytes = 0;
 
     // A failure of the slot. A module that answered wrongly hears the end of the read: it
     // is still in the read and answers the next request otherwise. After a time-out
     // nothing more is sent.
     auto fail = [&](ModuleLink::ReadAnswer answer, std::int64_t blocks, bool headerThreePhase) {
         if (answer == ModuleLink::ReadAnswer::TimedOut) {
-            Fail(slot, texts::Zeit2, texts::CauseTimeout1);
+            outcome.Result = SlotOutcome::Kind::TimedOut;
         } else {
-            Fail(slot, texts::Samp2, texts::CauseDamaged1);
+            outcome.Result = SlotOutcome::Kind::Damaged;
             link_.Send(CmdEndRead);
         }
         TakeLengthsFromBytes(slot, blocks, headerThreePhase);
-        return false;
     };
     constexpr auto damaged = ModuleLink::ReadAnswer::Damaged;
 
@@ -117,7 +108,8 @@ bool ModuleRead::ReadSlotFromModule(int slot) {
         link_.Send(CmdEndRead);
         if (!link_.ReadEndsQuietly()) return fail(damaged, 0, headerThreePhase);
         TakeLengthsFromBytes(slot, 0, headerThreePhase);
-        return true;
+        outcome.Result = SlotOutcome::Kind::Whole;
+        return;
     }
 
     // The blocks. No slot is longer than the module's memory, and no read of all slots
@@ -126,16 +118,13 @@ bool ModuleRead::ReadSlotFromModule(int slot) {
     // memory's last block, also when that block is not a whole one.
     link_.BeginBlocks();
     const std::int64_t memoryBlocks = MemoryBlocks();
-    const std::int64_t budget =
-        blocksLeft_ >= 0 ? std::min(blocksLeft_, memoryBlocks) : memoryBlocks;
+    const std::int64_t budget = std::min(blocksLeft_, memoryBlocks);
     std::int64_t n = 0;
     // Whichever way the slot ends, the blocks it took count against the read.
     struct Spend {
         ModuleRead& r;
         const std::int64_t& n;
-        ~Spend() {
-            if (r.blocksLeft_ >= 0) r.blocksLeft_ = std::max<std::int64_t>(r.blocksLeft_ - n, 0);
-        }
+        ~Spend() { r.blocksLeft_ = std::max<std::int64_t>(r.blocksLeft_ - n, 0); }
     } spend{*this, n};
     for (;;) {
         if (n >= budget) return fail(damaged, n, headerThreePhase);
@@ -151,8 +140,8 @@ bool ModuleRead::ReadSlotFromModule(int slot) {
                 state_.ServoTrack[static_cast<std::size_t>(n)] = block.Data.front();
         }
         ++n;
-        whereBytes_ = n * BlockDataLength;
-        c_.Gauge.SetProgress(ReadGauge(n, expected));
+        outcome.Bytes = n * BlockDataLength;
+        if (observer) observer->Progress(slot, outcome.Bytes, expected);
         const std::uint8_t last = block.Data.back();
         if (ReadRunsPast(n, expected, last)) return fail(damaged, n, headerThreePhase);
         if (!BlockContinues(last)) break;
@@ -160,11 +149,10 @@ bool ModuleRead::ReadSlotFromModule(int slot) {
     // A block the module sends beyond the last one, or a byte after it, is damage too.
     if (!link_.ReadEndsQuietly()) return fail(damaged, n, headerThreePhase);
 
-    c_.Status.SetSimpleText(std::string(texts::Daten1));
     // The phases found in the bytes.
     TakeLengthsFromBytes(slot, n, headerThreePhase);
     s.Modified = false;
-    return true;
+    outcome.Result = SlotOutcome::Kind::Whole;
 }
 
 std::int64_t ModuleRead::MemoryBlocks() const {
@@ -172,18 +160,52 @@ std::int64_t ModuleRead::MemoryBlocks() const {
            BlockDataLength;
 }
 
-void ModuleRead::ReadAndShow(int slot, bool servoPoints) {
-    // After a slot that showed the module not answering as it should, the later slots are
-    // not asked for: each would take what the module still sends as its own answer.
-    if (stopped_) {
-        unread_.push_back(slot);
-        return;
-    }
-    c_.Status.SetSimpleText(std::string(ReadingText(slot)));
-    if (!ReadSlotFromModule(slot)) stopped_ = true;
-    if (hooks_.ShowSlotModes) hooks_.ShowSlotModes(slot);
-    if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
-    if (servoPoints && hooks_.ServoTrackToPoints) hooks_.ServoTrackToPoints(slot);
+TransferOutcome ModuleRead::ReadSlots(std::initializer_list<int> slots, bool servoPoints,
+                                      TransferObserver* observer) {
+    // The slots lie apart in the memory, so together they hold no more than it does; each
+    // slot after the first may end in the first block of the one it follows (a module that
+    // sends its memory as it is ends a read only at a block whose last byte is 0).
+    blocksLeft_ = MemoryBlocks() + core::SlotCount - 1;
+    return Run([&](TransferOutcome& outcome, int& current) {
+        for (int s = 1; s <= core::SlotCount; ++s)
+            if (std::find(slots.begin(), slots.end(), s) == slots.end())
+                outcome.Of(s).Result = SlotOutcome::Kind::Skipped;
+        for (int slot : slots) {
+            // A channel's second slot is left out when the first one's header gave the
+            // channel the button function (ShowSlotModes has just set the box from it).
+            const bool second = slot == core::SlotA2 || slot == core::SlotB2;
+            if (second && slots.size() == core::SlotCount &&
+                (slot == core::SlotA2 ? c_.AMomentary : c_.BMomentary).Checked()) {
+                outcome.Of(slot).Result = SlotOutcome::Kind::Skipped;
+                continue;
+            }
+            // After a slot that showed the module not answering as it should, the later
+            // slots are not asked for: each would take what the module still sends as its
+            // own answer.
+            if (outcome.FailedSlot() != 0) continue;
+            current = slot;
+            if (observer) observer->SlotBegins(slot);
+            ReadSlot(slot, outcome.Of(slot), observer);
+            if (observer) observer->SlotEnds(slot, outcome.Of(slot));
+            if (hooks_.ShowSlotModes) hooks_.ShowSlotModes(slot);
+            if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
+            if (servoPoints && slot <= core::SlotA2 && hooks_.ServoTrackToPoints)
+                hooks_.ServoTrackToPoints(slot);
+        }
+    });
+}
+
+TransferOutcome ModuleRead::ReadAll(TransferObserver* observer) {
+    return ReadSlots({core::SlotA1, core::SlotA2, core::SlotB1, core::SlotB2}, true, observer);
+}
+
+void ModuleRead::ReadInWindow(std::initializer_list<int> slots, bool servoPoints,
+                              std::function<void()> onEnd) {
+    TransferScope scope(app_, c_, hooks_);
+    scope.OnEnd = std::move(onEnd);
+    TransferView view(c_, dialogs_, Operation::Read);
+    const TransferOutcome outcome = ReadSlots(slots, servoPoints, &view);
+    RenderOutcome(c_, dialogs_, scope, outcome, Operation::Read);
 }
 
 bool ModuleRead::MayReplace(std::initializer_list<int> slots) {
@@ -195,54 +217,17 @@ bool ModuleRead::MayReplace(std::initializer_list<int> slots) {
                           core::UnsavedQuestion(names, core::UnsavedLoss::ReadFromModule));
 }
 
-void ModuleRead::BeginHandler() {
-    failures_.clear();
-    ClearWhere();
-    stopped_ = false;
-    unread_.clear();
-    // The slots lie apart in the memory, so together they hold no more than it does; each
-    // slot after the first may end in the first block of the one it follows (a module that
-    // sends its memory as it is ends a read only at a block whose last byte is 0).
-    blocksLeft_ = MemoryBlocks() + core::SlotCount - 1;
-}
-
-void ModuleRead::EndHandler() {
-    if (!unread_.empty()) {
-        std::string names;
-        for (int slot : unread_)
-            names += (names.empty() ? "" : ", ") + std::string(SlotName(slot));
-        failures_.push_back(names + " – " + std::string(texts::CauseNotRead1));
-    }
-    // A direct read of one slot (outside a handler) has the memory's worth of its own.
-    blocksLeft_ = -1;
-    ShowEnd(texts::ReadFail1);
-}
-
 void ModuleRead::MIUploadallClick(platform::Control&) {
     if (!MayReplace({1, 2, 3, 4})) return;
-    BeginHandler();
-    TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
-    ReadAndShow(core::SlotA1, true);
-    // ShowSlotModes(1) has just set the box from A1's header.
-    if (!c_.AMomentary.Checked()) ReadAndShow(core::SlotA2, true);
-    ReadAndShow(core::SlotB1, false);
-    if (!c_.BMomentary.Checked()) ReadAndShow(core::SlotB2, false);
-    EndHandler();
+    ReadInWindow({core::SlotA1, core::SlotA2, core::SlotB1, core::SlotB2}, true);
 }
 
 void ModuleRead::AUploadClick(platform::Control& sender) {
     const int first = sender.Tag() == core::SlotB1 ? core::SlotB1 : core::SlotA1;
     if (!MayReplace({first, first + 1})) return;
-    BeginHandler();
     sender.SetEnabled(false);
-    {
-        TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
-        // The pressed button comes back also when the port fails on the way.
-        scope.OnEnd = [&sender] { sender.SetEnabled(true); };
-        ReadAndShow(first, false);
-        ReadAndShow(first + 1, false);
-        EndHandler();
-    }
+    // The pressed button comes back also when the port fails on the way.
+    ReadInWindow({first, first + 1}, false, [&sender] { sender.SetEnabled(true); });
     if (first == core::SlotA1 && hooks_.ServoTrackToPoints) {
         hooks_.ServoTrackToPoints(1);
         hooks_.ServoTrackToPoints(2);
@@ -252,10 +237,7 @@ void ModuleRead::AUploadClick(platform::Control& sender) {
 void ModuleRead::POUploadClick(platform::Control& sender) {
     const int slot = SlotOfTag(sender);
     if (!MayReplace({slot})) return;
-    BeginHandler();
-    TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
-    ReadAndShow(slot, slot <= core::SlotA2);
-    EndHandler();
+    ReadInWindow({slot}, true);
 }
 
 }  // namespace transfer

@@ -7,6 +7,7 @@
 #include "core/MyDialogs.h"
 #include "link/Protocol.h"
 #include "transfer/TransferRules.h"
+#include "transfer/TransferView.h"
 
 namespace transfer {
 
@@ -55,43 +56,37 @@ static bool Matches(const SlotVerdict& v) {
     return v.Result == SlotVerdict::Kind::Match || v.Result == SlotVerdict::Kind::NotWritten;
 }
 
-bool ModuleVerify::AllMatch() const {
-    return std::all_of(result_.begin(), result_.end(), Matches);
+bool VerifyOutcome::AllMatch() const {
+    return Completed() && std::all_of(Verdicts.begin(), Verdicts.end(), Matches);
 }
 
-bool ModuleVerify::Verify() {
-    result_ = {};
-    failures_.clear();
-    ClearWhere();
-    TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
-    ShowProgressStart(c_);
-    // The write's plan: where each slot goes and what its header carries.
-    const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());
-    for (int s = 1; s <= core::SlotCount; ++s) {
-        const core::SlotPlacement& placement = plan.Slots[s];
-        if (!plan.Usable || placement.How == core::SlotPlacement::Kind::Emptied) {
-            result_[static_cast<std::size_t>(s - 1)].Result = Loaded(state_.Slots[s])
-                                                                  ? SlotVerdict::Kind::DoesNotFit
-                                                                  : SlotVerdict::Kind::NotWritten;
-            continue;
+VerifyOutcome ModuleVerify::Verify(TransferObserver* observer) {
+    VerifyOutcome& result = last_;
+    result = {};
+    result.Reads = Run([&](TransferOutcome& outcome, int& current) {
+        // The write's plan: where each slot goes and what its header carries.
+        const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());
+        for (int s = 1; s <= core::SlotCount; ++s) {
+            const core::SlotPlacement& placement = plan.Slots[s];
+            SlotVerdict& verdict = result.Verdicts[static_cast<std::size_t>(s - 1)];
+            if (!plan.Usable || placement.How == core::SlotPlacement::Kind::Emptied) {
+                verdict.Result = Loaded(state_.Slots[s]) ? SlotVerdict::Kind::DoesNotFit
+                                                         : SlotVerdict::Kind::NotWritten;
+                outcome.Of(s).Result = SlotOutcome::Kind::Emptied;
+                continue;
+            }
+            current = s;
+            if (observer) observer->SlotBegins(s);
+            VerifySlot(s, placement, verdict, outcome.Of(s), observer);
+            if (observer) observer->SlotEnds(s, outcome.Of(s));
+            if (outcome.Of(s).Failed()) return;
         }
-        whereSlot_ = s;
-        if (!VerifySlot(s, placement)) {
-            ShowEnd(texts::VerifyFail1);
-            return false;
-        }
-    }
-    for (int s = 1; s <= core::SlotCount; ++s)
-        if (!Matches(result_[static_cast<std::size_t>(s - 1)])) NoteFailure(s, "nesouhlasí");
-    ShowEnd(texts::VerifyFail1);
-    return true;
+    });
+    return result;
 }
 
-bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
-    SlotVerdict& verdict = result_[static_cast<std::size_t>(slot - 1)];
-    c_.Status.SetSimpleText(std::string(ReadingText(slot)));
-    c_.Gauge.SetProgress(0);
-
+void ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement, SlotVerdict& verdict,
+                              SlotOutcome& outcome, TransferObserver* observer) {
     // What the write sends: its header fields and the bytes from its start up to the end
     // marker.
     const SlotWriteBytes sent =
@@ -107,15 +102,12 @@ bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
     // the module. A module that answered wrongly hears the end of the read.
     auto fail = [&](ModuleLink::ReadAnswer answer) {
         if (answer == ModuleLink::ReadAnswer::TimedOut) {
-            core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
-            NoteFailure(slot, texts::CauseTimeout1);
+            outcome.Result = SlotOutcome::Kind::TimedOut;
         } else {
-            core::ShowDialog(dialogs_, texts::Samp2, platform::MsgDlgType::Error);
-            NoteFailure(slot, texts::CauseDamaged1);
+            outcome.Result = SlotOutcome::Kind::Damaged;
             link_.Send(CmdEndRead);
         }
         link_.EndRead();
-        return false;
     };
 
     // The header, as a read asks for it.
@@ -137,7 +129,8 @@ bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
         if (block.Result != ModuleLink::ReadAnswer::Ok) return fail(block.Result);
         found.insert(found.end(), block.Data.begin(), block.Data.end());
         ++n;
-        c_.Gauge.SetProgress(ReadGauge(n, wanted));
+        outcome.Bytes = n * BlockDataLength;
+        if (observer) observer->Progress(slot, outcome.Bytes, wanted);
         if (!BlockContinues(block.Data.back())) break;
         // The block that holds the slot's end marker ends the read of a sound module; one
         // that still announces more is as damaged as a read that never ends.
@@ -162,7 +155,8 @@ bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
     for (const auto& f : fields)
         if (f.Expected != f.Found) {
             verdict = {SlotVerdict::Kind::HeaderDiffers, f.Name, 0, f.Expected, f.Found};
-            return true;
+            outcome.Result = SlotOutcome::Kind::Whole;
+            return;
         }
     // Past what the module sent it holds nothing: a read shows zeros there.
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -173,22 +167,38 @@ bool ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement) {
                        d + static_cast<std::int64_t>(i),
                        expected[i],
                        have};
-            return true;
+            outcome.Result = SlotOutcome::Kind::Whole;
+            return;
         }
     }
     verdict.Result = neverEnds         ? SlotVerdict::Kind::ReadNeverEnds
                      : placement.Loses ? SlotVerdict::Kind::DoesNotFit
                                        : SlotVerdict::Kind::Match;
-    return true;
+    outcome.Result = SlotOutcome::Kind::Whole;
 }
 
 void ModuleVerify::MIVerifyClick(platform::Control&) {
-    if (!Verify()) return;
+    VerifyOutcome result;
+    {
+        TransferScope scope(app_, c_, hooks_);
+        ShowProgressStart(c_);
+        TransferView view(c_, dialogs_, Operation::Verify);
+        result = Verify(&view);
+        std::vector<std::string> differ;
+        if (result.Completed())
+            for (int s = 1; s <= core::SlotCount; ++s)
+                if (!Matches(result.Verdicts[static_cast<std::size_t>(s - 1)]))
+                    differ.push_back(std::string(SlotName(s)) + " – nesouhlasí");
+        RenderOutcome(c_, dialogs_, scope, result.Reads, Operation::Verify, differ);
+    }
+    if (!result.Completed()) return;
     std::string text;
     for (int s = 1; s <= core::SlotCount; ++s)
-        text += (s > 1 ? "\r" : "") + VerdictText(s, result_[static_cast<std::size_t>(s - 1)]);
-    core::ShowDialog(dialogs_, text,
-                     AllMatch() ? platform::MsgDlgType::Information : platform::MsgDlgType::Error);
+        text +=
+            (s > 1 ? "\r" : "") + VerdictText(s, result.Verdicts[static_cast<std::size_t>(s - 1)]);
+    core::ShowDialog(
+        dialogs_, text,
+        result.AllMatch() ? platform::MsgDlgType::Information : platform::MsgDlgType::Error);
 }
 
 }  // namespace transfer

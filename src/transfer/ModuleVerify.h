@@ -47,27 +47,39 @@ struct SlotVerdict {
 // One line of the result, "A1: souhlasí" or what differs, in Czech.
 std::string VerdictText(int slot, const SlotVerdict& verdict);
 
+struct VerifyOutcome {
+    // How the reads went: a slot whose read failed ends the verify (the later slots are
+    // NotReached); a slot a write would not reach is Emptied, one it would cut is Cut.
+    TransferOutcome Reads;
+    // What each slot holds against what a write would send; NotChecked past a failure.
+    std::array<SlotVerdict, core::SlotCount> Verdicts{};  // A1 .. B2
+
+    // The verify ran to its end.
+    bool Completed() const { return Reads.FailedSlot() == 0; }
+    // True when every slot matches, or holds nothing and lies past what a write reaches.
+    bool AllMatch() const;
+};
+
 class ModuleVerify : private TransferParts {
 public:
     using TransferParts::TransferParts;
 
     using Verdicts = std::array<SlotVerdict, core::SlotCount>;  // A1 .. B2
 
-    // Reads the four slots back and compares them. False when the verify could not run to
-    // its end (the failure was reported); Result() then tells the slots checked so far.
-    bool Verify();
-    const Verdicts& Result() const { return result_; }
-    // True when every slot matches, or holds nothing and lies past what a write reaches.
-    bool AllMatch() const;
+    // Reads the four slots back and compares them; shows nothing.
+    VerifyOutcome Verify(TransferObserver* observer = nullptr);
+    // What the last verify found.
+    const VerifyOutcome& Last() const { return last_; }
 
     // The menu item: Verify, then one dialog with a line per slot.
     void MIVerifyClick(platform::Control& sender);
 
 private:
-    // False when the module did not answer in time (reported).
-    bool VerifySlot(int slot, const core::SlotPlacement& placement);
+    // Fills the slot's verdict, or its outcome's failure.
+    void VerifySlot(int slot, const core::SlotPlacement& placement, SlotVerdict& verdict,
+                    SlotOutcome& outcome, TransferObserver* observer);
 
-    Verdicts result_{};
+    VerifyOutcome last_;
 };
 
 }  // namespace transfer

@@ -1,111 +1,114 @@
 #include "transfer/ModuleWrite.h"
 
-#include <array>
-
-#include "core/MessageTexts.h"
-#include "core/MyDialogs.h"
 #include "link/Protocol.h"
 #include "transfer/TransferRules.h"
+#include "transfer/TransferView.h"
 
 namespace transfer {
 
-namespace texts = core::texts;
 using namespace linklayer;
 
-namespace {
-constexpr std::array<std::string_view, 5> WriteTexts = {"", texts::SchreibeA1, texts::SchreibeA2,
-                                                        texts::SchreibeB1, texts::SchreibeB2};
-}
-
-bool ModuleWrite::Answered(int slot, const std::optional<ModuleLink::ByteReply>& reply) {
+bool ModuleWrite::Answered(const std::optional<ModuleLink::ByteReply>& reply,
+                           SlotOutcome& outcome) {
     if (reply) return true;
-    core::ShowDialog(dialogs_, texts::Zeit2, platform::MsgDlgType::Error);
-    NoteFailure(slot, texts::CauseTimeout1);
+    outcome.Result = SlotOutcome::Kind::TimedOut;
     return false;
 }
 
-void ModuleWrite::DownLoadClick(platform::Control&) {
-    failures_.clear();
+TransferOutcome ModuleWrite::Write(TransferObserver* observer) {
     open_.reset();
-    ClearWhere();
-    whereWrites_ = true;
-    sentOfSlot_ = {};
-    TransferScope scope(app_, link_, c_, hooks_, [this] { return WhereText(); });
     running_ = true;
-    scope.OnEnd = [this] { running_ = false; };
-    ShowProgressStart(c_);
+    struct Running {
+        bool& on;
+        ~Running() { on = false; }
+    } runningEnds{running_};
     // Every slot counts as changed until it is written.
     for (int s = 1; s <= core::SlotCount; ++s)
         state_.Slots[s].Modified = true;
-    const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());
-    if (!plan.Usable) {
-        // Sizes no module reports once it is accepted: nothing is sent.
-        core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
-        NoteFailure(core::SlotA1, texts::CauseMemory1);
-        ShowEnd(texts::WriteFail1);
-        if (hooks_.ShowMemoryUsage) hooks_.ShowMemoryUsage();
-        return;
-    }
-    std::int64_t sent = 0;
-    for (int s = 1; s <= core::SlotCount; ++s) {
-        core::SlotPlacement placement = plan.Slots[s];
-        if (placement.How == core::SlotPlacement::Kind::Emptied) {
-            // The slot was emptied after the cut: its header says so with the settings it has
-            // now.
-            placement.HeaderFlags = FlagsByte(state_.Slots[s], c_.A1Schalt.Checked());
+    return Run([&](TransferOutcome& outcome, int& current) {
+        const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());
+        if (!plan.Usable) {
+            // Sizes no module reports once it is accepted: nothing is sent.
+            outcome.Unusable = true;
+            return;
         }
-        if (!WriteSlot(s, placement, plan.SentBytes, sent)) {
-            EndOpenSlot();
-            break;
+        if (observer) observer->TransferBegins(plan.SentBytes);
+        for (int s = 1; s <= core::SlotCount; ++s) {
+            outcome.Of(s).Loses = plan.Slots[s].Loses;
+            for (int t = s + 1; t <= core::SlotCount; ++t)
+                outcome.Of(s).LaterLose = outcome.Of(s).LaterLose || plan.Slots[t].Loses;
         }
-        if (placement.How == core::SlotPlacement::Kind::Cut) CutShort(s, plan);
-        state_.Slots[s].Modified = false;
-    }
-    // Every ending passes here.
-    ShowEnd(texts::WriteFail1);
-    if (hooks_.ShowMemoryUsage) hooks_.ShowMemoryUsage();
+        for (int s = 1; s <= core::SlotCount; ++s) {
+            core::SlotPlacement placement = plan.Slots[s];
+            SlotOutcome& slot = outcome.Of(s);
+            if (placement.How == core::SlotPlacement::Kind::Emptied) {
+                // The slot was emptied after the cut: its header says so with the settings it
+                // has now.
+                placement.HeaderFlags = FlagsByte(state_.Slots[s], c_.A1Schalt.Checked());
+            }
+            current = s;
+            if (observer) observer->SlotBegins(s);
+            if (!WriteSlot(s, placement, slot, observer)) {
+                if (observer) observer->SlotEnds(s, slot);
+                EndOpenSlot();
+                return;
+            }
+            slot.Result = placement.How == core::SlotPlacement::Kind::Cut ? SlotOutcome::Kind::Cut
+                          : placement.How == core::SlotPlacement::Kind::Emptied
+                              ? SlotOutcome::Kind::Emptied
+                              : SlotOutcome::Kind::Whole;
+            if (slot.Result == SlotOutcome::Kind::Cut) slot.At = placement.DataBytes;
+            if (observer) observer->SlotEnds(s, slot);
+            if (slot.Result == SlotOutcome::Kind::Cut) CutShort(s, plan);
+            state_.Slots[s].Modified = false;
+        }
+    });
 }
 
-bool ModuleWrite::EndAcknowledged(int slot, std::int64_t dataBytes, std::uint8_t sum,
-                                  bool checkPoint) {
+void ModuleWrite::DownLoadClick(platform::Control&) {
+    TransferScope scope(app_, c_, hooks_);
+    ShowProgressStart(c_);
+    TransferView view(c_, dialogs_, Operation::Write);
+    const TransferOutcome outcome = Write(&view);
+    RenderOutcome(c_, dialogs_, scope, outcome, Operation::Write);
+    if (hooks_.ShowMemoryUsage && !outcome.LineLost()) hooks_.ShowMemoryUsage();
+}
+
+bool ModuleWrite::EndAcknowledged(std::int64_t dataBytes, std::uint8_t sum, bool checkPoint,
+                                  SlotOutcome& outcome) {
     // A 0 that is the module's 256th byte of the slot, in the data or on its own, is
     // answered twice: with the check byte, then with the end's acknowledgement. Both
     // may come in one batch.
     const std::optional<ModuleLink::ByteReply> reply = link_.AwaitReply();
-    if (!Answered(slot, reply)) return false;
+    if (!Answered(reply, outcome)) return false;
     if (!checkPoint) return true;
     if (reply->First != sum) {
-        Crc(slot, dataBytes);
+        outcome.Result = SlotOutcome::Kind::CheckByteWrong;
+        outcome.At = (dataBytes + CheckInterval - 1) / CheckInterval;
         return false;
     }
-    return reply->Count >= 2 || Answered(slot, link_.AwaitReply());
+    return reply->Count >= 2 || Answered(link_.AwaitReply(), outcome);
 }
 
-void ModuleWrite::Crc(int slot, std::int64_t dataBytes) {
-    core::ShowDialog(dialogs_, texts::CRC1, platform::MsgDlgType::Error);
-    NoteFailure(slot, std::string(texts::CauseCrc1) + " " +
-                          std::to_string((dataBytes + CheckInterval - 1) / CheckInterval));
-}
-
-bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, std::int64_t total,
-                            std::int64_t& sent) {
+bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, SlotOutcome& outcome,
+                            TransferObserver* observer) {
     core::SampleDesc_T& s = state_.Slots[slot];
-    c_.Status.SetSimpleText(std::string(WriteTexts[static_cast<std::size_t>(slot)]));
     s.StartBlock = placement.StartBlock;
-    // Where the write is, for the report of a line that drops (counted, not worded).
+    const std::int64_t total = placement.SentBytes();
+    // Where the write is: the bytes of the slot sent so far.
     auto where = [&](std::int64_t k) {
-        sentOfSlot_[static_cast<std::size_t>(slot)] = k;
-        whereSlot_ = slot;
-        whereBytes_ = k;
+        outcome.Bytes = k;
+        if (observer) observer->Progress(slot, k, total);
     };
-    where(0);
+    outcome.Bytes = 0;
     // The header, and the module's acknowledgement. From the header on, the module may be
     // inside the slot until its end marker has gone out.
     open_ = OpenSlot{slot, placement.StartBlock, 0};
     link_.BeginWrite();
-    if (!Answered(slot, link_.Exchange(EncodeWriteHeader(slot, placement.StartBlock,
-                                                         placement.HeaderLength,
-                                                         placement.HeaderFlags, false))))
+    if (!Answered(
+            link_.Exchange(EncodeWriteHeader(slot, placement.StartBlock, placement.HeaderLength,
+                                             placement.HeaderFlags, false)),
+            outcome))
         return false;
 
     // The data, with a check byte from the module after every 256 bytes.
@@ -121,16 +124,15 @@ bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, std:
             open_.reset();
         else
             open_->DataBytes = i + 1;
-        ++sent;
         where(i + 1);
-        c_.Gauge.SetProgress(WriteGauge(sent, total));
         if (b == core::EndMarker)
-            return EndAcknowledged(slot, i + 1, sum.Value(), CheckPointAfter(i + 1));
+            return EndAcknowledged(i + 1, sum.Value(), CheckPointAfter(i + 1), outcome);
         if (CheckPointAfter(i + 1)) {
             const std::optional<ModuleLink::ByteReply> check = link_.AwaitReply();
-            if (!Answered(slot, check)) return false;
+            if (!Answered(check, outcome)) return false;
             if (check->First != sum.Value()) {
-                Crc(slot, i + 1);
+                outcome.Result = SlotOutcome::Kind::CheckByteWrong;
+                outcome.At = (i + 1 + CheckInterval - 1) / CheckInterval;
                 return false;
             }
         }
@@ -138,10 +140,8 @@ bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, std:
     // The separate end marker; the module counts it as one more byte of the slot.
     link_.Send(core::EndMarker);
     open_.reset();
-    ++sent;
     where(k + 1);
-    c_.Gauge.SetProgress(WriteGauge(sent, total));
-    return EndAcknowledged(slot, k + 1, sum.Value(), CheckPointAfter(k + 1));
+    return EndAcknowledged(k + 1, sum.Value(), CheckPointAfter(k + 1), outcome);
 }
 
 void ModuleWrite::EndOpenSlot() {
@@ -161,16 +161,6 @@ void ModuleWrite::EndOpenSlot() {
 }
 
 void ModuleWrite::CutShort(int slot, const core::MemoryPlan& plan) {
-    // The slots that do not reach the module, named: this one when it lost data, and every
-    // later one that held some.
-    bool lost = false;
-    for (int s = slot; s <= core::SlotCount; ++s)
-        if (plan.Slots[s].Loses) {
-            NoteFailure(s, texts::CauseMemory1);
-            lost = true;
-        }
-    if (lost) core::ShowDialog(dialogs_, texts::Flash1, platform::MsgDlgType::Error);
-
     // The slot keeps the k bytes the module took, and its end marker.
     const std::int64_t k = plan.Slots[slot].DataBytes;
     core::SampleDesc_T& s = state_.Slots[slot];

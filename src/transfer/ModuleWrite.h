@@ -6,7 +6,6 @@
 // emptied, in the module and in the window alike, so the window shows what the module
 // holds and every header in the module says what this write placed.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -23,26 +22,29 @@ class ModuleWrite : private TransferParts {
 public:
     using TransferParts::TransferParts;
 
+    // Writes the four slots as the memory plan places them; progress to the observer (may
+    // be null). Shows nothing.
+    TransferOutcome Write(TransferObserver* observer = nullptr);
+    // The button: the write in the window, its progress on the gauge, its outcome in the
+    // status bar and dialogs.
     void DownLoadClick(platform::Control& sender);
     // True while a write runs (its waits let the window's events through).
     bool Running() const { return running_; }
-    // Bytes of a slot (1..4) the last write sent after its header, the end marker included.
-    std::int64_t SentOf(int slot) const { return sentOfSlot_[static_cast<std::size_t>(slot)]; }
 
 private:
-    // The slot's header, bytes and end marker as the plan places it; false when the write
-    // ended with a reported failure.
-    bool WriteSlot(int slot, const core::SlotPlacement& placement, std::int64_t total,
-                   std::int64_t& sent);
-    // After a cut: the slot keeps what the module took, the later slots are emptied, and
-    // the slots that lose data are named.
+    // The slot's header, bytes and end marker as the plan places it. Fills the slot's
+    // outcome: its bytes as they go, and a failure of the module's answers.
+    bool WriteSlot(int slot, const core::SlotPlacement& placement, SlotOutcome& outcome,
+                   TransferObserver* observer);
+    // After a cut: the slot keeps what the module took, the later slots are emptied.
     void CutShort(int slot, const core::MemoryPlan& plan);
-    // False (after Zeit2) when the module's reply did not come in time.
-    bool Answered(int slot, const std::optional<linklayer::ModuleLink::ByteReply>& reply);
+    // False (the slot timed out) when the module's reply did not come in time.
+    static bool Answered(const std::optional<linklayer::ModuleLink::ByteReply>& reply,
+                         SlotOutcome& outcome);
     // The module's answer to the end marker sent as data byte dataBytes; at a check point
-    // the check byte comes first. False (reported) on a time-out or a wrong check byte.
-    bool EndAcknowledged(int slot, std::int64_t dataBytes, std::uint8_t sum, bool checkPoint);
-    void Crc(int slot, std::int64_t dataBytes);
+    // the check byte comes first.
+    bool EndAcknowledged(std::int64_t dataBytes, std::uint8_t sum, bool checkPoint,
+                         SlotOutcome& outcome);
     // After a failure that left the line working (a wrong check byte, a time-out): the slot
     // under way, if its end marker was not sent, is ended in the module with one, under a
     // header that says what it then holds. Otherwise the module would take every later
@@ -58,7 +60,6 @@ private:
     };
     std::optional<OpenSlot> open_;
     bool running_ = false;
-    std::array<std::int64_t, core::SlotCount + 1> sentOfSlot_{};
 };
 
 }  // namespace transfer

@@ -1,11 +1,11 @@
 #pragma once
-// What the transfers share: the controls and window routines they use, and the scope of
-// one user transfer. The scope locks the window and, whichever way the transfer ends (a
-// silent abort when the port fails included), puts back what the transfer changed: the
-// receive mode, capturing, the controls and the cursor.
+// What the transfers share: the controls and window routines they use, the run of one
+// transfer that turns a lost port into an outcome, and the scope of one user transfer in the
+// window. The scope locks the window and, whichever way the transfer ends, puts back what it
+// changed: the controls and the cursor.
 
-#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +15,8 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/SilentAbort.h"
+#include "transfer/TransferOutcome.h"
 
 namespace transfer {
 
@@ -59,13 +61,14 @@ public:
           hooks_(std::move(hooks)) {}
 
 protected:
-    // What went wrong in the transfer under way, slot by slot: the status bar's last word
-    // names it instead of "Ok.".
-    void NoteFailure(int slot, std::string_view cause);
-    // Ok1 when nothing failed, else the prefix and every failure noted.
-    std::string EndText(std::string_view failurePrefix) const;
-    // The status text a transfer ends with.
-    void ShowEnd(std::string_view failurePrefix);
+    // Runs one transfer: body(outcome, current) fills the outcome, keeping `current` at the
+    // slot under way. A port that fails on the way ends the body; the slot under way is then
+    // LineLost with the bytes it had, and the outcome is returned all the same. Whichever
+    // way it ends, what was sent without waiting for an answer leaves, and the link is back
+    // in normal mode. The end of the program (a closed window, Ctrl+C) still ends it through
+    // the silent abort.
+    template <class Body>
+    TransferOutcome Run(Body&& body);
 
     platform::Application& app_;
     platform::Dialogs& dialogs_;
@@ -73,19 +76,10 @@ protected:
     linklayer::ModuleLink& link_;
     TransferControls c_;
     TransferHooks hooks_;
-    std::vector<std::string> failures_;
-    // Where the transfer is, for the report of a line that drops: the slot, and the bytes
-    // written or read of it so far (-1: none counted). Kept as figures and put into words
-    // only when the line drops, since they change with every byte.
-    int whereSlot_ = 0;
-    std::int64_t whereBytes_ = -1;
-    bool whereWrites_ = false;
-    void ClearWhere() {
-        whereSlot_ = 0;
-        whereBytes_ = -1;
-    }
-    // "B1, zapsáno 1234 B", "B1, 512 B", "B1", or empty.
-    std::string WhereText() const;
+
+private:
+    // Flush and EndRead, never throwing: a second failure of the port is only recorded.
+    void EndLink() noexcept;
 };
 
 // Shown when the port failed in the middle of a transfer (the adapter was pulled),
@@ -99,27 +93,43 @@ std::string_view ReadingText(int slot);
 
 class TransferScope {
 public:
-    // where: what the transfer says of its place when the line drops (may be empty).
-    TransferScope(platform::Application& app, linklayer::ModuleLink& link,
-                  TransferControls& controls, TransferHooks& hooks,
-                  std::function<std::string()> where = {});
+    TransferScope(platform::Application& app, TransferControls& controls, TransferHooks& hooks);
     ~TransferScope();
     TransferScope(const TransferScope&) = delete;
     TransferScope& operator=(const TransferScope&) = delete;
 
     // Runs when the scope ends, before the window is unlocked.
     std::function<void()> OnEnd;
+    // The transfer ended with the port lost: the status bar says so with these words, and
+    // the memory figures come back with their warning.
+    void EndedByLostLine(std::string text) { lostLine_ = std::move(text); }
 
 private:
     platform::Application& app_;
-    linklayer::ModuleLink& link_;
     TransferControls& c_;
     TransferHooks& hooks_;
-    std::function<std::string()> where_;
-    int exceptionsAtStart_;
+    std::optional<std::string> lostLine_;
 };
 
 // Sets the progress group for a transfer: caption Fort1, gauge 0 in the button-text colour.
 void ShowProgressStart(TransferControls& c);
+
+template <class Body>
+TransferOutcome TransferParts::Run(Body&& body) {
+    TransferOutcome outcome;
+    int current = 0;
+    const long failuresBefore = link_.PortFailures();
+    try {
+        body(outcome, current);
+    } catch (const platform::SilentAbort&) {
+        EndLink();
+        // The end of the program is not the line's failure: it goes on up.
+        if (link_.PortFailures() == failuresBefore || current == 0) throw;
+        outcome.Of(current).Result = SlotOutcome::Kind::LineLost;
+        return outcome;
+    }
+    EndLink();
+    return outcome;
+}
 
 }  // namespace transfer

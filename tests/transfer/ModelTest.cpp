@@ -530,6 +530,11 @@ struct Findings {
     }
 };
 
+// A verify's outcome in the window's words, for a finding.
+std::string OutcomeText(const transfer::TransferOutcome& outcome) {
+    return transfer::OutcomeTexts::End(outcome, transfer::Operation::Verify);
+}
+
 std::string Hex(std::int64_t v) {
     char t[24];
     std::snprintf(t, sizeof t, "0x%" PRIX64, static_cast<std::uint64_t>(v));
@@ -917,17 +922,18 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         const Slots now = AllSlots(p);
         const Image wouldPlace = Place(c.Module, now, p.state.ServoTrack, p.a1Schalt.Checked());
         p.dialogs.Shown.clear();
-        if (!p.verify->Verify()) {
-            findings.Note("a verify runs to its end", c, p.Report());
+        const transfer::VerifyOutcome verified = p.verify->Verify();
+        if (!verified.Completed()) {
+            findings.Note("a verify runs to its end", c, OutcomeText(verified.Reads));
             return;
         }
         for (int i = 0; i < 4; ++i) {
             const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
             const std::string diff = SlotDifference(module, pl, i);
             const bool holds = diff.empty() && !pl.Loses;
-            const std::string said =
-                transfer::VerdictText(i + 1, p.verify->Result()[static_cast<std::size_t>(i)]);
-            const bool agrees = said == std::string(transfer::SlotName(i + 1)) + ": souhlasí";
+            const transfer::SlotVerdict& verdict = verified.Verdicts[static_cast<std::size_t>(i)];
+            const std::string said = transfer::VerdictText(i + 1, verdict);
+            const bool agrees = verdict.Result == transfer::SlotVerdict::Kind::Match;
             if (agrees != holds)
                 findings.Note(holds ? "the verify agrees with a slot the module holds"
                                     : "the verify agrees only with a slot the module holds",
@@ -1171,8 +1177,8 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
         p.link.DiscardQueued();
     };
     // How the faulted transfer ended, for the slice's summary.
-    auto tally = [&](int transfer) {
-        if (transfer == f.Transfer) ++faulted[p.ReportsSuccess() ? 1 : 0];
+    auto tally = [&](int transfer, bool success) {
+        if (transfer == f.Transfer) ++faulted[success ? 1 : 0];
     };
     auto failureNamesASlot = [&](const char* what) {
         if (!NamesASlot(p.status.SimpleText()))
@@ -1197,7 +1203,7 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
     } else {
         failureNamesASlot("write");
     }
-    tally(0);
+    tally(0, p.ReportsSuccess());
     settle();
 
     // The verify.
@@ -1205,23 +1211,21 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
     p.dialogs.Shown.clear();
     p.status.SetSimpleText("");
     const Image wouldPlace = Place(c.Module, AllSlots(p), p.state.ServoTrack, false);
-    bool verified = false;
+    transfer::VerifyOutcome verified;
     platform::Dispatch([&] { verified = p.verify->Verify(); });
-    if (verified) {
+    if (verified.Completed()) {
         for (int i = 0; i < 4; ++i) {
             const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
             const bool holds = SlotDifference(module, pl, i).empty() && !pl.Loses;
-            const std::string said =
-                transfer::VerdictText(i + 1, p.verify->Result()[static_cast<std::size_t>(i)]);
-            const bool agrees = said == std::string(transfer::SlotName(i + 1)) + ": souhlasí";
+            const transfer::SlotVerdict& verdict = verified.Verdicts[static_cast<std::size_t>(i)];
+            const std::string said = transfer::VerdictText(i + 1, verdict);
+            const bool agrees = verdict.Result == transfer::SlotVerdict::Kind::Match;
             if (agrees != holds)
                 findings.Note("a verify that runs to its end judges every slot right", c,
                               "\"" + said + "\"" + (holds ? " but the module holds it" : ""));
         }
-    } else {
-        failureNamesASlot("verify");
     }
-    tally(1);
+    tally(1, verified.AllMatch());
     settle();
 
     // The read of every slot.
@@ -1265,7 +1269,7 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
     } else {
         failureNamesASlot("read");
     }
-    tally(2);
+    tally(2, p.ReportsSuccess());
     // An answer split in two is no fault: everything succeeds as on a whole line.
     if (f.Kind == Fault::Split && !p.ReportsSuccess() && !wouldPlace.Loses() && !expected.Loses())
         findings.Note("an answer split in two hand-overs is taken whole", c, p.Report());
@@ -1290,8 +1294,8 @@ SliceRange PartOfSlice(const char* casesVariable, std::int64_t defaultCases, int
     const auto seed = static_cast<std::uint64_t>(EnvNumber("BRIO_MODEL_SEED", 20240611));
     const std::int64_t first = EnvNumber("BRIO_MODEL_FIRST", 0);
     const std::int64_t cases = EnvNumber(casesVariable, defaultCases);
-    return {seed, first + cases * part / SliceParts, first + cases * (part + 1) / SliceParts,
-            first, cases};
+    return {seed, first + cases * part / SliceParts, first + cases * (part + 1) / SliceParts, first,
+            cases};
 }
 
 void ReportFindings(const Findings& findings) {
@@ -1330,10 +1334,10 @@ TEST_P(ModelTest, LineFaultsNeverPassAsSuccess) {
         RunLineCase(r.Seed, i, findings, faulted);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("line faults: cases %" PRId64 " to %" PRId64 " of %" PRId64 " from %" PRId64
-                ", seed %" PRIu64 ", %.2f s; the faulted transfer failed in %ld, succeeded in %ld\n",
-                r.First, r.End - 1, r.SliceCases, r.SliceFirst, r.Seed, seconds, faulted[0],
-                faulted[1]);
+    std::printf(
+        "line faults: cases %" PRId64 " to %" PRId64 " of %" PRId64 " from %" PRId64
+        ", seed %" PRIu64 ", %.2f s; the faulted transfer failed in %ld, succeeded in %ld\n",
+        r.First, r.End - 1, r.SliceCases, r.SliceFirst, r.Seed, seconds, faulted[0], faulted[1]);
     ReportFindings(findings);
 }
 

@@ -25,7 +25,11 @@ struct ModuleVerifyEndToEnd : ::testing::Test, ModuleRig {
         UserClick(Form->DownLoad);
         ASSERT_TRUE(Dialogs.Shown.empty()) << Dialogs.Shown[0].Text;
     }
-    const transfer::ModuleVerify::Verdicts& Verdicts() { return Form->VerifyRoutines().Result(); }
+    // What the window's last verify found.
+    const transfer::ModuleVerify::Verdicts& Verdicts() {
+        return Form->VerifyRoutines().Last().Verdicts;
+    }
+    bool AllMatch() { return Form->VerifyRoutines().Last().AllMatch(); }
 };
 
 TEST_F(ModuleVerifyEndToEnd, AfterAWriteEverySlotMatchesAndNothingChanges) {
@@ -82,7 +86,7 @@ TEST_F(ModuleVerifyEndToEnd, TheFirstDifferenceOfEachSlotIsReported) {
     EXPECT_EQ(Verdicts()[3].Result, Kind::HeaderDiffers);
     EXPECT_EQ(Verdicts()[3].Field, "příznaky");
     EXPECT_EQ(Verdicts()[3].Expected, 0x14);
-    EXPECT_FALSE(Form->VerifyRoutines().AllMatch());
+    EXPECT_FALSE(AllMatch());
     const std::string& text = Dialogs.Shown[0].Text;
     EXPECT_NE(text.find("A2: liší se na adrese 0x001096 (4246)"), std::string::npos) << text;
 }
@@ -110,7 +114,7 @@ TEST_F(ModuleVerifyEndToEnd, AReadThatNeverEndsIsStoppedAtTheSlotsLengthAndDiffe
     UserClick(*Form->MIVerify);
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
     // A module whose reads never end does not hold what a write sent.
-    EXPECT_FALSE(Form->VerifyRoutines().AllMatch()) << Dialogs.Shown[0].Text;
+    EXPECT_FALSE(AllMatch()) << Dialogs.Shown[0].Text;
     for (const auto& v : Verdicts())
         EXPECT_EQ(v.Result, Kind::ReadNeverEnds) << Dialogs.Shown[0].Text;
     EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Error);
@@ -202,7 +206,7 @@ TEST_F(ModuleVerifyEndToEnd, ALoadedSlotAWriteCannotPlaceWholeIsAMismatch) {
     EXPECT_EQ(Verdicts()[0].Result, Kind::HeaderDiffers);  // nothing written yet
     EXPECT_EQ(Verdicts()[2].Result, Kind::HeaderDiffers);
     EXPECT_EQ(Verdicts()[3].Result, Kind::DoesNotFit);
-    EXPECT_FALSE(Form->VerifyRoutines().AllMatch());
+    EXPECT_FALSE(AllMatch());
 
     UserClick(Form->DownLoad);
     Dialogs.Shown.clear();
@@ -211,7 +215,7 @@ TEST_F(ModuleVerifyEndToEnd, ALoadedSlotAWriteCannotPlaceWholeIsAMismatch) {
     // module, B2's empty header included.
     for (int s = 0; s < 4; ++s)
         EXPECT_EQ(Verdicts()[static_cast<std::size_t>(s)].Result, Kind::Match) << s;
-    EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
+    EXPECT_TRUE(AllMatch());
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
     EXPECT_EQ(Dialogs.Shown[0].Type, platform::MsgDlgType::Information);
 }

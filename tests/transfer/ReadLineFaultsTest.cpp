@@ -231,8 +231,7 @@ TEST_F(ReadLineFaults, AVerifyOverANoisyLineFailsInsteadOfJudging) {
     // while the verify reads A1.
     ReadAll();
     ASSERT_TRUE(p.ReportsSuccess()) << p.Report();
-    ASSERT_TRUE(p.verify->Verify()) << p.Report();
-    ASSERT_TRUE(p.verify->AllMatch()) << p.Report();
+    ASSERT_TRUE(p.verify->Verify().AllMatch()) << p.Report();
     struct Case {
         const char* Name;
         std::function<std::vector<Arrival>(const Bytes&)> Line;
@@ -262,7 +261,11 @@ TEST_F(ReadLineFaults, AVerifyOverANoisyLineFailsInsteadOfJudging) {
         blocks = 0;
         p.port.Line = c.Line;
         p.dialogs.Shown.clear();
-        EXPECT_FALSE(p.verify->Verify()) << c.Name;
+        platform::Control item("MIVerify", nullptr, {});
+        p.verify->MIVerifyClick(item);
+        EXPECT_EQ(p.verify->Last().Reads.Of(1).Result, transfer::SlotOutcome::Kind::Damaged)
+            << c.Name;
+        EXPECT_FALSE(p.verify->Last().Completed()) << c.Name;
         ASSERT_EQ(p.dialogs.Shown.size(), 1u) << c.Name;
         EXPECT_EQ(p.dialogs.Shown[0].Text, texts::Samp2) << c.Name;
         EXPECT_EQ(p.status.SimpleText(), "Ověření selhalo: A1 – data vzorku poškozena") << c.Name;

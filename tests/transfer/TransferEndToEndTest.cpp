@@ -144,8 +144,7 @@ TEST_F(TransferEndToEnd, ASlotWhoseEndMarkerTakesTheMemorysLastByteIsWrittenWhol
     EXPECT_EQ(Entry(4).Flags, 0x03);  // loop, three phases
     EXPECT_EQ(Flash(12288, 4096), std::vector<std::uint8_t>(b2.begin(), b2.begin() + 4096));
     EXPECT_EQ(SlotDesc(4).Phase3Len, 2093);
-    ASSERT_TRUE(Form->VerifyRoutines().Verify());
-    EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
+    EXPECT_TRUE(Form->VerifyRoutines().Verify().AllMatch());
 }
 
 TEST_F(TransferEndToEnd, AWriteThatFillsTheMemoryLeavesNoStaleHeaders) {
@@ -171,8 +170,7 @@ TEST_F(TransferEndToEnd, AWriteThatFillsTheMemoryLeavesNoStaleHeaders) {
         EXPECT_EQ(Flash(static_cast<std::size_t>(4096 * (s - 1)), 1), std::vector<std::uint8_t>{0})
             << s;
     }
-    ASSERT_TRUE(Form->VerifyRoutines().Verify());
-    EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
+    EXPECT_TRUE(Form->VerifyRoutines().Verify().AllMatch());
     // One value more does not fit and is refused at the load, before any byte is sent.
     Load(1, 1, Ramp(4095, 0));
     EXPECT_EQ(Dialogs.Shown.size(), 1u);
@@ -434,8 +432,7 @@ TEST_F(TransferEndToEnd, ShortSlotsAreReadBackWhole) {
     EXPECT_EQ(std::vector<std::uint8_t>(r.end() - 3, r.end()),
               (std::vector<std::uint8_t>{'R', 3, 0x21}));
     // The window now holds what the module does.
-    ASSERT_TRUE(Form->VerifyRoutines().Verify());
-    EXPECT_TRUE(Form->VerifyRoutines().AllMatch());
+    EXPECT_TRUE(Form->VerifyRoutines().Verify().AllMatch());
 }
 
 TEST_F(TransferEndToEnd, EveryBlockOfAnA1LongerThanTheStartUpTrackCarriesAServoValue) {
