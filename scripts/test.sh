@@ -75,6 +75,10 @@ cmake -S . -B build-asan "${sanitized[@]}" -DBRIO_SANITIZE=address >/dev/null
 stage "ASan build" cmake --build build-asan -j "$jobs" --target test_binaries
 cmake -S . -B build-tsan "${sanitized[@]}" -DBRIO_SANITIZE=thread -DBRIO_WITH_QT=OFF >/dev/null
 stage "TSan build" cmake --build build-tsan -j "$jobs" --target thread_tests
+# A system header that an update rewrites makes a kept build compile again, never stop it
+# (scripts/header-update-check.sh): the sanitizer builds' compiler and settings.
+stage "header update" scripts/header-update-check.sh build-header-check "${sanitized[@]}" \
+      -DBRIO_SANITIZE=address
 
 # The normal build's programs on the kernel's own serial drivers, in a virtual machine. Its
 # transfers run at the module's line rate, so it mostly waits: it runs beside the other tests

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -401,6 +402,59 @@ TEST_F(Cli, ALineThatDropsDuringATestOrATransferFails) {
     EXPECT_NE(err.str().find("brioprog-cli: Spojení s Brio+ přerušeno! A1, zapsáno "),
               std::string::npos)
         << err.str();
+}
+
+// A failed write names the slot and its cause from what the write found: a wrong check byte,
+// a module that stopped answering and a line that dropped read differently. The slot is B1
+// (A1 and A2 empty: a header of 10 bytes and the end marker each), so that the line cannot
+// come from the first slot by default.
+TEST_F(Cli, AFailedWriteNamesTheSlotAndItsCause) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::FaultOptions&, int commands, long bytes)> fault;
+        const char* line;  // the start of the failure line
+    };
+    const Case cases[] = {
+        {"check byte", [](sim::FaultOptions& f, int, long) { f.WrongCheckAtBlock = 2; },
+         "brioprog-cli: Zápis selhal: B1 – chyba CRC v bloku 2\n"},
+        // Commands before B1's header: the identify, then A1's and A2's header and end.
+        {"time-out",
+         [](sim::FaultOptions& f, int commands, long) { f.SilentFromCommand = commands + 6; },
+         "brioprog-cli: Zápis selhal: B1 – časový limit vypršel\n"},
+        // The identify, A1 and A2 (11 bytes each), B1's header and 2000 of its bytes.
+        {"line dropped",
+         [](sim::FaultOptions& f, int, long bytes) {
+             f.HangUpAfterBytes = bytes + 1 + 11 + 11 + 10 + 2000;
+         },
+         "brioprog-cli: Spojení s Brio+ přerušeno! B1, zapsáno "},
+    };
+    std::vector<std::string> lines;
+    for (const Case& c : cases) {
+        runner.reset();
+        StartModule();
+        const int commands =
+            runner->WithModule([](sim::Module& m) { return m.CommandsUnderstood(); });
+        const long bytes = runner->WithModule([](sim::Module& m) { return m.BytesReceived(); });
+        runner->WithModule([&](sim::Module& m) {
+            sim::FaultOptions f;
+            c.fault(f, commands, bytes);
+            m.SetFaults(f);
+        });
+        err.str("");
+        EXPECT_EQ(Run({"write", "--port", runner->LinkPath(), "--b1", File("b1.raw", 5000, 0)}),
+                  app::ExitFailure)
+            << c.what;
+        const std::string said = err.str();
+        const auto at = said.find(c.line);
+        EXPECT_NE(at, std::string::npos) << c.what << ": " << said;
+        if (at != std::string::npos) lines.push_back(said.substr(at, said.find('\n', at) - at));
+        // B1's progress line ends short; no success is reported.
+        EXPECT_NE(said.find("nedokončeno"), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find("Ok."), std::string::npos) << c.what << ": " << said;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = i + 1; j < lines.size(); ++j)
+            EXPECT_NE(lines[i], lines[j]);
 }
 
 TEST_F(Cli, CommandLineTextsAreCzech) {
