@@ -1,7 +1,8 @@
 #pragma once
 // Reading slots back from the module: all slots (ReadAll, and the menu's "Nahrát vše"), a
-// channel's two slots (its "Stáhni kanál" button) or the slot of a pop-up's "Stáhnout". The bytes come in framed 256-byte blocks; the slot's phases are
-// found in them, and A1's blocks carry the servo track in their first byte.
+// channel's two slots (its "Stáhni kanál" button) or the slot of a pop-up's "Stáhnout". The bytes
+// come in framed 256-byte blocks; the slot's phases are found in them, and A1's blocks carry the
+// servo track in their first byte.
 
 #include <functional>
 #include <initializer_list>
