@@ -54,6 +54,13 @@ finish() {
 }
 trap finish EXIT
 
+# The front ends decide from what operations return, never from the window's texts: no file
+# of the program entries reads a caption, a hint, the status bar or a dialog's text.
+if grep -nE '\.(SimpleText|Caption|Hint)\(\)|\.Text *[!=]=' src/app/*.cpp src/app/*.h; then
+  echo "test.sh: the program entries read the window's texts (above)" >&2
+  exit 1
+fi
+
 # All three builds first, then the tests.
 # The normal build keeps line tables only (-g1), like the sanitizer builds: test reports
 # name files and lines, and it compiles a third quicker than with full debug information.

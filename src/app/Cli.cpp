@@ -406,7 +406,8 @@ struct PortReport {
     std::string Path;
     std::string Kind;
     std::string Hint;
-    std::string Refused;  // why it cannot be used, empty when it can
+    std::string Refused;  // "ttyUSB0: why it cannot be used", empty when it can
+    std::string Reason;   // why it cannot be used
     std::optional<serial::UsbDescription> Usb;
 };
 
@@ -447,9 +448,7 @@ void PrintPortsJson(const std::vector<PortReport>& reports, std::ostream& out) {
         port["path"] = r.Path;
         port["kind"] = r.Kind;
         port["usable"] = r.Refused.empty();
-        // The refused item's caption is "ttyUSB0: reason".
-        const auto colon = r.Refused.find(": ");
-        port["reason"] = text(colon == std::string::npos ? r.Refused : r.Refused.substr(colon + 2));
+        port["reason"] = text(r.Reason);
         const serial::UsbDescription usb = r.Usb.value_or(serial::UsbDescription{});
         port["by_id"] = text(usb.ById);
         port["product"] = text(usb.Product);
@@ -474,6 +473,8 @@ public:
         hooks.Files = &files_;
         hooks.DecimalSeparator = '.';
         form_ = std::make_unique<ui::TMainForm>(app_, dialogs_, hooks);
+        // The window's note of an over-full memory gauge: the command line has no gauge.
+        form_->SlotTableRoutines().SetMemoryWarning(false);
         dialogs_.Hold(true);
     }
     ~Session() {
@@ -547,19 +548,9 @@ public:
             Say("port " + port + " nenalezen (porty vypíše: brioprog-cli ports)");
             return false;
         }
-        const std::string caption = "COM" + std::to_string(number);
-        platform::MenuItem* item = nullptr;
-        for (int i = linklayer::PortScan::FirstPortIndex; i < form_->MCOM->Count(); ++i)
-            if (form_->MCOM->Item(i).Caption() == caption) item = &form_->MCOM->Item(i);
-        // A port the menu leaves out (past its eighth item) is picked all the same.
-        if (!item) {
-            item = &form_->MCOM->Add("MICOM" + std::to_string(number), caption);
-            item->OnClick = [this](platform::Control& s) {
-                form_->PortScanRoutines().MICOM1Click(s);
-            };
-        }
-        const std::string name = caption + " (" + device + ")";
-        platform::Dispatch([&] { item->Click(); });
+        // A port the menu leaves out (past its eighth item) is connected all the same.
+        const std::string name = "COM" + std::to_string(number) + " (" + device + ")";
+        platform::Dispatch([&] { form_->PortScanRoutines().Connect(number); });
         dialogs_.TakeHeld();
         using Outcome = linklayer::ConnectOutcome::Kind;
         const Outcome outcome = form_->PortScanRoutines().LastConnect().Result;
@@ -901,28 +892,22 @@ public:
     // The ports as the COM menu lists them after the start-up scan, numbered by the same
     // directory at the same moment.
     std::vector<PortReport> PortReports() {
-        ui::TMainForm& f = *form_;
         std::vector<PortReport> reports;
-        for (int i = linklayer::PortScan::FirstPortIndex; i < f.MCOM->Count(); ++i) {
-            const platform::MenuItem& item = f.MCOM->Item(i);
+        for (const linklayer::ScannedPort& scanned : form_->PortScanRoutines().LastScan()) {
+            const serial::PortEntry& entry = scanned.Entry;
             PortReport report;
-            const serial::PortEntry* entry = nullptr;
-            if (item.Enabled()) {
-                report.Port = item.Caption();
-                entry = Ports().Find(PortNumber(item.Caption()));
+            if (scanned.Usable()) {
+                report.Port = "COM" + std::to_string(entry.Number);
+                report.Hint = linklayer::PortScan::PortHint(entry);
             } else {
-                // A refused adapter's item names it; its hint is its path.
-                report.Refused = item.Caption();
-                for (const serial::PortEntry& e : Ports().Present())
-                    if (e.Path == item.Hint()) entry = Ports().Find(e.Number);
+                report.Refused = linklayer::PortScan::RefusedCaption(entry, scanned.Probe);
+                report.Reason = serial::ProbeReasonText(scanned.Probe);
+                report.Hint = entry.Path;
             }
-            report.Hint = item.Hint();
-            if (entry != nullptr) {
-                report.Number = entry->Number;
-                report.Path = entry->Path;
-                report.Kind = KindName(entry->Kind);
-                report.Usb = entry->Usb;
-            }
+            report.Number = entry.Number;
+            report.Path = entry.Path;
+            report.Kind = KindName(entry.Kind);
+            report.Usb = entry.Usb;
             reports.push_back(std::move(report));
         }
         return reports;
@@ -942,28 +927,24 @@ public:
     // user has to say which.
     int ConnectToTheOnlyModule() {
         ui::TMainForm& f = *form_;
-        std::vector<std::string> ports;
-        for (int i = linklayer::PortScan::FirstPortIndex; i < f.MCOM->Count(); ++i) {
-            if (!f.MCOM->Item(i).Enabled()) continue;
+        std::vector<const serial::PortEntry*> ports;
+        for (const linklayer::ScannedPort& scanned : f.PortScanRoutines().LastScan()) {
             // Opening a Bluetooth port connects to a device: only when the user names it.
-            const serial::PortEntry* entry = Ports().Find(PortNumber(f.MCOM->Item(i).Caption()));
-            if (entry != nullptr && entry->OpenConnects) continue;
-            ports.push_back(f.MCOM->Item(i).Caption());
+            if (scanned.Usable() && !scanned.Entry.OpenConnects) ports.push_back(&scanned.Entry);
         }
         std::vector<std::pair<std::string, std::string>> answered;
         // A module whose sizes the program cannot work with answered all the same: that is
         // the reason to give when no other one did.
         std::string refused;
         dialogs_.SetQuiet(true);
-        for (const std::string& caption : ports) {
-            platform::MenuItem* item = MenuItem(caption);
-            if (item == nullptr) continue;
-            platform::Dispatch([&] { item->Click(); });
+        for (const serial::PortEntry* entry : ports) {
+            const std::string caption = "COM" + std::to_string(entry->Number);
+            platform::Dispatch([&] { f.PortScanRoutines().Connect(entry->Number); });
             if (Interrupted()) break;
             using Outcome = linklayer::ConnectOutcome::Kind;
             const Outcome outcome = f.PortScanRoutines().LastConnect().Result;
             if (outcome == Outcome::Connected)
-                answered.emplace_back(caption, item->Hint());
+                answered.emplace_back(caption, linklayer::PortScan::PortHint(*entry));
             else if (outcome == Outcome::Refused)
                 refused =
                     ConnectFailure(f.PortScanRoutines().LastConnect()) + " (port " + caption + ")";
@@ -989,12 +970,6 @@ public:
         if (!Connect(answered.front().first))
             return Interrupted() ? ReportInterrupt(false) : ExitFailure;
         return ExitOk;
-    }
-
-    platform::MenuItem* MenuItem(const std::string& caption) {
-        for (int i = linklayer::PortScan::FirstPortIndex; i < form_->MCOM->Count(); ++i)
-            if (form_->MCOM->Item(i).Caption() == caption) return &form_->MCOM->Item(i);
-        return nullptr;
     }
 
     void Info() {

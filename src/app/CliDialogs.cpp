@@ -1,7 +1,5 @@
 #include "app/CliDialogs.h"
 
-#include "core/MessageTexts.h"
-
 namespace app {
 
 std::string CliDialogs::Line(const std::string& text) {
@@ -30,10 +28,6 @@ std::string CliDialogs::Line(const std::string& text) {
 }
 
 void CliDialogs::ShowMessage(const platform::MessageBox& box) {
-    // The window's note that the memory gauge is over-full comes with every refresh while
-    // it is, also in the middle of a read or a write that goes well. The command line has no
-    // gauge: a load or a write that does not fit says so itself, as a failure.
-    if (box.Type == platform::MsgDlgType::Information && box.Text == core::texts::Mem2) return;
     const bool failure =
         box.Type == platform::MsgDlgType::Error || box.Type == platform::MsgDlgType::Warning;
     if (failure) ++failures_;

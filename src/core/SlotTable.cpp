@@ -35,6 +35,7 @@ void SlotTable::ShowMemoryFigures() {
 
 void SlotTable::ShowMemoryUsage() {
     ShowMemoryFigures();
+    if (!memoryWarning_) return;
     const MemoryPlan plan = PlanOfState(state_);
     const MemoryUsage usage = ComputeMemoryUsage(plan.Counted, state_.MemorySize);
     // Over-full by the count, or a write would not place every slot whole.

@@ -27,6 +27,10 @@ public:
     void ClearSlot(int slot);
     // Memory group caption, gauge, and the warning when the memory is over-full.
     void ShowMemoryUsage();
+    // The warning comes with every refresh while the memory is over-full, also in the middle
+    // of a read or a write that goes well. A front end without the gauge (the command line)
+    // turns it off: a load or a write that does not fit says so itself, as a failure.
+    void SetMemoryWarning(bool on) { memoryWarning_ = on; }
     // The caption and gauge alone: what a transfer's progress showed goes, and nothing
     // is asked or warned of.
     void ShowMemoryFigures();
@@ -36,6 +40,7 @@ private:
     ProgramState& state_;
     SlotTableControls c_;
     platform::Dialogs& dialogs_;
+    bool memoryWarning_ = true;
 };
 
 }  // namespace core

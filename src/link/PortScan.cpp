@@ -1,7 +1,5 @@
 #include "link/PortScan.h"
 
-#include <charconv>
-
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
 
@@ -26,12 +24,20 @@ PortScan::PortScan(platform::Application& app, platform::Dialogs& dialogs,
                      const serial::PortEntry& entry) { return prober.Probe(entry); };
 }
 
-int PortScan::PortNumberOf(const platform::MenuItem& item) {
-    // The number is the caption's text after "COM".
-    const std::string& caption = item.Caption();
-    int n = -1;
-    if (caption.size() > 3) std::from_chars(caption.data() + 3, caption.data() + caption.size(), n);
-    return n;
+int PortScan::PortNumberOf(const platform::MenuItem& item) const {
+    for (std::size_t k = 0; k < itemNumbers_.size(); ++k) {
+        const int index = FirstPortIndex + static_cast<int>(k);
+        if (index < c_.MCOM.Count() && &c_.MCOM.Item(index) == &item) return itemNumbers_[k];
+    }
+    return -1;
+}
+
+platform::MenuItem* PortScan::ItemOfPort(int number) const {
+    for (std::size_t k = 0; k < itemNumbers_.size(); ++k) {
+        const int index = FirstPortIndex + static_cast<int>(k);
+        if (itemNumbers_[k] == number && index < c_.MCOM.Count()) return &c_.MCOM.Item(index);
+    }
+    return nullptr;
 }
 
 std::string PortScan::PortHint(const serial::PortEntry& entry) {
@@ -65,6 +71,8 @@ void PortScan::ScanPorts() {
         c_.MCOM.Delete(i);
     }
     refusedItems_ = 0;
+    scan_.clear();
+    itemNumbers_.clear();
 
     // Failed probes and the close stay silent.
     serial.SetNotifyErrors(serial::neNone);
@@ -85,6 +93,8 @@ void PortScan::ScanPorts() {
             item.SetChecked(entry.Number == remembered);
             item.SetHint(PortHint(entry));
             item.OnClick = [this](platform::Control& sender) { MICOM1Click(sender); };
+            scan_.push_back({entry, result});
+            itemNumbers_.push_back(entry.Number);
         } else if (entry.Kind == serial::PortKind::Usb &&
                    (result.State == serial::ProbeState::Refused ||
                     result.State == serial::ProbeState::HeldByOther)) {
@@ -98,6 +108,7 @@ void PortScan::ScanPorts() {
                                                RefusedCaption(entry, result));
         item.SetEnabled(false);
         item.SetHint(entry.Path);
+        scan_.push_back({entry, result});
     }
 
     // The port that was ticked is opened again (not identified again).
@@ -112,24 +123,25 @@ void PortScan::ScanPorts() {
 }
 
 void PortScan::MICOM1Click(platform::Control& sender) {
+    Connect(PortNumberOf(static_cast<platform::MenuItem&>(sender)));
+}
+
+ConnectOutcome PortScan::Connect(int n) {
     serial::TSerial& serial = Serial1();
     c_.Status.SetSimpleText(std::string(texts::Suche1));
     lastConnect_ = {ConnectOutcome::Kind::NotOpened};
-    auto& clicked = static_cast<platform::MenuItem&>(sender);
-    const int tag = clicked.Tag();
     for (int i = FirstPortIndex; i < c_.MCOM.Count(); ++i)
         c_.MCOM.Item(i).SetChecked(false);
-    const int n = PortNumberOf(clicked);
     // The module controls belong to a module that answered on the port now chosen: until
     // this one has, nothing may be written to whatever it is.
     SetModuleControls(false);
 
-    // Closes and opens again, also the port that is open: a failed open ends the click
+    // Closes and opens again, also the port that is open: a failed open ends the connect
     // here, through the port's error handler.
     serial.SetPort(static_cast<serial::sPorts>(n));
     serial.SetActive(true);
-    if (tag >= FirstPortIndex && tag < c_.MCOM.Count()) c_.MCOM.Item(tag).SetChecked(true);
-    if (!serial.Active()) return;
+    if (platform::MenuItem* item = ItemOfPort(n)) item->SetChecked(true);
+    if (!serial.Active()) return lastConnect_;
 
     // DTR off, RTS on.
     serial.SetSignal(1, false);
@@ -145,20 +157,21 @@ void PortScan::MICOM1Click(platform::Control& sender) {
     if (!reply) {
         c_.Status.SetSimpleText(std::string(texts::Modul1));
         core::ShowDialog(dialogs_, texts::Modul1, platform::MsgDlgType::Error);
-        return;
+        return lastConnect_;
     }
     lastConnect_ = {ConnectOutcome::Kind::Refused, reply->ReportedMemory, reply->PageSize};
     if (!IdentifyReplyUsable(*reply)) {
         const std::string text = RefusedSizesText(lastConnect_);
         c_.Status.SetSimpleText(text);
         core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
-        return;
+        return lastConnect_;
     }
     SetModuleControls(true);
     state_.MemorySize = reply->MemorySize;
     state_.PageSize = reply->PageSize;
     lastConnect_.Result = ConnectOutcome::Kind::Connected;
     c_.Status.SetSimpleText(std::string(texts::Modul2));
+    return lastConnect_;
 }
 
 std::string RefusedSizesText(const ConnectOutcome& outcome) {

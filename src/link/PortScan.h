@@ -1,6 +1,6 @@
 #pragma once
 // The COM menu: finding the ports that can be opened (ScanPorts), connecting to the module
-// on the one the user picks (MICOM1Click), and scanning again (Neusuchen1Click).
+// on the one the user picks (Connect, MICOM1Click), and scanning again (Neusuchen1Click).
 //
 // A scan opens no device: it asks the port probe, which decides from sysfs, the device
 // node and /proc, since opening a tty raises DTR and RTS and closing it drops them. Only
@@ -53,6 +53,14 @@ struct ConnectOutcome {
     std::int32_t PageSize = 0;
 };
 
+// A port the last scan found: one the menu lists (Probe says it can be opened), or a USB
+// adapter that is there but refused (listed disabled, with the probe's reason).
+struct ScannedPort {
+    serial::PortEntry Entry;
+    serial::ProbeResult Probe;
+    bool Usable() const { return Probe.State == serial::ProbeState::Openable; }
+};
+
 // What the window says of a module that answered with sizes it cannot work with.
 std::string RefusedSizesText(const ConnectOutcome& outcome);
 
@@ -68,6 +76,12 @@ public:
              ProbeFunction probe = {}, serial::SysCalls& sys = serial::SysCalls::Default());
 
     void ScanPorts();
+    // The ports of the last scan, in the menu's order.
+    const std::vector<ScannedPort>& LastScan() const { return scan_; }
+    // Opens port `number` and asks for the module, as a click on its item does (its item, if
+    // the menu lists it, is ticked); a port that cannot be opened ends it through the port's
+    // error handler, with the outcome NotOpened.
+    ConnectOutcome Connect(int number);
     void MICOM1Click(platform::Control& sender);
     const ConnectOutcome& LastConnect() const { return lastConnect_; }
     // The write, read and test controls and the module's menu items, on or off.
@@ -82,7 +96,9 @@ public:
 
 private:
     serial::TSerial& Serial1() const { return *link_.Serial(); }
-    static int PortNumberOf(const platform::MenuItem& item);
+    // The port number of a port item, -1 for any other item; the item of a port, or null.
+    int PortNumberOf(const platform::MenuItem& item) const;
+    platform::MenuItem* ItemOfPort(int number) const;
 
     platform::Application& app_;
     platform::Dialogs& dialogs_;
@@ -93,6 +109,9 @@ private:
     ProbeFunction probe_;
     int refusedItems_ = 0;
     ConnectOutcome lastConnect_;
+    std::vector<ScannedPort> scan_;
+    // The port items' numbers, in the menu's order from FirstPortIndex.
+    std::vector<int> itemNumbers_;
 };
 
 }  // namespace linklayer

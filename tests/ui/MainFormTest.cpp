@@ -234,6 +234,11 @@ TEST_F(FormFixture, OverFullMemoryWarnsOnEveryRefreshWithAFullRedGauge) {
     EXPECT_EQ(dialogs.Shown[0].Caption, "Informace      ");
     EXPECT_EQ(form->Gauge.Progress(), 100);
     EXPECT_EQ(form->Gauge.ForeColor(), colors::Red);
+    // Without the warning (the command line), the gauge alone says it.
+    form->SlotTableRoutines().SetMemoryWarning(false);
+    form->ApplySlotSettings(0);
+    EXPECT_EQ(dialogs.Shown.size(), 2u);
+    EXPECT_EQ(form->Gauge.Progress(), 100);
 }
 
 TEST_F(FormFixture, ClosingSendsTheStopCodesOnlyWithAnOpenPort) {
