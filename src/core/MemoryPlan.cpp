@@ -1,6 +1,7 @@
 #include "core/MemoryPlan.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/MemoryAccounting.h"
 
@@ -30,23 +31,25 @@ PlanSlot Common(const SampleDesc_T& slot) {
 PlanSlot PlanSlotOf(const SampleDesc_T& slot, std::span<const std::uint8_t> data) {
     PlanSlot p = Common(slot);
     if (!p.HasData) return p;
+    // The data end at the first end marker; a slot without three phases sends its first
+    // phase only, up to the first marker of either kind. (memchr: a slot may hold megabytes,
+    // and the loads ask this for every slot.)
     const std::size_t size = data.size();
-    std::size_t firstMarker = size;
-    std::size_t k = 0;
-    for (; k < size; ++k) {
-        const std::uint8_t b = data[k];
-        if (b != EndMarker && b != PhaseSeparator) continue;
-        firstMarker = std::min(firstMarker, k);
-        if (b == EndMarker) {
-            p.DataBytes = static_cast<std::int64_t>(k) + 1;
-            p.EndInData = true;
-            break;
-        }
-        // A slot without three phases sends its first phase only.
-        if (!slot.ThreePhase) break;
+    auto find = [&](std::uint8_t marker) {
+        const void* at = size == 0 ? nullptr : std::memchr(data.data(), marker, size);
+        return at ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data.data())
+                  : size;
+    };
+    const std::size_t end = find(EndMarker);
+    const std::size_t separator = find(PhaseSeparator);
+    const std::size_t firstMarker = std::min(end, separator);
+    if (end < size && (slot.ThreePhase || end < separator)) {
+        p.DataBytes = static_cast<std::int64_t>(end) + 1;
+        p.EndInData = true;
+    } else {
+        p.DataBytes = static_cast<std::int64_t>(slot.ThreePhase ? size : firstMarker);
     }
-    if (!p.EndInData) p.DataBytes = static_cast<std::int64_t>(k);
-    p.PhaseOneBytes = static_cast<std::int64_t>(std::min(firstMarker, k));
+    p.PhaseOneBytes = static_cast<std::int64_t>(firstMarker);
     return p;
 }
 

@@ -38,14 +38,24 @@ std::int64_t UseAfterLoad(const core::ProgramState& state, int slot, int phase,
     return use - PhaseLen(state.Slots[slot], phase) + length;
 }
 
-bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::int64_t length) {
+namespace {
+
+using PlanSlots = core::OneBased<core::PlanSlot, core::SlotCount>;
+
+// The slots as the write's memory plan sees them now.
+PlanSlots PlanSlotsNow(const core::ProgramState& state) {
+    PlanSlots slots;
+    for (int s = 1; s <= core::SlotCount; ++s)
+        slots[s] = core::PlanSlotOf(state.Slots[s], state.SampleData[s]);
+    return slots;
+}
+
+// FitsAfterLoad with the other slots' plan worked out once (a search asks many lengths).
+bool FitsAfterLoadWith(const core::ProgramState& state, PlanSlots after, int slot, int phase,
+                       std::int64_t length) {
     if (UseAfterLoad(state, slot, phase, length) > state.MemorySize) return false;
     if (length <= 0) return true;
-    // The slots as they would be, for the write's memory plan: the others as they are, the
-    // changed one by its lengths after the load.
-    core::OneBased<core::PlanSlot, core::SlotCount> after;
-    for (int s = 1; s <= core::SlotCount; ++s)
-        after[s] = core::PlanSlotOf(state.Slots[s], state.SampleData[s]);
+    // The changed slot by its lengths after the load.
     core::SampleDesc_T changed = state.Slots[slot];
     const SplicePlan plan = PlanSplice(changed, phase, length);
     changed.Phase1Len = plan.Phase1Len;
@@ -56,28 +66,14 @@ bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::in
     return core::PlanMemory(core::GeometryOf(state), after).Fits();
 }
 
-std::int64_t RoomForLoad(const core::ProgramState& state, int slot, int phase) {
-    // A longer phase never fits where a shorter one does not (it only moves the following
-    // slots further up), so the answer is found by halving.
-    if (!FitsAfterLoad(state, slot, phase, 0)) return 0;
-    std::int64_t fits = 0;
-    std::int64_t tooLong = std::int64_t{state.MemorySize} + 1;
-    while (tooLong - fits > 1) {
-        const std::int64_t middle = fits + (tooLong - fits) / 2;
-        (FitsAfterLoad(state, slot, phase, middle) ? fits : tooLong) = middle;
-    }
-    return fits;
-}
-
-bool FitsThreePhases(const core::ProgramState& state, int slot, std::int64_t total) {
+// FitsThreePhases the same way.
+bool FitsThreePhasesWith(const core::ProgramState& state, PlanSlots after, int slot,
+                         std::int64_t total) {
     std::int64_t use = DirectoryBytes;
     for (int s = 1; s <= core::SlotCount; ++s)
         if (s != slot) use += state.Slots[s].TotalLen;
     // Three phases take two separators and the end byte besides their values.
     if (use + total + 3 > state.MemorySize) return false;
-    core::OneBased<core::PlanSlot, core::SlotCount> after;
-    for (int s = 1; s <= core::SlotCount; ++s)
-        after[s] = core::PlanSlotOf(state.Slots[s], state.SampleData[s]);
     core::SampleDesc_T changed = state.Slots[slot];
     // The whole total as phase 1: the plan places the same bytes whatever their split.
     changed.Phase1Len = static_cast<std::int32_t>(std::max<std::int64_t>(total, 1));
@@ -90,16 +86,44 @@ bool FitsThreePhases(const core::ProgramState& state, int slot, std::int64_t tot
     return core::PlanMemory(core::GeometryOf(state), after).Fits();
 }
 
+// The longest length that fits, by halving: a longer phase never fits where a shorter one
+// does not (it only moves the following slots further up).
+template <class Fits>
+std::int64_t LongestFitting(const core::ProgramState& state, Fits fits) {
+    if (!fits(0)) return 0;
+    std::int64_t fitting = 0;
+    std::int64_t tooLong = std::int64_t{state.MemorySize} + 1;
+    while (tooLong - fitting > 1) {
+        const std::int64_t middle = fitting + (tooLong - fitting) / 2;
+        (fits(middle) ? fitting : tooLong) = middle;
+    }
+    return fitting;
+}
+
+}  // namespace
+
+bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::int64_t length) {
+    if (UseAfterLoad(state, slot, phase, length) > state.MemorySize) return false;
+    if (length <= 0) return true;
+    return FitsAfterLoadWith(state, PlanSlotsNow(state), slot, phase, length);
+}
+
+std::int64_t RoomForLoad(const core::ProgramState& state, int slot, int phase) {
+    const PlanSlots now = PlanSlotsNow(state);
+    return LongestFitting(state, [&](std::int64_t length) {
+        return FitsAfterLoadWith(state, now, slot, phase, length);
+    });
+}
+
+bool FitsThreePhases(const core::ProgramState& state, int slot, std::int64_t total) {
+    return FitsThreePhasesWith(state, PlanSlotsNow(state), slot, total);
+}
+
 std::int64_t RoomForThreePhases(const core::ProgramState& state, int slot) {
     // As for one phase: more bytes never fit where fewer do not.
-    if (!FitsThreePhases(state, slot, 0)) return 0;
-    std::int64_t fits = 0;
-    std::int64_t tooLong = std::int64_t{state.MemorySize} + 1;
-    while (tooLong - fits > 1) {
-        const std::int64_t middle = fits + (tooLong - fits) / 2;
-        (FitsThreePhases(state, slot, middle) ? fits : tooLong) = middle;
-    }
-    return fits;
+    const PlanSlots now = PlanSlotsNow(state);
+    return LongestFitting(
+        state, [&](std::int64_t total) { return FitsThreePhasesWith(state, now, slot, total); });
 }
 
 core::ByteBuffer ThreePhaseBuffer(std::span<const std::uint8_t> phase1,

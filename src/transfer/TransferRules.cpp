@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Numbers.h"
 #include "core/ProgramState.h"
 #include "link/Protocol.h"
 
@@ -12,9 +11,13 @@ namespace {
 int Percent(std::int64_t numerator, std::int64_t denominator) {
     // Nothing to do counts as done, and never past 100.
     if (denominator <= 0) return 100;
-    const auto p =
-        core::RoundHalfEven(static_cast<double>(numerator) / static_cast<double>(denominator));
-    return static_cast<int>(std::clamp<std::int64_t>(p, 0, 100));
+    if (numerator <= 0) return 0;
+    // The quotient rounded half to even, in whole numbers: the gauge moves with every byte
+    // of a write, so no floating point on that path.
+    std::int64_t p = numerator / denominator;
+    const std::int64_t twice = 2 * (numerator % denominator);
+    if (twice > denominator || (twice == denominator && p % 2 != 0)) ++p;
+    return static_cast<int>(std::min<std::int64_t>(p, 100));
 }
 }  // namespace
 

@@ -197,6 +197,13 @@ TEST(MemoryPlan, WhatAWriteSendsIsFoundInTheSlotsBytes) {
         {"buffer without a marker", OnePhase(3), {5, 6, 7}, 3, false, 3},
         {"one phase stops at a separator", OnePhase(2), {5, 6, 255, 8, 255, 9, 0}, 2, false, 2},
         {"three phases send their separators", three, {5, 6, 255, 8, 255, 9, 0}, 7, true, 2},
+        {"three phases without an end marker send the buffer", three, {5, 255, 6, 7}, 4, false, 1},
+        {"one phase ends at an end marker before a separator",
+         OnePhase(2),
+         {5, 0, 255},
+         2,
+         true,
+         1},
         {"empty slot", OnePhase(0), {0, 0, 0}, 0, false, 0},
         {"slot not in use", OnePhase(3, false), {5, 6, 7, 0}, 0, false, 0},
     };

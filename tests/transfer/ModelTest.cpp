@@ -26,7 +26,8 @@
 // The fixed-seed slice runs in the test command. More cases: BRIO_MODEL_CASES=n, another
 // seed: BRIO_MODEL_SEED=s, one case again: BRIO_MODEL_FIRST=i with BRIO_MODEL_CASES=1. The
 // slice with line faults (LineFaultsNeverPassAsSuccess) counts its cases in
-// BRIO_MODEL_LINE_CASES.
+// BRIO_MODEL_LINE_CASES. BRIO_MODEL_TIMES=s prints each round-trip case that took longer than
+// s seconds.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -97,6 +99,22 @@ struct Slot {
 };
 using Slots = std::array<Slot, 4>;
 
+// A slot's settings and lengths without its bytes.
+Slot ShapeOf(const Slot& s) {
+    Slot shape;
+    shape.Used = s.Used;
+    shape.Loop = s.Loop;
+    shape.Three = s.Three;
+    shape.Rate8k = s.Rate8k;
+    shape.Button = s.Button;
+    shape.P1 = s.P1;
+    shape.P2 = s.P2;
+    shape.P3 = s.P3;
+    shape.TotalLen = s.TotalLen;
+    shape.Data.clear();
+    return shape;
+}
+
 std::uint8_t Flags(const Slot& s, bool a1Switch) {
     return static_cast<std::uint8_t>((s.Loop ? FLoop : 0) | (s.Three ? FThree : 0) |
                                      (s.Rate8k ? F8k : 0) | (s.Button ? FButton : 0) |
@@ -122,17 +140,29 @@ struct Sent {
     std::int64_t Samples() const { return DataSize - (EndInData ? 1 : 0); }
 };
 
-Sent SentOf(const Slot& s, const Bytes* track) {
+// withBytes false: the sizes alone (Data stays empty), for the searches and the fit checks.
+Sent SentOf(const Slot& s, const Bytes* track, bool withBytes = true) {
     Sent out;
     if (!s.Used || s.P1 <= 0) return out;
     out.HasData = true;
     out.PhaseOne = -1;
     // Where the data end: a servo value is never a marker, so the markers are found in the
     // loaded bytes and the servo values put in after.
+    const std::size_t size = s.Data.size();
+    // The next 0 or 255 from `from` on (size: none); sounds are megabytes long.
+    auto nextMarker = [&](std::size_t from) {
+        std::size_t at = size;
+        for (const int marker : {0, 255}) {
+            const void* found = std::memchr(s.Data.data() + from, marker, size - from);
+            if (found)
+                at = std::min(at, static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) -
+                                                           s.Data.data()));
+        }
+        return at;
+    };
     std::size_t end = 0;
-    for (; end < s.Data.size(); ++end) {
+    for (; (end = nextMarker(end)) < size; ++end) {
         const std::uint8_t b = s.Data[end];
-        if (b != 0 && b != 255) continue;
         if (out.PhaseOne < 0) out.PhaseOne = static_cast<std::int64_t>(end);
         if (b == 255 && !s.Three) break;
         if (b == 0) {
@@ -141,12 +171,14 @@ Sent SentOf(const Slot& s, const Bytes* track) {
             break;
         }
     }
-    out.Data.assign(s.Data.begin(), s.Data.begin() + static_cast<std::ptrdiff_t>(end));
-    if (track)
-        for (std::size_t k = 0; k < end; k += 256)
-            if (out.Data[k] != 0 && out.Data[k] != 255)
-                out.Data[k] = ServoByte(*track, static_cast<std::int64_t>(k / 256));
-    out.DataSize = static_cast<std::int64_t>(out.Data.size());
+    out.DataSize = static_cast<std::int64_t>(end);
+    if (withBytes) {
+        out.Data.assign(s.Data.begin(), s.Data.begin() + static_cast<std::ptrdiff_t>(end));
+        if (track)
+            for (std::size_t k = 0; k < end; k += 256)
+                if (out.Data[k] != 0 && out.Data[k] != 255)
+                    out.Data[k] = ServoByte(*track, static_cast<std::int64_t>(k / 256));
+    }
     if (out.PhaseOne < 0) out.PhaseOne = out.DataSize;
     return out;
 }
@@ -250,42 +282,55 @@ Image Place(Geometry g, const Slots& slots, const Bytes& track, bool a1Switch) {
     return PlaceSent(g, slots, sents, a1Switch);
 }
 
+// Whether everything fits, by the sizes alone (the servo values never add a marker).
+bool Fits(Geometry g, const Slots& slots) {
+    std::array<Sent, 4> sents;
+    for (std::size_t i = 0; i < 4; ++i)
+        sents[i] = SentOf(slots[i], nullptr, false);
+    return PlaceSent(g, slots, sents, false).Fits();
+}
+
 // A load of `bytes` into phase `phase` of the slot, as the loaders lay it out.
 Slot Load(const Slot& old, int phase, const Bytes& raw) {
-    Slot s = old;
+    Slot s = ShapeOf(old);
     const std::int64_t l = static_cast<std::int64_t>(raw.size());
-    Bytes in = raw;
-    for (auto& b : in)
-        b = b == 0 ? 1 : b == 255 ? 254 : b;
-    auto oldAt = [&](std::int64_t i) -> std::uint8_t {
-        return i >= 0 && i < static_cast<std::int64_t>(old.Data.size())
-                   ? old.Data[static_cast<std::size_t>(i)]
-                   : 0;
-    };
     const std::int64_t p1 = old.P1, p2 = old.P2, p3 = old.P3;
     Bytes n;
+    n.reserve(static_cast<std::size_t>(p1 + p2 + p3 + l + 3));
+    // The new values, with 0 and 255 moved off the markers.
+    auto appendNew = [&] {
+        const std::size_t at = n.size();
+        n.resize(at + raw.size());
+        std::transform(raw.begin(), raw.end(), n.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](std::uint8_t b) -> std::uint8_t {
+                           return b == 0 ? 1 : b == 255 ? 254 : b;
+                       });
+    };
+    // count of the old bytes from `from` on; 0 past the old buffer's end.
+    auto appendOld = [&](std::int64_t from, std::int64_t count) {
+        const auto size = static_cast<std::int64_t>(old.Data.size());
+        const std::int64_t have = std::clamp<std::int64_t>(size - from, 0, count);
+        n.insert(n.end(), old.Data.begin() + from, old.Data.begin() + from + have);
+        n.resize(n.size() + static_cast<std::size_t>(count - have), 0);
+    };
     if (phase == 1) {
-        n = in;
-        for (std::int64_t i = 0; i < p2 + p3 + 3; ++i)
-            n.push_back(oldAt(p1 + i));
+        appendNew();
+        appendOld(p1, p2 + p3 + 3);
         n[static_cast<std::size_t>(l)] = old.Three ? 255 : 0;
         s.P1 = l;
         s.TotalLen = old.Three ? l + 1 + p2 + p3 + 2 : l + 1;
     } else if (phase == 2) {
-        for (std::int64_t i = 0; i < p1; ++i)
-            n.push_back(oldAt(i));
+        appendOld(0, p1);
         n.push_back(255);
-        n.insert(n.end(), in.begin(), in.end());
-        for (std::int64_t i = 0; i < p3 + 2; ++i)
-            n.push_back(oldAt(p1 + p2 + 1 + i));
+        appendNew();
+        appendOld(p1 + p2 + 1, p3 + 2);
         n[static_cast<std::size_t>(p1 + l + 1)] = 255;
         s.P2 = l;
         s.TotalLen = p1 + l + p3 + 3;
     } else {
-        for (std::int64_t i = 0; i < p1 + p2 + 2; ++i)
-            n.push_back(oldAt(i));
+        appendOld(0, p1 + p2 + 2);
         n[static_cast<std::size_t>(p1 + p2 + 1)] = 255;
-        n.insert(n.end(), in.begin(), in.end());
+        appendNew();
         n.push_back(0);
         s.P3 = l;
         s.TotalLen = p1 + p2 + l + 3;
@@ -622,17 +667,19 @@ sim::ModuleConfig ConfigOf(Geometry g) {
 std::int64_t Room(Geometry g, const Slots& slots, int i) {
     const auto at = static_cast<std::size_t>(i);
     std::array<Sent, 4> sents;
-    for (std::size_t j = 0; j < 4; ++j)
-        sents[j] = SentOf(slots[j], nullptr);
-    Slots trial = slots;
-    trial[at] = Load(slots[at], 1, Bytes(1, 9));
-    const Sent one = SentOf(trial[at], nullptr);
+    Slots trial;
+    for (std::size_t j = 0; j < 4; ++j) {
+        sents[j] = SentOf(slots[j], nullptr, false);
+        trial[j] = ShapeOf(slots[j]);
+    }
+    const Slot loaded = Load(slots[at], 1, Bytes(1, 9));
+    const Sent one = SentOf(loaded, nullptr, false);
+    trial[at] = ShapeOf(loaded);
     const std::int64_t totalOne = trial[at].TotalLen;
     std::int64_t lo = 0, hi = g.Memory + 1;
     while (hi - lo > 1) {
         const std::int64_t mid = lo + (hi - lo) / 2;
         Sent grown = one;
-        grown.Data.clear();
         grown.DataSize += mid - 1;
         grown.PhaseOne += mid - 1;
         sents[at] = grown;
@@ -775,49 +822,61 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
             const std::int64_t length = PhaseLength(
                 rng, now, [&] { return Room(now, model, i); }, phase > 1);
             const Bytes raw = SampleBytes(rng, length);
-            Slots after = model;
-            after[static_cast<std::size_t>(i)] =
-                Load(model[static_cast<std::size_t>(i)], phase, raw);
-            const Slot& was = model[static_cast<std::size_t>(i)];
-            const std::int64_t replaced = phase == 1 ? was.P1 : phase == 2 ? was.P2 : was.P3;
-            const bool fits = Place(now, after, track, false).Fits() &&
-                              Counted(model) - replaced + length <= now.Memory;
+            // The slots after the load: the model's, with the slot loaded (its old state kept
+            // aside for a refusal).
+            Slot& modelSlot = model[static_cast<std::size_t>(i)];
+            const std::int64_t countedBefore = Counted(model);
+            const std::int64_t replaced = phase == 1   ? modelSlot.P1
+                                          : phase == 2 ? modelSlot.P2
+                                                       : modelSlot.P3;
+            Slot was = Load(modelSlot, phase, raw);
+            std::swap(was, modelSlot);
+            const Slots& after = model;
+            const bool fits = Fits(now, after) && countedBefore - replaced + length <= now.Memory;
             const core::SampleDesc_T before = d;
-            const Bytes beforeData = p.state.SampleData[s];
+            // A load that is taken installs a new buffer; a refused one leaves the old in place.
+            const Bytes& buffer = p.state.SampleData[s];
+            const std::uint8_t* const beforeBytes = buffer.data();
+            const std::size_t beforeSize = buffer.size();
             p.dialogs.Shown.clear();
             p.import->LoadPhaseBytes(s, phase, "/nonexistent/model/s" + std::to_string(s) + ".raw",
                                      raw);
-            const Slot got = SlotOf(p, s);
-            c.Final = AllSlots(p);  // for the description of a failure here
-            const bool changed = got.P1 != before.Phase1Len || got.P2 != before.Phase2Len ||
-                                 got.P3 != before.Phase3Len || got.TotalLen != before.TotalLen ||
-                                 got.Data != beforeData;
+            const bool changed = d.Phase1Len != before.Phase1Len ||
+                                 d.Phase2Len != before.Phase2Len ||
+                                 d.Phase3Len != before.Phase3Len || d.TotalLen != before.TotalLen ||
+                                 buffer.data() != beforeBytes || buffer.size() != beforeSize;
             c.Loads.push_back({s, phase, length, changed});
+            // The slots as they are now, for the description of a failure here.
+            auto note = [&](const char* invariant, const std::string& text) {
+                c.Final = AllSlots(p);
+                findings.Note(invariant, c, text);
+            };
             if (changed != fits) {
                 std::ostringstream o;
                 o << transfer::SlotName(s) << " phase " << phase << ", " << length << " bytes: "
                   << (changed ? "accepted, but the slots would not fit"
                               : "refused, but the slots fit")
                   << " (module known as " << now.Memory << "/" << now.Page << ")";
-                findings.Note(changed ? "a load is refused when the slots would not fit"
-                                      : "a load is taken when the slots fit",
-                              c, o.str());
+                note(changed ? "a load is refused when the slots would not fit"
+                             : "a load is taken when the slots fit",
+                     o.str());
             }
             if (!changed) {
                 if (p.dialogs.Shown.empty())
-                    findings.Note("a refused load says so", c, "refused without a message");
+                    note("a refused load says so", "refused without a message");
+                std::swap(was, modelSlot);
                 continue;
             }
+            Slot got = SlotOf(p, s);
             // The load as the loaders lay it out.
             const Slot& want = after[static_cast<std::size_t>(i)];
             const std::size_t n = want.Data.size();
             if (got.P1 != want.P1 || got.P2 != want.P2 || got.P3 != want.P3 ||
                 got.TotalLen != want.TotalLen || got.Data.size() < n ||
                 !std::equal(want.Data.begin(), want.Data.end(), got.Data.begin()))
-                findings.Note(
-                    "a load lays the bytes out as the loaders do", c,
-                    std::string(transfer::SlotName(s)) + " phase " + std::to_string(phase));
-            model[static_cast<std::size_t>(i)] = got;
+                note("a load lays the bytes out as the loaders do",
+                     std::string(transfer::SlotName(s)) + " phase " + std::to_string(phase));
+            modelSlot = std::move(got);
         }
     }
     // Now and then the mode changes after the loads; TotalLen stays.
@@ -1314,7 +1373,7 @@ TEST_P(ModelTest, RoundTripsAgreeWithTheModel) {
         RunCase(r.Seed, i, findings);
         const double dt =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (std::getenv("BRIO_MODEL_TIMES") && dt > 0.2)
+        if (std::getenv("BRIO_MODEL_TIMES") && dt > std::atof(std::getenv("BRIO_MODEL_TIMES")))
             std::printf("slow case %lld: %.2f s\n", (long long)i, dt);
     }
     const double seconds =

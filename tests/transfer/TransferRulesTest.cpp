@@ -16,9 +16,11 @@ TEST(TransferRules, GaugesRoundHalvesToEvenAndStopAt100) {
         std::int64_t n, total;
         int percent;
     };
-    for (const Case c :
-         {Case{0, 200, 0}, Case{1, 200, 0}, Case{3, 200, 2}, Case{5, 200, 2}, Case{7, 200, 4},
-          Case{200, 200, 100}, Case{300, 200, 100}, Case{1, 0, 100}})
+    for (const Case c : {Case{0, 200, 0}, Case{1, 200, 0}, Case{3, 200, 2}, Case{5, 200, 2},
+                         Case{7, 200, 4}, Case{200, 200, 100}, Case{300, 200, 100}, Case{1, 0, 100},
+                         // 12.5 and 37.5 %; a 16 MiB write half way, and a byte short of half way.
+                         Case{1, 8, 12}, Case{3, 8, 38}, Case{8388608, 16777216, 50},
+                         Case{16777215, 33554432, 50}, Case{-1, 200, 0}})
         EXPECT_EQ(WriteGauge(c.n, c.total), c.percent) << c.n << "/" << c.total;
     // Reads count the block under way: (n + 1) × 25600 / e.
     for (const Case c : {Case{1, 1024, 50}, Case{3, 1024, 100}, Case{1, 300, 100}, Case{0, 512, 50},
