@@ -466,7 +466,7 @@ void PrintPortsJson(const std::vector<PortReport>& reports, std::ostream& out) {
 class Session {
 public:
     Session(std::ostream& out, std::ostream& err, const CliEnvironment& environment)
-        : out_(out), err_(err), environment_(environment), dialogs_(err) {
+        : out_(out), err_(err), environment_(environment) {
         if (environment.HandleInterrupts) interrupts_ = std::make_unique<Interrupts>(app_);
         ui::MainFormHooks hooks;
         hooks.Ports = environment.Ports;
@@ -475,7 +475,6 @@ public:
         form_ = std::make_unique<ui::TMainForm>(app_, dialogs_, hooks);
         // The window's note of an over-full memory gauge: the command line has no gauge.
         form_->SlotTableRoutines().SetMemoryWarning(false);
-        dialogs_.Hold(true);
     }
     ~Session() {
         // Closing ends every wait at once; the window model's teardown closes the port.
@@ -504,7 +503,6 @@ public:
     void Say(const std::string& line) { err_ << "brioprog-cli: " << line << '\n'; }
 
     ui::TMainForm& Form() { return *form_; }
-    CliDialogs& Dialogs() { return dialogs_; }
 
     serial::PortDirectory& Ports() {
         return environment_.Ports ? *environment_.Ports : serial::PortDirectory::System();
@@ -551,7 +549,6 @@ public:
         // A port the menu leaves out (past its eighth item) is connected all the same.
         const std::string name = "COM" + std::to_string(number) + " (" + device + ")";
         platform::Dispatch([&] { form_->PortScanRoutines().Connect(number); });
-        dialogs_.TakeHeld();
         using Outcome = linklayer::ConnectOutcome::Kind;
         const Outcome outcome = form_->PortScanRoutines().LastConnect().Result;
         if (outcome == Outcome::Connected) return true;
@@ -565,26 +562,11 @@ public:
         return false;
     }
 
-    // Runs a step as the user's click would; false when it reported a failure or the port
-    // failed on the way. A failure is said in one line: `what` and the message the step
-    // showed.
-    template <class Fn>
-    bool Step(Fn&& fn, const std::string& what = {}) {
-        const int failuresBefore = dialogs_.Failures();
-        const long portFailuresBefore = form_->Link().PortFailures();
-        platform::Dispatch(std::forward<Fn>(fn));
-        const std::vector<std::string> held = dialogs_.TakeHeld();
-        const bool portLost = form_->Link().PortFailures() != portFailuresBefore;
-        if (dialogs_.Failures() == failuresBefore && !portLost) return true;
-        if (Interrupted()) return false;
-        if (portLost)
-            Say(CliDialogs::Line(std::string(transfer::PortLostText)) +
-                (what.empty() ? "" : " (" + what + ")"));
-        else if (!held.empty())
-            Say((what.empty() ? "" : what + ": ") + held.back());
-        else
-            Say((what.empty() ? std::string("operace") : what) + " selhala");
-        return false;
+    // A step that did not do what it was asked, in one line: `what` and the reason the step
+    // gave, or `nothing` when it gave none (it found nothing to do).
+    void SayNotDone(const std::string& what, const core::Outcome& outcome,
+                    const std::string& nothing) {
+        Say(what + ": " + (outcome.Problem.empty() ? nothing : CliDialogs::Line(outcome.Problem)));
     }
 
     // Slot settings and files, as a user sets them in the window.
@@ -617,14 +599,14 @@ public:
             for (std::size_t phase = 0; phase < files.size(); ++phase) {
                 // The window's "Převést a načíst…": a module file as it is, any other sound
                 // converted to the channel's rate.
-                if (!Step(
-                        [&] {
-                            f.SoundRoutines().LoadSound(slot, files[phase],
-                                                        static_cast<int>(phase) + 1);
-                        },
-                        "soubor " + files[phase] + " (" + core::SlotNames[i] + ", fáze " +
-                            std::to_string(phase + 1) + ")"))
+                const core::Outcome loaded =
+                    f.SoundRoutines().LoadSound(slot, files[phase], static_cast<int>(phase) + 1);
+                if (!loaded.Clean()) {
+                    SayNotDone("soubor " + files[phase] + " (" + core::SlotNames[i] + ", fáze " +
+                                   std::to_string(phase + 1) + ")",
+                               loaded, "nic nenačteno");
                     return ExitFailure;
+                }
             }
         }
         if (!args.Servo.empty() && !LoadServo(args.Servo)) return ExitFailure;
@@ -650,24 +632,22 @@ public:
         const std::string what = "soubor " + file + " (" +
                                  core::SlotNames[static_cast<std::size_t>(slot - 1)] + ", " +
                                  option + ")";
-        std::optional<core::ByteBuffer> recording;
-        if (!Step([&] { recording = f.SoundRoutines().SoundBytes(slot, file); }, what))
-            return ExitFailure;
-        if (!recording) {
-            Say(what + ": " + std::string(ui::SplitShort1));
+        const core::Produced<core::ByteBuffer> sound = f.SoundRoutines().SoundBytes(slot, file);
+        if (!sound.Value || !sound.Why.Clean()) {
+            SayNotDone(what, sound.Why, std::string(ui::SplitShort1));
             return ExitFailure;
         }
+        const core::ByteBuffer& recording = *sound.Value;
         const int rate = f.State().Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
-        const sound::LoopOutcome loop = sound::MakeLoop(*recording, rate, request);
+        const sound::LoopOutcome loop = sound::MakeLoop(recording, rate, request);
         if (!loop.Problem.empty()) {
             Say(option + ": " + loop.Problem);
             return ExitUsage;
         }
-        bool applied = false;
-        if (!Step([&] { applied = f.SplitRoutines().Apply(slot, file, loop.Phases); }, what) ||
-            !applied)
-            return ExitFailure;
-        return ExitOk;
+        const core::Outcome applied = f.SplitRoutines().Apply(slot, file, loop.Phases);
+        if (applied.Clean()) return ExitOk;
+        SayNotDone(what, applied, "nic nenačteno");
+        return ExitFailure;
     }
 
     // A servo file named on its own: the whole track of A1 from it, as far as it reaches.
@@ -699,10 +679,11 @@ public:
         return true;
     }
 
-    // Runs a transfer; false when it ended through an abort (Ctrl+C, or a port that
-    // failed outside any slot), which is then reported.
+    // Runs an exchange with the module (a transfer, a test's code); false when it ended
+    // through an abort (Ctrl+C, or a port that failed outside any slot), which is then
+    // reported.
     template <class Fn>
-    bool Transfer(Fn&& fn, const char* what) {
+    bool Transfer(Fn&& fn, const std::string& what) {
         const long portFailuresBefore = form_->Link().PortFailures();
         bool ended = false;
         platform::Dispatch([&] {
@@ -713,7 +694,7 @@ public:
         if (form_->Link().PortFailures() != portFailuresBefore)
             Say(CliDialogs::Line(std::string(transfer::PortLostText)) + " (" + what + ")");
         else
-            Say(std::string(what) + " selhal");
+            Say(what + " selhal");
         return false;
     }
 
@@ -753,8 +734,10 @@ public:
     // write --image: the set as the window's "Otevřít sadu…" opens it (the slot options,
     // which would contradict it, were refused before).
     int OpenImage(const std::string& path) {
-        return Step([&] { form_->SetRoutines().OpenImage(path); }, "sada " + path) ? ExitOk
-                                                                                   : ExitFailure;
+        const core::Outcome opened = form_->SetRoutines().OpenImage(path);
+        if (opened.Clean()) return ExitOk;
+        SayNotDone("sada " + path, opened, "nebyla otevřena");
+        return ExitFailure;
     }
 
     int Read(const std::string& folder, const std::string& image = {}) {
@@ -779,8 +762,10 @@ public:
     // read --image: what the module holds, as the window's "Uložit sadu…" saves it.
     int ReadImage(const std::string& path) {
         if (const int code = ReadAll()) return code;
-        if (!Step([&] { form_->SetRoutines().SaveImage(path); }, "sada " + path))
+        if (const core::Outcome saved = form_->SetRoutines().SaveImage(path); !saved.Clean()) {
+            SayNotDone("sada " + path, saved, "nebyla uložena");
             return ExitFailure;
+        }
         out_ << "sada: " << path << '\n';
         return ExitOk;
     }
@@ -828,13 +813,14 @@ public:
             }
             const std::string base =
                 folder + "/" + core::SlotNames[static_cast<std::size_t>(s - 1)];
-            dialogs_.ClearSaveAnswers();
-            dialogs_.AnswerSaveTitled(std::string(texts::Speicher2), base + ".wav");
-            dialogs_.AnswerSaveTitled(std::string(texts::Speicher3), base + "_2.wav");
-            dialogs_.AnswerSaveTitled(std::string(texts::SpeicherePhase31), base + "_3.wav");
-            if (!Step([&] { form_->ExportRoutines().SaveSlot(s); },
-                      "uložení " + std::string(core::SlotNames[static_cast<std::size_t>(s - 1)])))
+            const core::Outcome saved = form_->ExportRoutines().SaveSlotTo(
+                s, {base + ".wav", base + "_2.wav", base + "_3.wav"});
+            if (!saved.Clean()) {
+                SayNotDone(
+                    "uložení " + std::string(core::SlotNames[static_cast<std::size_t>(s - 1)]),
+                    saved, "nic neuloženo");
                 return ExitFailure;
+            }
             out_ << core::SlotNames[static_cast<std::size_t>(s - 1)] << ": " << base << ".wav";
             if (slot.ThreePhase && slot.Phase2Len > 0) out_ << ", " << base << "_2.wav";
             if (slot.ThreePhase && slot.Phase3Len > 0) out_ << ", " << base << "_3.wav";
@@ -845,8 +831,8 @@ public:
     }
 
     int Test(int slot, double seconds) {
-        platform::Button& button = *form_->Slot[slot].Test;
-        if (!button.Enabled()) {
+        // The second slot of a channel with the button function is not played.
+        if (!form_->State().Slots[slot].Used) {
             err_ << "brioprog-cli: slot " << core::SlotNames[static_cast<std::size_t>(slot - 1)]
                  << " nelze přehrát (kanál s funkcí tlačítka)\n";
             return ExitFailure;
@@ -854,14 +840,13 @@ public:
         const std::string what =
             "test " + std::string(core::SlotNames[static_cast<std::size_t>(slot - 1)]);
         const long portFailuresBefore = form_->Link().PortFailures();
-        const transfer::TestPlayback& playback = form_->TestRoutines();
-        const long unansweredBefore = playback.Unanswered();
-        if (!Step([&] { button.MouseDown(platform::MouseButton::Left, 0, 1, 1); }, what))
+        transfer::TestPlayback& playback = form_->TestRoutines();
+        bool startAnswered = false;
+        if (!Transfer([&] { startAnswered = playback.Start(slot); }, what.c_str()))
             return Interrupted() ? ReportInterrupt(false) : ExitFailure;
         if (Interrupted()) return ReportInterrupt(false);
         // A start the module did not answer is not waited out; the stop still goes, for a
         // module that plays without having said so.
-        const bool startAnswered = playback.Unanswered() == unansweredBefore;
         bool over = !startAnswered;
         const int timer =
             app_.StartTimer(static_cast<int>(seconds * 1000), [&over] { over = true; });
@@ -875,11 +860,10 @@ public:
             Say(CliDialogs::Line(std::string(transfer::PortLostText)) + " (" + what + ")");
             return ExitFailure;
         }
-        if (!Step([&] { button.MouseUp(platform::MouseButton::Left, 0, 1, 1); }, what))
+        bool stopAnswered = false;
+        if (!Transfer([&] { stopAnswered = playback.Stop(slot); }, what.c_str()))
             return Interrupted() ? ReportInterrupt(false) : ExitFailure;
         if (Interrupted()) return ReportInterrupt(false);
-        const bool stopAnswered =
-            playback.Unanswered() == unansweredBefore + (startAnswered ? 0 : 1);
         if (startAnswered && stopAnswered) return ExitOk;
         Say(what + ": modul neodpověděl na " +
             (!startAnswered && !stopAnswered ? "spuštění ani na zastavení"
@@ -936,7 +920,6 @@ public:
         // A module whose sizes the program cannot work with answered all the same: that is
         // the reason to give when no other one did.
         std::string refused;
-        dialogs_.SetQuiet(true);
         for (const serial::PortEntry* entry : ports) {
             const std::string caption = "COM" + std::to_string(entry->Number);
             platform::Dispatch([&] { f.PortScanRoutines().Connect(entry->Number); });
@@ -949,7 +932,6 @@ public:
                 refused =
                     ConnectFailure(f.PortScanRoutines().LastConnect()) + " (port " + caption + ")";
         }
-        dialogs_.SetQuiet(false);
         if (Interrupted()) return ReportInterrupt(false);
         if (answered.empty() && !refused.empty()) {
             Say(refused);

@@ -1,12 +1,11 @@
 #pragma once
-// The dialog service of the command line: message boxes become lines on the error stream,
-// and the file dialogs are answered from the command's arguments, with no one to ask.
+// The dialog service of the command line: nobody is there to see a box or answer a
+// question. The operations the command line calls return what happened, and it reports
+// that itself: boxes are not shown, questions get their first answer (what the command was
+// told to do), and a file dialog is cancelled (the command names its files).
 
-#include <map>
-#include <ostream>
+#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/Dialogs.h"
 
@@ -14,44 +13,17 @@ namespace app {
 
 class CliDialogs : public platform::Dialogs {
 public:
-    explicit CliDialogs(std::ostream& err) : err_(err) {}
-
-    void ShowMessage(const platform::MessageBox& box) override;
-    // Nobody is asked here: what the command was told to do is the answer (the first
-    // button), and nothing is shown.
-    int Choose(const platform::MessageBox& box) override;
-    // The next open dialog gets this path; one answer each, then a cancel.
-    void AnswerNextOpen(std::string path) { openAnswer_ = std::move(path); }
-    std::optional<std::string> OpenFile(const platform::FileDialog& dialog) override;
-    // Save dialogs are answered by their title: the path set for that title, else cancel.
-    void AnswerSaveTitled(const std::string& title, std::string path) {
-        saveAnswers_[title] = std::move(path);
+    void ShowMessage(const platform::MessageBox&) override {}
+    int Choose(const platform::MessageBox&) override { return 0; }
+    std::optional<std::string> OpenFile(const platform::FileDialog&) override {
+        return std::nullopt;
     }
-    void ClearSaveAnswers() { saveAnswers_.clear(); }
-    std::optional<std::string> SaveFile(const platform::FileDialog& dialog) override;
+    std::optional<std::string> SaveFile(const platform::FileDialog&) override {
+        return std::nullopt;
+    }
 
-    // While quiet, boxes are counted but not printed: the search for the module asks
-    // ports that are not the module's, and their silence is no failure of the command.
-    void SetQuiet(bool quiet) { quiet_ = quiet; }
-
-    // Boxes shown so far of the types that report a failure (error and warning).
-    int Failures() const { return failures_; }
-    // While held, failure boxes are kept instead of printed: a step that fails prints one
-    // line of its own, and the kept ones only when it has nothing better to say.
-    void Hold(bool hold) { hold_ = hold; }
-    std::vector<std::string> TakeHeld() { return std::exchange(held_, {}); }
-
-    // A box's text as one line: the program's padding blanks trimmed, line breaks as "; ".
+    // A text of the program's as one line: the padding blanks trimmed, line breaks as "; ".
     static std::string Line(const std::string& text);
-
-private:
-    std::ostream& err_;
-    std::optional<std::string> openAnswer_;
-    std::map<std::string, std::string> saveAnswers_;
-    int failures_ = 0;
-    bool hold_ = false;
-    std::vector<std::string> held_;
-    bool quiet_ = false;
 };
 
 }  // namespace app

@@ -93,7 +93,7 @@ bool AnswerOwnOption(int argc, char** argv) {
 // sadu…" opens it (the slots are still empty, so nothing is asked). A refusal is shown by
 // the set opener itself.
 bool OpenSetFile(ui::TMainForm& form, const std::string& path) {
-    return form.SetRoutines().OpenImage(path);
+    return form.SetRoutines().OpenImage(path).Done();
 }
 
 }  // namespace

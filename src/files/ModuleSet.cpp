@@ -21,9 +21,10 @@ std::string ModuleSet::Filter() {
     return std::string(SetFilt1) + " (*.brio)|*.brio";
 }
 
-void ModuleSet::Fail(const std::string& text) {
+core::Outcome ModuleSet::Fail(const std::string& text) {
     core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
     status_.SetSimpleText(text);
+    return core::Outcome::Failure(text);
 }
 
 void ModuleSet::SaveSetClick(platform::Control&) {
@@ -35,20 +36,19 @@ void ModuleSet::SaveSetClick(platform::Control&) {
     SaveImage(path);
 }
 
-bool ModuleSet::SaveImage(const std::string& path) {
+core::Outcome ModuleSet::SaveImage(const std::string& path) {
     const bool a1Switch = hooks_.A1Switch && hooks_.A1Switch();
     ModuleImage image = ImageOfState(state_, a1Switch);
     if (hooks_.ServoPoints) image.ServoPoints = hooks_.ServoPoints();
     const core::ByteBuffer bytes = EncodeImage(image);
     const std::array<std::span<const std::uint8_t>, 1> pieces = {std::span(bytes)};
     if (const int err = files_.SaveFile(path, pieces)) {
-        Fail("Sadu nelze uložit do " + path + ": " +
-             (err == NotRegularFile ? std::string("není obyčejný soubor")
-                                    : core::SystemErrorText(err)));
-        return false;
+        return Fail("Sadu nelze uložit do " + path + ": " +
+                    (err == NotRegularFile ? std::string("není obyčejný soubor")
+                                           : core::SystemErrorText(err)));
     }
     status_.SetSimpleText("Sada uložena: " + path);
-    return true;
+    return core::Outcome::Success();
 }
 
 void ModuleSet::OpenSetClick(platform::Control&) {
@@ -64,7 +64,7 @@ void ModuleSet::OpenSetClick(platform::Control&) {
     if (chosen) OpenImage(*chosen);
 }
 
-bool ModuleSet::OpenImage(const std::string& path) {
+core::Outcome ModuleSet::OpenImage(const std::string& path) {
     int fd = -1;
     int err = files_.OpenRead(path, fd);
     std::int64_t size = 0;
@@ -81,26 +81,23 @@ bool ModuleSet::OpenImage(const std::string& path) {
     }
     if (fd >= 0) files_.Close(fd);
     if (err != 0) {
-        Fail("Sadu " + path + " nelze otevřít: " +
-             (err == NotRegularFile ? std::string("není obyčejný soubor")
-                                    : core::SystemErrorText(err)));
-        return false;
+        return Fail("Sadu " + path + " nelze otevřít: " +
+                    (err == NotRegularFile ? std::string("není obyčejný soubor")
+                                           : core::SystemErrorText(err)));
     }
     if (result.Error != ImageError::None) {
-        Fail(ImageErrorText(result) + " (" + path + ")");
-        return false;
+        return Fail(ImageErrorText(result) + " (" + path + ")");
     }
     // Checked as loaded files are, against the module known now: a set the write could not
     // place whole is refused before it replaces anything, not found out halfway through the
     // write.
     if (const std::string tooBig = ImageDoesNotFit(result.Image, core::GeometryOf(state_));
         !tooBig.empty()) {
-        Fail(tooBig + " (" + path + ")");
-        return false;
+        return Fail(tooBig + " (" + path + ")");
     }
     Install(result.Image);
     status_.SetSimpleText("Sada otevřena: " + path);
-    return true;
+    return core::Outcome::Success();
 }
 
 void ModuleSet::Install(const ModuleImage& image) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/Outcome.h"
 #include "core/ProgramState.h"
 #include "files/FileSystem.h"
 #include "files/ModuleImage.h"
@@ -42,19 +43,19 @@ public:
     void SaveSetClick(platform::Control& sender);
     void OpenSetClick(platform::Control& sender);
 
-    // Saves what the slots hold; false after a reported failure.
-    bool SaveImage(const std::string& path);
-    // Replaces the slots with the set in the file; false after a reported refusal, and then
+    // Saves what the slots hold; failed after a reported failure.
+    core::Outcome SaveImage(const std::string& path);
+    // Replaces the slots with the set in the file; failed after a reported refusal, and then
     // nothing has changed. A set is refused as a load is: damaged slots, and slots that a
     // write into the module known now (MemorySize, PageSize) could not place whole. No
     // question asked: the callers ask before.
-    bool OpenImage(const std::string& path);
+    core::Outcome OpenImage(const std::string& path);
 
     static std::string Filter();
 
 private:
     void Install(const ModuleImage& image);
-    void Fail(const std::string& text);
+    core::Outcome Fail(const std::string& text);
 
     core::ProgramState& state_;
     platform::Dialogs& dialogs_;

@@ -34,18 +34,15 @@ std::array<std::uint8_t, WavHeaderSize> SampleExport::WavHeaderFor(int slot,
 }
 
 void SampleExport::ReportWriteError(const std::string& path, int err) {
-    if (err == NotRegularFile) {
-        core::ShowDialog(dialogs_, std::string(texts::Datei2) + " " + path,
-                         platform::MsgDlgType::Error);
-        return;
-    }
-    core::ShowDialog(dialogs_,
-                     std::string(texts::Fehler1) + " " + std::to_string(err) + " " + path + " (" +
-                         core::SystemErrorText(err) + ")",
-                     platform::MsgDlgType::Error);
+    const std::string text = err == NotRegularFile
+                                 ? std::string(texts::Datei2) + " " + path
+                                 : std::string(texts::Fehler1) + " " + std::to_string(err) + " " +
+                                       path + " (" + core::SystemErrorText(err) + ")";
+    problems_.Note(text);
+    core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
 }
 
-SampleExport::Outcome SampleExport::WritePhase(int slot, int phase, const std::string& name) {
+SampleExport::PhaseWrite SampleExport::WritePhase(int slot, int phase, const std::string& name) {
     const core::SampleDesc_T& desc = state_.Slots[slot];
     const std::size_t p1 = static_cast<std::size_t>(desc.Phase1Len);
     const std::size_t p2 = static_cast<std::size_t>(desc.Phase2Len);
@@ -60,7 +57,7 @@ SampleExport::Outcome SampleExport::WritePhase(int slot, int phase, const std::s
     const core::ByteBuffer& data = state_.SampleData[slot];
     // The lengths come from the program itself, but a slot must never send the save past
     // the end of its buffer.
-    if (from > data.size() || length > data.size() - from) return Outcome::Skipped;
+    if (from > data.size() || length > data.size() - from) return PhaseWrite::Skipped;
 
     const auto header = WavHeaderFor(slot, static_cast<std::uint32_t>(length));
     const bool wav = NameExtension(name) == ".wav";
@@ -69,9 +66,9 @@ SampleExport::Outcome SampleExport::WritePhase(int slot, int phase, const std::s
         std::span(data).subspan(from, length)};
     if (int err = files_.SaveFile(name, pieces)) {
         ReportWriteError(name, err);
-        return Outcome::Failed;
+        return PhaseWrite::Failed;
     }
-    return Outcome::Written;
+    return PhaseWrite::Written;
 }
 
 bool SampleExport::WriteServoFile(const std::string& samplePath) {
@@ -99,13 +96,30 @@ std::string SampleExport::ProposedSaveName(const std::string& phaseFile) {
 }
 
 void SampleExport::SaveSlot(int slot) {
-    if (hooks_.StopAllTests) hooks_.StopAllTests();
-    status_.SetSimpleText(std::string(texts::Speicher1));
-    if (slot < 1 || slot > core::SlotCount) return;
-
     static constexpr std::array<std::string_view, 3> titles = {texts::Speicher2, texts::Speicher3,
                                                                texts::SpeicherePhase31};
     static constexpr std::array<const char*, 3> proposed = {"Phase_1", "Phase_2", "Phase_3"};
+    SaveSlotAs(slot, [&](int phase, const std::string& filter, const std::string& phaseFile) {
+        const auto i = static_cast<std::size_t>(phase - 1);
+        return dialogs_.SaveFile(
+            {std::string(titles[i]), filter, "",
+             phaseFile.empty() ? std::string(proposed[i]) : ProposedSaveName(phaseFile)});
+    });
+}
+
+core::Outcome SampleExport::SaveSlotTo(int slot, const std::array<std::string, 3>& names) {
+    return SaveSlotAs(slot, [&](int phase, const std::string&, const std::string&) {
+        const std::string& name = names[static_cast<std::size_t>(phase - 1)];
+        return name.empty() ? std::nullopt : std::optional<std::string>(name);
+    });
+}
+
+core::Outcome SampleExport::SaveSlotAs(int slot, const NameChooser& choose) {
+    problems_.Begin();
+    if (hooks_.StopAllTests) hooks_.StopAllTests();
+    status_.SetSimpleText(std::string(texts::Speicher1));
+    if (slot < 1 || slot > core::SlotCount) return problems_.End(false);
+
     core::SampleDesc_T& desc = state_.Slots[slot];
     std::array<std::string*, 3> fields = {&desc.Phase1File, &desc.Phase2File, &desc.Phase3File};
     // The names written, taken over into the slot only when the whole save succeeded: a save
@@ -120,25 +134,24 @@ void SampleExport::SaveSlot(int slot) {
                                                  : desc.Phase3Len;
         if (length <= 0) continue;
         const std::string filter = SampleFileFilter();
-        const auto chosen = dialogs_.SaveFile(
-            {std::string(titles[i]), filter, "",
-             fields[i]->empty() ? std::string(proposed[i]) : ProposedSaveName(*fields[i])});
+        const auto chosen = choose(phase, filter, *fields[i]);
         if (!chosen) continue;
         std::string name = *chosen;
         if (NameExtension(name).empty()) name += SelectedSaveExt(filter);
 
-        const Outcome outcome = WritePhase(slot, phase, name);
-        if (outcome == Outcome::Written) written[i] = name;
-        failed = outcome == Outcome::Failed;
+        const PhaseWrite outcome = WritePhase(slot, phase, name);
+        if (outcome == PhaseWrite::Written) written[i] = name;
+        failed = outcome == PhaseWrite::Failed;
         if (!failed && phase == 1 && slot == core::SlotA1) failed = !WriteServoFile(name);
     }
     // A failed save keeps the progress text: its error box has told the outcome.
-    if (failed) return;
+    if (failed) return problems_.End(false);
 
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (written[i]) *fields[i] = std::move(*written[i]);
     if (hooks_.ShowSlotCaptions) hooks_.ShowSlotCaptions();
     status_.SetSimpleText(std::string(texts::Ok1));
+    return problems_.End(true);
 }
 
 }  // namespace files

@@ -29,6 +29,7 @@ SampleImport::SampleImport(core::ProgramState& state, platform::Dialogs& dialogs
     : state_(state), dialogs_(dialogs), files_(files), hooks_(std::move(hooks)) {}
 
 void SampleImport::ShowError(std::string_view text) {
+    problems_.Note(text);
     core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
 }
 
@@ -59,6 +60,7 @@ std::optional<std::uint32_t> SampleImport::ReadWavHeader(int fd) {
     files_.Close(fd);
     switch (info.Result) {
         case WavCheck::NotWave:
+            problems_.Note(texts::Wave1);
             platform::ShowPlatformMessage(dialogs_, std::string(texts::Wave1),
                                           platform::MsgDlgType::Error);
             break;
@@ -121,7 +123,15 @@ std::optional<SampleImport::SampleFile> SampleImport::OpenSampleFile(const std::
     return file;
 }
 
-void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path, bool sayRoom) {
+core::Outcome SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path,
+                                          bool sayRoom) {
+    problems_.Begin();
+    installed_ = false;
+    LoadFile(slot, phase, path, sayRoom);
+    return problems_.End(installed_);
+}
+
+void SampleImport::LoadFile(int slot, int phase, const std::string& path, bool sayRoom) {
     if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
     const std::optional<SampleFile> file = OpenSampleFile(path);
     if (!file) return;
@@ -150,9 +160,19 @@ void SampleImport::LoadPhaseFile(int slot, int phase, const std::string& path, b
     Install(slot, phase, path, plan, buffer);
 }
 
-std::optional<core::ByteBuffer> SampleImport::ReadSampleValues(int slot, int phase,
-                                                               const std::string& path,
-                                                               std::int64_t limit) {
+core::Produced<core::ByteBuffer> SampleImport::ReadSampleValues(int slot, int phase,
+                                                                const std::string& path,
+                                                                std::int64_t limit) {
+    problems_.Begin();
+    core::Produced<core::ByteBuffer> read;
+    read.Value = ReadValues(slot, phase, path, limit);
+    read.Why = problems_.End(read.Value.has_value());
+    return read;
+}
+
+std::optional<core::ByteBuffer> SampleImport::ReadValues(int slot, int phase,
+                                                         const std::string& path,
+                                                         std::int64_t limit) {
     if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return std::nullopt;
     const std::optional<SampleFile> file = OpenSampleFile(path);
     if (!file) return std::nullopt;
@@ -176,32 +196,37 @@ std::optional<core::ByteBuffer> SampleImport::ReadSampleValues(int slot, int pha
     return values;
 }
 
-void SampleImport::LoadPhaseBytes(int slot, int phase, const std::string& path,
-                                  std::span<const std::uint8_t> bytes) {
-    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
+core::Outcome SampleImport::LoadPhaseBytes(int slot, int phase, const std::string& path,
+                                           std::span<const std::uint8_t> bytes) {
+    problems_.Begin();
+    installed_ = false;
+    auto outcome = [this] { return problems_.End(installed_); };
+    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return outcome();
     const auto length = static_cast<std::int64_t>(bytes.size());
     if (!FitsAfterLoad(state_, slot, phase, length)) {
         ShowError(TooLongText(state_, slot, phase, length));
-        return;
+        return outcome();
     }
-    if (length <= 0) return;
+    if (length <= 0) return outcome();
     const SplicePlan plan = PlanSplice(state_.Slots[slot], phase, length);
     core::ByteBuffer buffer(plan.NewSize);
     std::copy(bytes.begin(), bytes.end(),
               buffer.begin() + static_cast<std::ptrdiff_t>(plan.FileOffset));
     Install(slot, phase, path, plan, buffer);
+    return outcome();
 }
 
-bool SampleImport::LoadThreePhases(int slot, const std::string& path,
-                                   std::span<const std::uint8_t> phase1,
-                                   std::span<const std::uint8_t> phase2,
-                                   std::span<const std::uint8_t> phase3) {
-    if (slot < 1 || slot > core::SlotCount || phase1.empty()) return false;
+core::Outcome SampleImport::LoadThreePhases(int slot, const std::string& path,
+                                            std::span<const std::uint8_t> phase1,
+                                            std::span<const std::uint8_t> phase2,
+                                            std::span<const std::uint8_t> phase3) {
+    problems_.Begin();
+    if (slot < 1 || slot > core::SlotCount || phase1.empty()) return problems_.End(false);
     const auto total = static_cast<std::int64_t>(phase1.size() + phase2.size() + phase3.size());
     if (!FitsThreePhases(state_, slot, total)) {
         ShowError("Flash paměť vyčerpána! Fáze potřebují " + std::to_string(total) +
                   " B, volných je " + std::to_string(RoomForThreePhases(state_, slot)) + " B.");
-        return false;
+        return problems_.End(false);
     }
     core::ByteBuffer buffer = ThreePhaseBuffer(phase1, phase2, phase3);
     core::SampleDesc_T& desc = state_.Slots[slot];
@@ -219,11 +244,12 @@ bool SampleImport::LoadThreePhases(int slot, const std::string& path,
     if (hooks_.ApplySlotSettings) hooks_.ApplySlotSettings(slot);
     if ((slot == core::SlotA1 || slot == core::SlotA2) && hooks_.ServoTrackToPoints)
         hooks_.ServoTrackToPoints(slot);
-    return true;
+    return problems_.End(true);
 }
 
 void SampleImport::Install(int slot, int phase, const std::string& path, const SplicePlan& plan,
                            core::ByteBuffer& buffer) {
+    installed_ = true;
     core::SampleDesc_T& desc = state_.Slots[slot];
     std::span<std::uint8_t> out(buffer);
     ConvertSampleBytes(out.subspan(plan.FileOffset, static_cast<std::size_t>(plan.Length)));

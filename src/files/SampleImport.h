@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "core/Outcome.h"
 #include "core/ProgramState.h"
 #include "files/FileSystem.h"
 #include "files/PhaseSplice.h"
@@ -47,23 +48,25 @@ public:
     // The same load for a file chosen elsewhere (dropped on the slot): what follows the
     // dialog, with the same checks and messages. `sayRoom`: a refusal for length tells the
     // bytes needed and free (the sound loads do; "Fáze1 " keeps its own short message).
-    void LoadPhaseFile(int slot, int phase, const std::string& path, bool sayRoom = false);
+    // Done when the slot took the file (with the problem of its servo file, if any).
+    core::Outcome LoadPhaseFile(int slot, int phase, const std::string& path, bool sayRoom = false);
     // Sample values the program made itself from `path` (a converted sound) loaded as if
     // the file had held them: the same memory check, splice, servo file step and refresh.
-    void LoadPhaseBytes(int slot, int phase, const std::string& path,
-                        std::span<const std::uint8_t> bytes);
+    core::Outcome LoadPhaseBytes(int slot, int phase, const std::string& path,
+                                 std::span<const std::uint8_t> bytes);
     // Three phases at once (cut from one recording, `path`; empty: the slot's own sound),
     // checked against the memory as a whole, so that phases the slot held before do not
-    // count. The slot's mode is the caller's. False when refused (the message shown).
-    bool LoadThreePhases(int slot, const std::string& path, std::span<const std::uint8_t> phase1,
-                         std::span<const std::uint8_t> phase2,
-                         std::span<const std::uint8_t> phase3);
+    // count. The slot's mode is the caller's. Failed when refused (the message shown).
+    core::Outcome LoadThreePhases(int slot, const std::string& path,
+                                  std::span<const std::uint8_t> phase1,
+                                  std::span<const std::uint8_t> phase2,
+                                  std::span<const std::uint8_t> phase3);
     // The sample values of a file LoadPhaseFile takes (RAW, PCM, a module WAV), read whole
     // for a caller that shapes them before LoadPhaseBytes: the same checks and messages,
     // except that the length is held to `limit` rather than to the room in the slot, since
-    // trimming may make it fit. Nothing when refused (the message shown).
-    std::optional<core::ByteBuffer> ReadSampleValues(int slot, int phase, const std::string& path,
-                                                     std::int64_t limit);
+    // trimming may make it fit. No value when refused (the message shown).
+    core::Produced<core::ByteBuffer> ReadSampleValues(int slot, int phase, const std::string& path,
+                                                      std::int64_t limit);
 
     // Checks the 44-byte header of the open file (position 0) and returns its data length.
     // A refusal shows its message, closes the file and returns nothing.
@@ -81,6 +84,10 @@ private:
     // Opens a RAW, PCM or module WAV file and finds its sample values; a refusal shows its
     // message and leaves nothing open.
     std::optional<SampleFile> OpenSampleFile(const std::string& path);
+    // LoadPhaseFile and ReadSampleValues without their outcome.
+    void LoadFile(int slot, int phase, const std::string& path, bool sayRoom);
+    std::optional<core::ByteBuffer> ReadValues(int slot, int phase, const std::string& path,
+                                               std::int64_t limit);
     void ShowError(std::string_view text);
     void ShowIoError(int err);
     // A failed open: the I/O error, or the refusal of a name that is no regular file.
@@ -95,6 +102,9 @@ private:
     platform::Dialogs& dialogs_;
     FileSystem& files_;
     ImportHooks hooks_;
+    // The problems the load under way reported, and whether it put its bytes into the slot.
+    core::ProblemNote problems_;
+    bool installed_ = false;
 };
 
 }  // namespace files

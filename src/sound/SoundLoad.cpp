@@ -118,25 +118,29 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
     return shapingOf(platform::BoundedValues(form, *chosen));
 }
 
-void SoundLoad::LoadSound(int slot, const std::string& path, int phase) {
-    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return;
+core::Outcome SoundLoad::LoadSound(int slot, const std::string& path, int phase) {
+    problems_.Begin();
+    // The load's outcome, with a problem this function reported before it.
+    auto loaded = [this](const core::Outcome& load) {
+        problems_.Take(load);
+        return problems_.End(load.Done());
+    };
+    if (slot < 1 || slot > core::SlotCount || phase < 1 || phase > 3) return problems_.End(false);
     if (LoaderTakes(path, slot)) {
         // Unshaped, the file loads as the loader loads it; shaped, its values are trimmed
         // and scaled as they are, with no conversion.
-        if (!ask_ && !shaping_.Trim && !shaping_.Normalize) {
-            import_.LoadPhaseFile(slot, phase, path, true);
-            return;
-        }
-        const auto values = import_.ReadSampleValues(slot, phase, path, MaxDecodedLength);
-        if (!values) return;
+        if (!ask_ && !shaping_.Trim && !shaping_.Normalize)
+            return import_.LoadPhaseFile(slot, phase, path, true);
+        const auto read = import_.ReadSampleValues(slot, phase, path, MaxDecodedLength);
+        if (!read.Value) return read.Why;
+        const core::ByteBuffer& values = *read.Value;
         const int rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
         if (ask_) {
-            const auto shaping = AskShaping(SamplesOfModuleValues(*values), rate, slot, phase);
-            if (!shaping) return;
+            const auto shaping = AskShaping(SamplesOfModuleValues(values), rate, slot, phase);
+            if (!shaping) return problems_.End(false);
             shaping_ = *shaping;
         }
-        import_.LoadPhaseBytes(slot, phase, path, ShapeModuleValues(*values, rate, shaping_));
-        return;
+        return import_.LoadPhaseBytes(slot, phase, path, ShapeModuleValues(values, rate, shaping_));
     }
     ConvertOptions options;
     options.Rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
@@ -152,41 +156,50 @@ void SoundLoad::LoadSound(int slot, const std::string& path, int phase) {
         DecodedSound decoded = DecodeFile(path, options);
         if (decoded.Result.Error != ConvertError::None) {
             ShowConvertError(decoded.Result, path, slot, phase, MaxDecodedLength + 1);
-            return;
+            return problems_.End(false);
         }
         const auto shaping = AskShaping(decoded.Samples, options.Rate, slot, phase);
-        if (!shaping) return;
+        if (!shaping) return problems_.End(false);
         shaping_ = *shaping;
         const core::ByteBuffer bytes = ShapeSound(decoded.Samples, options.Rate, shaping_);
         decoded.Samples = {};
-        import_.LoadPhaseBytes(slot, phase, path, bytes);
-        return;
+        return loaded(import_.LoadPhaseBytes(slot, phase, path, bytes));
     }
     options.Trim = shaping_.Trim;
     options.Normalize = shaping_.Normalize;
     const ConvertResult result = ConvertFile(path, options);
     if (result.Error != ConvertError::None) {
         ShowConvertError(result, path, slot, phase, asked);
-        return;
+        return problems_.End(false);
     }
-    import_.LoadPhaseBytes(slot, phase, path, result.Bytes);
+    return loaded(import_.LoadPhaseBytes(slot, phase, path, result.Bytes));
 }
 
-std::optional<core::ByteBuffer> SoundLoad::SoundBytes(int slot, const std::string& path) {
+core::Produced<core::ByteBuffer> SoundLoad::SoundBytes(int slot, const std::string& path) {
+    problems_.Begin();
+    core::Produced<core::ByteBuffer> sound;
+    sound.Value = Bytes(slot, path);
+    sound.Why = problems_.End(sound.Value.has_value());
+    return sound;
+}
+
+std::optional<core::ByteBuffer> SoundLoad::Bytes(int slot, const std::string& path) {
     if (slot < 1 || slot > core::SlotCount) return std::nullopt;
     const int rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
     core::ByteBuffer bytes;
     if (LoaderTakes(path, slot)) {
-        auto values = import_.ReadSampleValues(slot, 1, path, MaxDecodedLength);
-        if (!values) return std::nullopt;
+        auto read = import_.ReadSampleValues(slot, 1, path, MaxDecodedLength);
+        problems_.Take(read.Why);
+        if (!read.Value) return std::nullopt;
+        core::ByteBuffer& values = *read.Value;
         if (ask_) {
-            const auto shaping = AskShaping(SamplesOfModuleValues(*values), rate, slot, 1);
+            const auto shaping = AskShaping(SamplesOfModuleValues(values), rate, slot, 1);
             if (!shaping) return std::nullopt;
             shaping_ = *shaping;
         }
         // As the loader takes them: 0 and 255 are marker values, never samples.
-        bytes = shaping_.Trim || shaping_.Normalize ? ShapeModuleValues(*values, rate, shaping_)
-                                                    : std::move(*values);
+        bytes = shaping_.Trim || shaping_.Normalize ? ShapeModuleValues(values, rate, shaping_)
+                                                    : std::move(values);
         files::ConvertSampleBytes(bytes);
     } else {
         ConvertOptions options;
@@ -242,6 +255,7 @@ void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string&
         case ConvertError::None:
             return;
     }
+    problems_.Note(text);
     core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
 }
 

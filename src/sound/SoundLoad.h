@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/OneBased.h"
+#include "core/Outcome.h"
 #include "core/ProgramState.h"
 #include "files/FileSystem.h"
 #include "files/SampleImport.h"
@@ -45,13 +46,14 @@ public:
     bool DropFile(int slot, const std::string& path);
     // Loads the file into a phase of the slot (phase 1 from the window; the command line
     // loads all three this way), converted when the loader does not take it as it is.
-    void LoadSound(int slot, const std::string& path, int phase = 1);
+    // Cancelled when the user left the shaping form.
+    core::Outcome LoadSound(int slot, const std::string& path, int phase = 1);
     // The sound of a file as LoadSound would put it into phase 1 of the slot (taken as it
     // is or converted, and shaped; in the window the shaping form asks first), not loaded:
     // for a caller that cuts it into phases. Held to the most a sound is decoded to; its
-    // fit is the caller's, once it is cut. Nothing when refused (the message shown),
-    // cancelled or empty.
-    std::optional<core::ByteBuffer> SoundBytes(int slot, const std::string& path);
+    // fit is the caller's, once it is cut. No value when refused (the message shown, and
+    // the outcome failed), cancelled or empty.
+    core::Produced<core::ByteBuffer> SoundBytes(int slot, const std::string& path);
     // Whether the sample loader takes the file as it is for the slot: a RAW or PCM file, or
     // a WAV the module plays unchanged at the slot's own rate. A module WAV at the other
     // rate is converted, so that it plays as long as it did.
@@ -71,6 +73,8 @@ private:
                                       int phase);
     void ShowConvertError(const ConvertResult& result, const std::string& path, int slot, int phase,
                           std::int64_t length);
+    // SoundBytes without its outcome.
+    std::optional<core::ByteBuffer> Bytes(int slot, const std::string& path);
 
     core::ProgramState& state_;
     platform::Dialogs& dialogs_;
@@ -81,6 +85,8 @@ private:
     // Trimmed by default; normalising changes the sound's level, so the user asks for it.
     Shaping shaping_{TrimOptions{}, false};
     bool ask_ = true;
+    // The problems the load under way reported.
+    core::ProblemNote problems_;
 };
 
 }  // namespace sound

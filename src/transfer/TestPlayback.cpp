@@ -24,7 +24,15 @@ int TestPlayback::SlotOf(const platform::Control& sender) const {
 
 void TestPlayback::Exchange(std::uint8_t code) {
     // The window does not act on the outcome: a silent module only makes the button wait.
-    if (!link_.Signal(code)) ++unanswered_;
+    link_.Signal(code);
+}
+
+bool TestPlayback::Start(int slot) {
+    return link_.Signal(linklayer::TestStartCode(slot));
+}
+
+bool TestPlayback::Stop(int slot) {
+    return link_.Signal(linklayer::TestStopCode(slot));
 }
 
 void TestPlayback::TestMouseDown(platform::Control& sender, platform::MouseButton button) {
@@ -44,10 +52,11 @@ void TestPlayback::TestMouseDown(platform::Control& sender, platform::MouseButto
         Exchange(linklayer::TestStartCode(slot));
         return;
     }
-    if (test.Tag() == 0) {
+    if (!toggled_[slot]) {
         c_.Test[partner]->SetEnabled(false);
         test.SetCaption(std::string(texts::Stop1));
         test.SetTag(1);
+        toggled_[slot] = true;
         test.OnMouseUp = nullptr;
         Exchange(linklayer::TestStartCode(slot));
     } else {
@@ -61,6 +70,7 @@ void TestPlayback::StopToggle(int slot) {
     c_.Test[partner]->SetEnabled(true);
     test.SetCaption(std::string(texts::Test1));
     test.SetTag(0);
+    toggled_[slot] = false;
     test.OnMouseUp = nullptr;
     Exchange(linklayer::TestStopCode(slot));
 }
@@ -82,7 +92,7 @@ void TestPlayback::StopAllTests() {
     // A running toggle play is stopped as such even when its slot's mode has changed
     // since: a press in a mode without a loop would start the slot instead.
     for (int slot = 1; slot <= core::SlotCount; ++slot)
-        if (c_.Test[slot]->Caption() == texts::Stop1) StopToggle(slot);
+        if (toggled_[slot]) StopToggle(slot);
 }
 
 }  // namespace transfer

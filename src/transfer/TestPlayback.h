@@ -28,10 +28,12 @@ public:
     void TestMouseUp(platform::Control& sender);
     // Every toggle play that runs is stopped, A1 to B2: before a transfer, a load or a save.
     void StopAllTests();
-    // Start and stop codes sent so far that got no answer in time. The window goes on as
-    // if they had (a silent module only makes the button wait); the command line, which
-    // cannot see the module play, reports them.
-    long Unanswered() const { return unanswered_; }
+
+    // The command line's test, without the buttons: the slot's start code, and later its
+    // stop code, as a held play sends them. False when the module did not answer in time
+    // (the window goes on as if it had: a silent module only makes the button wait).
+    bool Start(int slot);
+    bool Stop(int slot);
 
 private:
     int SlotOf(const platform::Control& sender) const;
@@ -41,7 +43,8 @@ private:
 
     linklayer::ModuleLink& link_;
     TestControls c_;
-    long unanswered_ = 0;
+    // The slots whose toggle play runs.
+    core::OneBased<bool, core::SlotCount> toggled_{};
 };
 
 }  // namespace transfer

@@ -56,11 +56,11 @@ void PhaseSplit::SplitClick(platform::Control& sender) {
     const auto path =
         dialogs_.OpenFile({std::string(core::texts::SoundOpen1), sound::SoundFileFilter(), "", ""});
     if (!path) return;
-    auto bytes = soundLoad_.SoundBytes(slot, *path);
-    if (!bytes) return;
+    core::Produced<core::ByteBuffer> sound = soundLoad_.SoundBytes(slot, *path);
+    if (!sound.Value) return;
     SlotRecording recording;
-    const std::size_t size = bytes->size();
-    recording.Samples = std::move(*bytes);
+    const std::size_t size = sound.Value->size();
+    recording.Samples = std::move(*sound.Value);
     recording.Points = {size / 3, size * 2 / 3};
     Edit(slot, *path, std::move(recording));
 }
@@ -86,8 +86,9 @@ void PhaseSplit::Edit(int slot, const std::string& path, SlotRecording recording
     Apply(slot, path, editor.Phases());
 }
 
-bool PhaseSplit::Apply(int slot, const std::string& path, const sound::LoopPhases& phases) {
-    if (slot < 1 || slot > core::SlotCount) return false;
+core::Outcome PhaseSplit::Apply(int slot, const std::string& path,
+                                const sound::LoopPhases& phases) {
+    if (slot < 1 || slot > core::SlotCount) return {};
     if (hooks_.StopAllTests) hooks_.StopAllTests();
     const auto total = static_cast<std::int64_t>(phases.Phase1.size() + phases.Phase2.size() +
                                                  phases.Phase3.size());

@@ -52,7 +52,7 @@ public:
     // Loads the phases into the slot as one recording's (path; empty = the slot's own
     // sound), with "Smyčka 3 fází". Refused, with the memory message, when they do not
     // fit; then nothing changed.
-    bool Apply(int slot, const std::string& path, const sound::LoopPhases& phases);
+    core::Outcome Apply(int slot, const std::string& path, const sound::LoopPhases& phases);
 
     // The slot's sound joined from the phases it plays, and where its phases meet (for a
     // three-phase slot; a third and two thirds of it otherwise).

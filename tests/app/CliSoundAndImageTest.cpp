@@ -113,13 +113,17 @@ TEST_F(CliSoundAndImage, ARefusedSoundNamesTheFileAndTheReasonAndNothingIsWritte
     const std::string noise = Path("noise.mp3");
     std::ofstream(noise, std::ios::binary) << std::string(3000, 'Z');
     const std::string longTone = Tone("long.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1.0);
+    // A file with no sample in it loads nothing: no message in the window, but no success.
+    const std::string empty = Path("empty.raw");
+    std::ofstream(empty, std::ios::binary).flush();
     struct Case {
         std::string File;
         std::string Says;
     };
     for (const Case& c :
          {Case{noise, "Soubor nelze přečíst jako zvuk (neznámý formát)."},
-          Case{longTone, "Flash paměť vyčerpána! Zvuk potřebuje 15625 B, volných je "}}) {
+          Case{longTone, "Flash paměť vyčerpána! Zvuk potřebuje 15625 B, volných je "},
+          Case{empty, "nic nenačteno"}}) {
         EXPECT_EQ(Run({"write", "--port", module.LinkPath(), "--a2", c.File}), app::ExitFailure);
         const std::string line = err.str();
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
@@ -495,9 +499,9 @@ TEST_F(CliSoundAndImage, SlotsReadBackFromTheModuleOpenAgainAsASet) {
         read[static_cast<std::size_t>(s - 1)] = state.SampleData[s];
 
     const std::string set = Path("zpet.brio");
-    ASSERT_TRUE(rig.Form->SetRoutines().SaveImage(set));
+    ASSERT_TRUE(rig.Form->SetRoutines().SaveImage(set).Done());
     rig.Form->Slot[2].Clear->Click();
-    EXPECT_TRUE(rig.Form->SetRoutines().OpenImage(set)) << rig.Form->Status.SimpleText();
+    EXPECT_TRUE(rig.Form->SetRoutines().OpenImage(set).Done()) << rig.Form->Status.SimpleText();
     for (int s = 1; s <= 4; ++s)
         EXPECT_EQ(state.SampleData[s], read[static_cast<std::size_t>(s - 1)]) << s;
 }

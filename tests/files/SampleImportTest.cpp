@@ -183,6 +183,14 @@ TEST_P(ImportRefusal, ShowsItsMessageAndLeavesTheSlotAlone) {
         EXPECT_EQ(dialogs.Shown[0].Text, c.message);
         EXPECT_EQ(dialogs.Shown[0].Caption, c.platformBox ? "Fehler" : "Chyba       ");
     }
+
+    // The same load as a function says so: failed with the message's words, or, with nothing
+    // in the file, nothing done and nothing wrong.
+    const core::Outcome again = import.LoadPhaseFile(1, 2, path);
+    EXPECT_FALSE(again.Done());
+    EXPECT_EQ(again.Failed(), !c.message.empty());
+    EXPECT_EQ(again.Problem, c.message);
+    EXPECT_EQ(state.SampleData[1], before);
 }
 
 const std::string kIo = std::string(texts::Fehler1) + " ";
@@ -423,8 +431,12 @@ TEST_F(ServoFileStep, OtherSlotsDoNotTouchTheTrack) {
 
 TEST_F(ServoFileStep, UnreadableServoFileIsReportedAndTheSampleStillLoads) {
     fs.failOpen = dir.Write("bell.srv", Bytes(50, 3));
-    Load(1, 1, dir.Write("bell.raw", Bytes(10, 9)));
+    const core::Outcome loaded = import.LoadPhaseFile(1, 1, dir.Write("bell.raw", Bytes(10, 9)));
     EXPECT_EQ(LastMessage(), kIo + "13 (přístup odepřen)");
+    // Done, with the servo file's problem beside it.
+    EXPECT_TRUE(loaded.Done());
+    EXPECT_FALSE(loaded.Clean());
+    EXPECT_EQ(loaded.Problem, kIo + "13 (přístup odepřen)");
     EXPECT_EQ(state.Slots[1].Phase1Len, 10);
     EXPECT_FALSE(state.Slots[1].TrackFromFile);
     EXPECT_EQ(state.ServoTrack, Bytes(4096, 127));

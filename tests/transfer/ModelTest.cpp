@@ -901,7 +901,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     std::optional<files::testing_support::TempDir> dir;
     if (c.SetRoundTrip) dir.emplace();
     const std::string setPath = c.SetRoundTrip ? *dir / "sada.brio" : std::string();
-    if (c.SetRoundTrip && !p.set->SaveImage(setPath))
+    if (c.SetRoundTrip && !p.set->SaveImage(setPath).Done())
         findings.Note("a set is saved", c, p.Report());
 
     if (!connected) {
@@ -951,7 +951,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         // A set is checked against the module as the loads are, before any byte is sent.
         const bool setFits =
             Place(known, c.Final, track, false).Fits() && CountFits(known, c.Final);
-        if (!q.set->OpenImage(setPath)) {
+        if (!q.set->OpenImage(setPath).Done()) {
             if (setFits) findings.Note("a saved set that fits the module opens", c, q.Report());
             if (again.Directory() != entriesBefore || again.Flash() != flashBefore)
                 findings.Note("a refused set changes nothing in the module", c, q.Report());

@@ -387,7 +387,10 @@ TEST_F(PhaseSplitWindow, PhasesThatDoNotFitAreRefusedAndNothingChanges) {
     // The command line's way in, past the dialog: the plan refuses it with the message.
     dialogs.Shown.clear();
     sound::LoopPhases phases{Bytes(3000, 100), Bytes(3000, 120), Bytes(3000, 140)};
-    EXPECT_FALSE(form->SplitRoutines().Apply(3, "long.raw", phases));
+    const core::Outcome applied = form->SplitRoutines().Apply(3, "long.raw", phases);
+    EXPECT_TRUE(applied.Failed());
+    EXPECT_EQ(applied.Problem.rfind("Flash paměť vyčerpána! Fáze potřebují 9000 B", 0), 0u)
+        << applied.Problem;
     ASSERT_EQ(dialogs.Shown.size(), 1u);
     EXPECT_EQ(dialogs.Shown[0].Text.rfind("Flash paměť vyčerpána! Fáze potřebují 9000 B", 0), 0u)
         << dialogs.Shown[0].Text;
