@@ -24,15 +24,17 @@ public:
     // null); shows nothing. A slot that fails ends the read: the later ones are NotReached.
     TransferOutcome ReadAll(TransferObserver* observer = nullptr);
 
+    // The slots in order, each shown in the window as it is read (servo points for A1 and
+    // A2 with servoPoints); a failure ends the read. Slots not named are Skipped. Asks
+    // nothing and shows nothing else.
+    TransferOutcome ReadSlots(std::initializer_list<int> slots, bool servoPoints,
+                              TransferObserver* observer = nullptr);
+
     void MIUploadallClick(platform::Control& sender);
     void AUploadClick(platform::Control& sender);
     void POUploadClick(platform::Control& sender);
 
 private:
-    // The slots in order, each shown in the window as it is read (servo points for A1 and
-    // A2 with servoPoints); a failure ends the read. Slots not named are Skipped.
-    TransferOutcome ReadSlots(std::initializer_list<int> slots, bool servoPoints,
-                              TransferObserver* observer);
     // One slot's read into the program state; a failure of the module's answers is the
     // slot's outcome.
     void ReadSlot(int slot, SlotOutcome& outcome, TransferObserver* observer);

@@ -154,10 +154,7 @@ struct Program {
         state.SampleData[s][0] = 0;
     }
 
-    // What the program reports of the transfer that just ended.
-    bool ReportsSuccess() const {
-        return status.SimpleText() == core::texts::Ok1 && dialogs.Shown.empty();
-    }
+    // What the window shows of the transfer that just ended (for the tests of its texts).
     std::string Report() const {
         std::string text = "status \"" + status.SimpleText() + "\"";
         for (const auto& box : dialogs.Shown)

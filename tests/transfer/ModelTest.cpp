@@ -576,8 +576,15 @@ struct Findings {
 };
 
 // A verify's outcome in the window's words, for a finding.
+// A transfer's outcome in the program's words, for a finding's description.
 std::string OutcomeText(const transfer::TransferOutcome& outcome) {
     return transfer::OutcomeTexts::End(outcome, transfer::Operation::Verify);
+}
+std::string WriteText(const transfer::TransferOutcome& outcome) {
+    return transfer::OutcomeTexts::End(outcome, transfer::Operation::Write);
+}
+std::string ReadText(const transfer::TransferOutcome& outcome) {
+    return transfer::OutcomeTexts::End(outcome, transfer::Operation::Read);
 }
 
 std::string Hex(std::int64_t v) {
@@ -838,9 +845,8 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
             const Bytes& buffer = p.state.SampleData[s];
             const std::uint8_t* const beforeBytes = buffer.data();
             const std::size_t beforeSize = buffer.size();
-            p.dialogs.Shown.clear();
-            p.import->LoadPhaseBytes(s, phase, "/nonexistent/model/s" + std::to_string(s) + ".raw",
-                                     raw);
+            const core::Outcome loaded = p.import->LoadPhaseBytes(
+                s, phase, "/nonexistent/model/s" + std::to_string(s) + ".raw", raw);
             const bool changed = d.Phase1Len != before.Phase1Len ||
                                  d.Phase2Len != before.Phase2Len ||
                                  d.Phase3Len != before.Phase3Len || d.TotalLen != before.TotalLen ||
@@ -851,6 +857,10 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
                 c.Final = AllSlots(p);
                 findings.Note(invariant, c, text);
             };
+            if (loaded.Done() != changed)
+                note("a load's outcome says whether the slot took it",
+                     changed ? "taken, but the outcome says not"
+                             : "refused, but the outcome says done");
             if (changed != fits) {
                 std::ostringstream o;
                 o << transfer::SlotName(s) << " phase " << phase << ", " << length << " bytes: "
@@ -862,7 +872,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
                      o.str());
             }
             if (!changed) {
-                if (p.dialogs.Shown.empty())
+                if (!loaded.Failed() || loaded.Problem.empty())
                     note("a refused load says so", "refused without a message");
                 std::swap(was, modelSlot);
                 continue;
@@ -891,7 +901,6 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         }
     if (c.LoadsBeforeConnect) connect();
     c.Final = AllSlots(p);
-    p.dialogs.Shown.clear();
 
     const Bytes flashBefore = module.Flash();
     const auto entriesBefore = module.Directory();
@@ -901,8 +910,9 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     std::optional<files::testing_support::TempDir> dir;
     if (c.SetRoundTrip) dir.emplace();
     const std::string setPath = c.SetRoundTrip ? *dir / "sada.brio" : std::string();
-    if (c.SetRoundTrip && !p.set->SaveImage(setPath).Done())
-        findings.Note("a set is saved", c, p.Report());
+    if (c.SetRoundTrip)
+        if (const core::Outcome saved = p.set->SaveImage(setPath); !saved.Done())
+            findings.Note("a set is saved", c, saved.Problem);
 
     if (!connected) {
         // The write is not offered for a module the program refused; nothing reached it.
@@ -913,24 +923,22 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
 
     // The write.
     const Image expected = Place(c.Module, c.Final, track, c.A1Switch);
-    platform::Control sender("DownLoad", nullptr, {});
-    p.status.SetSimpleText("");
-    p.write->DownLoadClick(sender);
+    const transfer::TransferOutcome written = p.write->Write();
     const std::string difference = ImageDifference(module, expected, flashBefore, entriesBefore);
     if (!difference.empty())
         findings.Note(Usable(c.Module) ? "the module holds the expected image after a write"
                                        : "a refused module is left as it was",
-                      c, difference + "; program: " + p.Report());
+                      c, difference + "; program: " + WriteText(written));
     if (p.port.Outside() > 0)
         findings.Note("no byte goes outside the memory", c,
                       std::to_string(p.port.Outside()) + " end markers past the memory");
     const bool success = difference.empty() && !expected.Loses() && expected.Usable;
-    if (p.ReportsSuccess() != success)
+    if (written.Ok() != success)
         findings.Note(success ? "a write that placed everything reports success"
                               : "a write reports success only when the module holds every slot",
                       c,
                       std::string(success ? "failure reported" : "success reported") + " (" +
-                          p.Report() + ")" +
+                          WriteText(written) + ")" +
                           (expected.Loses()     ? ", slots lost by the plan"
                            : difference.empty() ? ""
                                                 : ", image differs: " + difference));
@@ -951,15 +959,14 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         // A set is checked against the module as the loads are, before any byte is sent.
         const bool setFits =
             Place(known, c.Final, track, false).Fits() && CountFits(known, c.Final);
-        if (!q.set->OpenImage(setPath).Done()) {
-            if (setFits) findings.Note("a saved set that fits the module opens", c, q.Report());
+        if (const core::Outcome opened = q.set->OpenImage(setPath); !opened.Done()) {
+            if (setFits) findings.Note("a saved set that fits the module opens", c, opened.Problem);
             if (again.Directory() != entriesBefore || again.Flash() != flashBefore)
-                findings.Note("a refused set changes nothing in the module", c, q.Report());
+                findings.Note("a refused set changes nothing in the module", c, opened.Problem);
         } else if (!setFits) {
-            findings.Note("a set that does not fit the module is refused", c, q.Report());
+            findings.Note("a set that does not fit the module is refused", c, "opened");
         } else {
-            q.dialogs.Shown.clear();
-            q.write->DownLoadClick(sender);
+            q.write->Write();
             if (again.Directory() != module.Directory() || again.Flash() != module.Flash()) {
                 std::string what = "flash differs";
                 for (int i = 0; i < 4; ++i)
@@ -980,7 +987,6 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     auto checkVerify = [&](const char* when) {
         const Slots now = AllSlots(p);
         const Image wouldPlace = Place(c.Module, now, p.state.ServoTrack, p.a1Schalt.Checked());
-        p.dialogs.Shown.clear();
         const transfer::VerifyOutcome verified = p.verify->Verify();
         if (!verified.Completed()) {
             findings.Note("a verify runs to its end", c, OutcomeText(verified.Reads));
@@ -1031,19 +1037,17 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     for (int i = 0; i < 4; ++i) {
         const int s = i + 1;
         const ReadBack want = ReadOf(module, i);
-        p.dialogs.Shown.clear();
-        platform::Control item("POUpload", nullptr, {});
-        item.SetTag(s);
-        p.read->POUploadClick(item);
+        const transfer::TransferOutcome read = p.read->ReadSlots({s}, true);
         const std::string name(transfer::SlotName(s));
         if (want.Damaged) {
-            if (p.ReportsSuccess())
-                findings.Note("a damaged read is reported", c, name + ": " + p.Report());
+            if (read.Ok())
+                findings.Note("a damaged read is reported", c, name + ": " + ReadText(read));
             continue;
         }
         if (!want.Terminated) continue;
-        if (!p.ReportsSuccess())
-            findings.Note("a read of a whole slot reports success", c, name + ": " + p.Report());
+        if (!read.Ok())
+            findings.Note("a read of a whole slot reports success", c,
+                          name + ": " + ReadText(read));
         const std::string diff = ReadDifference(p, want, s);
         if (!diff.empty())
             findings.Note("a read returns the module's slot", c,
@@ -1131,13 +1135,6 @@ std::vector<transfer::test::Arrival> Bend(const LineFault& f, const Bytes& answe
             break;
     }
     return {{answer, 0}};
-}
-
-bool NamesASlot(const std::string& status) {
-    if (status == core::texts::Ok1) return false;
-    for (const char* name : {"A1", "A2", "B1", "B2"})
-        if (status.find(name) != std::string::npos) return true;
-    return false;
 }
 
 void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, long (&faulted)[2]) {
@@ -1239,36 +1236,33 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
     auto tally = [&](int transfer, bool success) {
         if (transfer == f.Transfer) ++faulted[success ? 1 : 0];
     };
-    auto failureNamesASlot = [&](const char* what) {
-        if (!NamesASlot(p.status.SimpleText()))
-            findings.Note(std::string("a failed ") + what + " names the slot", c, p.Report());
+    auto failureNamesASlot = [&](const char* what, const transfer::TransferOutcome& outcome,
+                                 const std::string& text) {
+        if (outcome.FailedSlot() == 0 && !outcome.LostData())
+            findings.Note(std::string("a failed ") + what + " names the slot", c, text);
     };
 
     // The write.
     const Bytes flashBefore = module.Flash();
     const auto entriesBefore = module.Directory();
     const Image expected = Place(c.Module, c.Final, p.state.ServoTrack, false);
-    platform::Control sender("DownLoad", nullptr, {});
     arm(0);
-    p.dialogs.Shown.clear();
-    p.status.SetSimpleText("");
-    platform::Dispatch([&] { p.write->DownLoadClick(sender); });
-    if (p.ReportsSuccess()) {
+    transfer::TransferOutcome written;
+    platform::Dispatch([&] { written = p.write->Write(); });
+    if (written.Ok()) {
         const std::string difference =
             ImageDifference(module, expected, flashBefore, entriesBefore);
         if (!difference.empty() || expected.Loses())
             findings.Note("a write reports success only when the module holds the image", c,
                           difference.empty() ? "slots lost by the plan" : difference);
     } else {
-        failureNamesASlot("write");
+        failureNamesASlot("write", written, WriteText(written));
     }
-    tally(0, p.ReportsSuccess());
+    tally(0, written.Ok());
     settle();
 
     // The verify.
     arm(1);
-    p.dialogs.Shown.clear();
-    p.status.SetSimpleText("");
     const Image wouldPlace = Place(c.Module, AllSlots(p), p.state.ServoTrack, false);
     transfer::VerifyOutcome verified;
     platform::Dispatch([&] { verified = p.verify->Verify(); });
@@ -1291,11 +1285,10 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
     arm(2);
     for (int s = 1; s <= 4; ++s)
         p.state.Slots[s].Modified = false;
-    p.dialogs.Shown.clear();
-    p.status.SetSimpleText("");
     const long requestsBefore = p.port.BlockRequests();
     const std::int64_t startMs = p.NowMs();
-    platform::Dispatch([&] { p.read->MIUploadallClick(sender); });
+    transfer::TransferOutcome read;
+    platform::Dispatch([&] { read = p.read->ReadAll(); });
     const long requests = p.port.BlockRequests() - requestsBefore;
     const std::int64_t memoryBlocks = (c.Module.Memory + Block - 1) / Block;
     if (requests > memoryBlocks + 3)
@@ -1313,7 +1306,7 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
             findings.Note("a read keeps no more than the memory", c,
                           std::string(transfer::SlotName(s)) + ": " +
                               std::to_string(p.state.SampleData[s].size()) + " bytes");
-    if (p.ReportsSuccess()) {
+    if (read.Ok()) {
         for (int i = 0; i < 4; ++i) {
             const ReadBack want = ReadOf(module, i);
             const std::string name(transfer::SlotName(i + 1));
@@ -1326,12 +1319,12 @@ void RunLineCase(std::uint64_t seed, std::int64_t index, Findings& findings, lon
                                   name + ": " + diff);
         }
     } else {
-        failureNamesASlot("read");
+        failureNamesASlot("read", read, ReadText(read));
     }
-    tally(2, p.ReportsSuccess());
+    tally(2, read.Ok());
     // An answer split in two is no fault: everything succeeds as on a whole line.
-    if (f.Kind == Fault::Split && !p.ReportsSuccess() && !wouldPlace.Loses() && !expected.Loses())
-        findings.Note("an answer split in two hand-overs is taken whole", c, p.Report());
+    if (f.Kind == Fault::Split && !read.Ok() && !wouldPlace.Loses() && !expected.Loses())
+        findings.Note("an answer split in two hand-overs is taken whole", c, ReadText(read));
 }
 
 std::int64_t EnvNumber(const char* name, std::int64_t fallback) {

@@ -67,11 +67,9 @@ struct ReadLineFaults : ::testing::Test, ModuleWithSlots {
         p.state.MemorySize = static_cast<std::int32_t>(reply->MemorySize);
         p.state.PageSize = static_cast<std::int32_t>(reply->PageSize);
     }
-    void ReadAll() {
-        p.dialogs.Shown.clear();
-        p.status.SetSimpleText("");
-        platform::Control sender("MIUploadall", nullptr, {});
-        p.read->MIUploadallClick(sender);
+    transfer::TransferOutcome ReadAll() { return p.read->ReadAll(); }
+    static std::string Said(const transfer::TransferOutcome& outcome) {
+        return transfer::OutcomeTexts::End(outcome, transfer::Operation::Read);
     }
 };
 
@@ -182,8 +180,8 @@ std::vector<LineCase> LineCases() {
 }
 
 TEST_F(ReadLineFaults, AReadOverACleanLineTakesEverySlotWhole) {
-    ReadAll();
-    EXPECT_TRUE(p.ReportsSuccess()) << p.Report();
+    const transfer::TransferOutcome read = ReadAll();
+    EXPECT_TRUE(read.Ok()) << Said(read);
     EXPECT_EQ(p.state.Slots[1].Phase1Len, 20000);
     EXPECT_EQ(p.state.Slots[2].Phase1Len, 300);
     EXPECT_EQ(p.state.Slots[3].Phase1Len, 0);
@@ -229,9 +227,9 @@ namespace {
 TEST_F(ReadLineFaults, AVerifyOverANoisyLineFailsInsteadOfJudging) {
     // The program holds what the module holds (a clean read); then the line misbehaves
     // while the verify reads A1.
-    ReadAll();
-    ASSERT_TRUE(p.ReportsSuccess()) << p.Report();
-    ASSERT_TRUE(p.verify->Verify().AllMatch()) << p.Report();
+    const transfer::TransferOutcome read = ReadAll();
+    ASSERT_TRUE(read.Ok()) << Said(read);
+    ASSERT_TRUE(p.verify->Verify().AllMatch());
     struct Case {
         const char* Name;
         std::function<std::vector<Arrival>(const Bytes&)> Line;
@@ -315,10 +313,8 @@ TEST_F(ReadLineFaults, AReadThatFailedLeavesNothingBehindForTheNextOne) {
     ASSERT_EQ(p.status.SimpleText(), "Čtení selhalo: A1 – data vzorku poškozena");
     p.port.Line = nullptr;
     for (int slot : {3, 4}) {
-        p.dialogs.Shown.clear();
-        item.SetTag(slot);
-        p.read->POUploadClick(item);
-        EXPECT_TRUE(p.ReportsSuccess()) << slot << ": " << p.Report();
+        const transfer::TransferOutcome read = p.read->ReadSlots({slot}, true);
+        EXPECT_TRUE(read.Ok()) << slot << ": " << Said(read);
     }
     EXPECT_EQ(p.state.Slots[4].Phase1Len, 10);
 }
