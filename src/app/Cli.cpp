@@ -589,7 +589,10 @@ public:
             std::string mode = args.Mode[i];
             if (mode.empty()) mode = files.size() > 1 ? "loop3" : "";
             if (!mode.empty())
-                f.Slot[slot].RdGrp->SetItemIndex(mode == "none" ? 0 : mode == "loop" ? 1 : 2);
+                f.Slot[slot].RdGrp->SetItemIndex(
+                    core::ModeItem(mode == "none"   ? core::SlotMode::None
+                                   : mode == "loop" ? core::SlotMode::Loop
+                                                    : core::SlotMode::ThreePhases));
             if (!args.Split[i].empty()) {
                 if (const int code =
                         Split(slot, files.front(), args.Loop[i], options.Split[i]->get_name()))

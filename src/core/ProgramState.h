@@ -51,6 +51,8 @@ struct ProgramState {
     std::int32_t PageSize = DefaultPageSize;
     ByteBuffer WorkBuffer;
     ByteBuffer ServoTrack;
+    // A1's output: a switch, else a servo (the "Spínač" and "Servo" buttons show it).
+    bool A1Switch = false;
     bool SlidersArmed = false;
     platform::Rect PaintRect;
     bool FirstPaint = true;

@@ -46,6 +46,24 @@ struct SampleDesc_T {
     platform::Bitmap Wave;
 };
 
+// A slot's mode, as its "Mód" group lists them (the item index is the value): no loop, a
+// loop, or three phases (an intro, a loop and an end).
+enum class SlotMode { None = 0, Loop = 1, ThreePhases = 2 };
+inline SlotMode ModeOf(const SampleDesc_T& slot) {
+    return slot.ThreePhase ? SlotMode::ThreePhases : slot.Loop ? SlotMode::Loop : SlotMode::None;
+}
+inline void SetMode(SampleDesc_T& slot, SlotMode mode) {
+    slot.Loop = mode != SlotMode::None;
+    slot.ThreePhase = mode == SlotMode::ThreePhases;
+}
+// The mode group's item for a mode, and the mode of an item (none for an item outside).
+inline int ModeItem(SlotMode mode) {
+    return static_cast<int>(mode);
+}
+inline SlotMode ModeOfItem(int item) {
+    return item == 1 ? SlotMode::Loop : item == 2 ? SlotMode::ThreePhases : SlotMode::None;
+}
+
 // The sample values a slot plays: phase 1, plus phases 2 and 3 when it has three phases.
 inline std::int64_t SampleBytes(const SampleDesc_T& slot) {
     std::int64_t n = slot.Phase1Len;

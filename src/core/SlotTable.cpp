@@ -16,13 +16,14 @@ void SlotTable::ClearSlot(int slot) {
     s.Phase1File.clear();
     s.Phase2File.clear();
     s.Phase3File.clear();
-    s.Loop = s.ThreePhase = s.Rate8k = s.TrackFromFile = false;
+    SetMode(s, SlotMode::None);
+    s.Rate8k = s.TrackFromFile = false;
     s.Momentary = (slot <= 2 ? c_.AMomentary : c_.BMomentary).Checked();
     s.TotalLen = 0;
     ByteBuffer& data = state_.SampleData[slot];
     if (data.empty()) data.resize(1);
     data[0] = EndMarker;
-    c_.ModeGroups[slot]->SetItemIndex(0);
+    c_.ModeGroups[slot]->SetItemIndex(ModeItem(SlotMode::None));
 }
 
 void SlotTable::ShowMemoryFigures() {

@@ -37,7 +37,7 @@ void ModuleSet::SaveSetClick(platform::Control&) {
 }
 
 core::Outcome ModuleSet::SaveImage(const std::string& path) {
-    const bool a1Switch = hooks_.A1Switch && hooks_.A1Switch();
+    const bool a1Switch = state_.A1Switch;
     ModuleImage image = ImageOfState(state_, a1Switch);
     if (hooks_.ServoPoints) image.ServoPoints = hooks_.ServoPoints();
     const core::ByteBuffer bytes = EncodeImage(image);
@@ -101,7 +101,8 @@ core::Outcome ModuleSet::OpenImage(const std::string& path) {
 }
 
 void ModuleSet::Install(const ModuleImage& image) {
-    if (hooks_.SetA1Switch) hooks_.SetA1Switch(image.A1Switch);
+    state_.A1Switch = image.A1Switch;
+    if (hooks_.ShowA1Output) hooks_.ShowA1Output();
     for (int s = 1; s <= core::SlotCount; ++s) {
         const ImageSlot& from = image.Slots[static_cast<std::size_t>(s - 1)];
         core::SampleDesc_T& to = state_.Slots[s];

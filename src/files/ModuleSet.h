@@ -24,8 +24,8 @@ struct SetHooks {
     std::function<void(int slot)> ShowSlotModes;
     std::function<void(int slot)> ApplySlotSettings;
     std::function<void(int slot)> ServoTrackToPoints;
-    std::function<bool()> A1Switch;
-    std::function<void(bool)> SetA1Switch;
+    // Shows the program state's A1 output on its buttons.
+    std::function<void()> ShowA1Output;
     // The servo sliders' positions, and setting them without a rebuild of the track.
     std::function<std::array<std::int8_t, core::ServoPointCount>()> ServoPoints;
     std::function<void(const std::array<std::int8_t, core::ServoPointCount>&)> SetServoPoints;

@@ -133,12 +133,14 @@ void ServoCurve::A1HilfClick(platform::Control&) {
 void ServoCurve::A1ServoClick(platform::Control&) {
     state_.Slots[core::SlotA1].Modified = true;
     if (c_.A1Servo.Checked()) c_.A1Schalt.SetChecked(false);
+    state_.A1Switch = c_.A1Schalt.Checked();
     DrawA1();
 }
 
 void ServoCurve::A1SchaltClick(platform::Control&) {
     state_.Slots[core::SlotA1].Modified = true;
     if (c_.A1Schalt.Checked()) c_.A1Servo.SetChecked(false);
+    state_.A1Switch = c_.A1Schalt.Checked();
     DrawA1();
 }
 

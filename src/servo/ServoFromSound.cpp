@@ -101,7 +101,7 @@ void ServoFromSound::Click(platform::Control&) {
         core::ShowDialog(dialogs_, LoudnessEmpty1, platform::MsgDlgType::Information);
         return;
     }
-    const bool switchOutput = c_.A1Schalt.Checked();
+    const bool switchOutput = state_.A1Switch;
     // What the preview changes, to be put back on cancel.
     const core::ByteBuffer oldTrack = state_.ServoTrack;
     const bool oldFromFile = state_.Slots[core::SlotA1].TrackFromFile;

@@ -29,7 +29,6 @@ inline constexpr std::string_view LoudnessHintEmpty1 =
 
 struct LoudnessControls {
     platform::CheckBox& A1Hilf;
-    platform::RadioButton& A1Schalt;
     // The sliders' rebuild timer: a redraw stops it.
     platform::Timer& Timer2;
 };

@@ -93,10 +93,8 @@ void ModuleRead::ReadSlot(int slot, SlotOutcome& outcome, TransferObserver* obse
     s.Momentary = header.Flags & flag::Momentary;
     // Only A1's header speaks for the A1 output; the other slots leave the selector alone.
     if (slot == core::SlotA1) {
-        if (header.Flags & flag::A1Switch)
-            c_.A1Schalt.SetChecked(true);
-        else
-            c_.A1Servo.SetChecked(true);
+        state_.A1Switch = (header.Flags & flag::A1Switch) != 0;
+        (state_.A1Switch ? c_.A1Schalt : c_.A1Servo).SetChecked(true);
     }
     const std::int32_t expected = ExpectedBytes(header);
     s.TrackFromFile = false;
@@ -172,10 +170,9 @@ TransferOutcome ModuleRead::ReadSlots(std::initializer_list<int> slots, bool ser
                 outcome.Of(s).Result = SlotOutcome::Kind::Skipped;
         for (int slot : slots) {
             // A channel's second slot is left out when the first one's header gave the
-            // channel the button function (ShowSlotModes has just set the box from it).
+            // channel the button function.
             const bool second = slot == core::SlotA2 || slot == core::SlotB2;
-            if (second && slots.size() == core::SlotCount &&
-                (slot == core::SlotA2 ? c_.AMomentary : c_.BMomentary).Checked()) {
+            if (second && slots.size() == core::SlotCount && state_.Slots[slot - 1].Momentary) {
                 outcome.Of(slot).Result = SlotOutcome::Kind::Skipped;
                 continue;
             }

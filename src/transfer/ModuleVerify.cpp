@@ -65,7 +65,7 @@ VerifyOutcome ModuleVerify::Verify(TransferObserver* observer) {
     result = {};
     result.Reads = Run([&](TransferOutcome& outcome, int& current) {
         // The write's plan: where each slot goes and what its header carries.
-        const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());
+        const core::MemoryPlan plan = PlanOfWrite(state_, state_.A1Switch);
         for (int s = 1; s <= core::SlotCount; ++s) {
             const core::SlotPlacement& placement = plan.Slots[s];
             SlotVerdict& verdict = result.Verdicts[static_cast<std::size_t>(s - 1)];

@@ -26,7 +26,7 @@ TransferOutcome ModuleWrite::Write(TransferObserver* observer) {
     for (int s = 1; s <= core::SlotCount; ++s)
         state_.Slots[s].Modified = true;
     return Run([&](TransferOutcome& outcome, int& current) {
-        const core::MemoryPlan plan = PlanOfWrite(state_, c_.A1Schalt.Checked());
+        const core::MemoryPlan plan = PlanOfWrite(state_, state_.A1Switch);
         if (!plan.Usable) {
             // Sizes no module reports once it is accepted: nothing is sent.
             outcome.Unusable = true;
@@ -44,7 +44,7 @@ TransferOutcome ModuleWrite::Write(TransferObserver* observer) {
             if (placement.How == core::SlotPlacement::Kind::Emptied) {
                 // The slot was emptied after the cut: its header says so with the settings it
                 // has now.
-                placement.HeaderFlags = FlagsByte(state_.Slots[s], c_.A1Schalt.Checked());
+                placement.HeaderFlags = FlagsByte(state_.Slots[s], state_.A1Switch);
             }
             current = s;
             if (observer) observer->SlotBegins(s);

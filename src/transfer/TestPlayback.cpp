@@ -7,8 +7,9 @@ namespace transfer {
 
 namespace texts = core::texts;
 
-TestPlayback::TestPlayback(linklayer::ModuleLink& link, TestControls controls)
-    : link_(link), c_(controls) {}
+TestPlayback::TestPlayback(const core::ProgramState& state, linklayer::ModuleLink& link,
+                           TestControls controls)
+    : state_(state), link_(link), c_(controls) {}
 
 void TestPlayback::WireHandlers() {
     for (int slot = 1; slot <= core::SlotCount; ++slot)
@@ -41,9 +42,9 @@ void TestPlayback::TestMouseDown(platform::Control& sender, platform::MouseButto
     if (slot == 0) return;
     platform::Button& test = *c_.Test[slot];
     const int partner = slot % 2 == 1 ? slot + 1 : slot - 1;
-    const platform::CheckBox& momentary = slot <= 2 ? c_.AMomentary : c_.BMomentary;
+    const core::SampleDesc_T& desc = state_.Slots[slot];
 
-    if (c_.ModeGroup[slot]->ItemIndex() <= 0 || momentary.Checked()) {
+    if (core::ModeOf(desc) == core::SlotMode::None || desc.Momentary) {
         // Held play: the release stops it.
         test.SetCaption(std::string(texts::Test1));
         test.OnMouseUp = [this](platform::Control& s, platform::MouseButton, unsigned, int, int) {

@@ -5,6 +5,7 @@
 // window: its waits let the release of the mouse, and other handlers, run in between.
 
 #include "core/OneBased.h"
+#include "core/ProgramState.h"
 #include "link/ModuleLink.h"
 #include "platform/Controls.h"
 
@@ -12,14 +13,12 @@ namespace transfer {
 
 struct TestControls {
     core::OneBased<platform::Button*, core::SlotCount> Test;
-    core::OneBased<platform::RadioGroup*, core::SlotCount> ModeGroup;
-    platform::CheckBox& AMomentary;
-    platform::CheckBox& BMomentary;
 };
 
 class TestPlayback {
 public:
-    TestPlayback(linklayer::ModuleLink& link, TestControls controls);
+    TestPlayback(const core::ProgramState& state, linklayer::ModuleLink& link,
+                 TestControls controls);
 
     // Attaches the press handlers of the four buttons.
     void WireHandlers();
@@ -41,6 +40,7 @@ private:
     // Back to idle from a toggle play: partner enabled, caption Test1, stop code sent.
     void StopToggle(int slot);
 
+    const core::ProgramState& state_;
     linklayer::ModuleLink& link_;
     TestControls c_;
     // The slots whose toggle play runs.

@@ -162,7 +162,7 @@ void TMainForm::BuildSlotControls() {
             "RdGrp" + n, s.Group, Rect{8, 84, 108, 58}, "Mód      ",
             std::vector<std::string>(std::begin(ModeItems), std::end(ModeItems))));
         s.RdGrp->SetTag(slot);
-        s.RdGrp->SetItemIndex(0);
+        s.RdGrp->SetItemIndex(core::ModeItem(core::SlotMode::None));
 
         slotPopups_[slot - 1] = std::make_unique<PopupMenu>(PopupMenuNames[slot - 1]);
         s.Popup = slotPopups_[slot - 1].get();
@@ -259,7 +259,7 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::BuildSubsystems() {
-    WaveViewControls wave{{}, {}, {}, *A1Hilf, A1Schalt, Timer2};
+    WaveViewControls wave{{}, {}, {}, *A1Hilf, Timer2};
     servo::ServoControls servoControls{A1SrvTrkBr, A1SrvPrm, A1SetToZero, *A1Hilf,
                                        A1Servo,    A1Schalt, Timer2};
     for (int slot = 1; slot <= core::SlotCount; ++slot) {
@@ -328,12 +328,10 @@ void TMainForm::BuildSubsystems() {
                                                            transferControls, transferHooks);
     moduleVerify_ = std::make_unique<transfer::ModuleVerify>(app_, dialogs_, state_, *link_,
                                                              transferControls, transferHooks);
-    transfer::TestControls testControls{{}, {}, AMomentary, BMomentary};
-    for (int slot = 1; slot <= core::SlotCount; ++slot) {
+    transfer::TestControls testControls;
+    for (int slot = 1; slot <= core::SlotCount; ++slot)
         testControls.Test[slot] = Slot[slot].Test;
-        testControls.ModeGroup[slot] = Slot[slot].RdGrp;
-    }
-    testPlayback_ = std::make_unique<transfer::TestPlayback>(*link_, testControls);
+    testPlayback_ = std::make_unique<transfer::TestPlayback>(state_, *link_, testControls);
     if (!hooks_.StopAllTests) hooks_.StopAllTests = [this] { testPlayback_->StopAllTests(); };
 
     core::OneBased<GroupBox*, core::SlotCount> slotGroups;
@@ -356,8 +354,7 @@ void TMainForm::BuildSubsystems() {
     setHooks.ShowSlotModes = [this](int slot) { ShowSlotModes(slot); };
     setHooks.ApplySlotSettings = [this](int slot) { ApplySlotSettings(slot); };
     setHooks.ServoTrackToPoints = [this](int slot) { servoCurve_->ServoTrackToPoints(slot); };
-    setHooks.A1Switch = [this] { return A1Schalt.Checked(); };
-    setHooks.SetA1Switch = [this](bool on) { (on ? A1Schalt : A1Servo).SetChecked(true); };
+    setHooks.ShowA1Output = [this] { (state_.A1Switch ? A1Schalt : A1Servo).SetChecked(true); };
     setHooks.ServoPoints = [this] {
         std::array<std::int8_t, core::ServoPointCount> points{};
         for (int k = 1; k <= core::ServoPointCount; ++k)
@@ -375,7 +372,7 @@ void TMainForm::BuildSubsystems() {
     moduleSet_ = std::make_unique<files::ModuleSet>(state_, dialogs_, fileSystem, Status,
                                                     std::move(setHooks));
     servoFromSound_ = std::make_unique<servo::ServoFromSound>(
-        state_, dialogs_, servo::LoudnessControls{*A1Hilf, A1Schalt, Timer2},
+        state_, dialogs_, servo::LoudnessControls{*A1Hilf, Timer2},
         servo::LoudnessHooks{stopAllTests, [this](int slot) { DrawSlotWave(slot); },
                              [this](int slot) { servoCurve_->ServoTrackToPoints(slot); }});
 }
@@ -564,7 +561,8 @@ void TMainForm::ApplySlotSettings(int slot) {
         SlotControls& one = Slot[first];
         SlotControls& two = Slot[first + 1];
         if (momentary.Checked()) {
-            if (one.RdGrp->ItemIndex() <= 0) one.RdGrp->SetItemIndex(1);
+            if (core::ModeOfItem(one.RdGrp->ItemIndex()) == core::SlotMode::None)
+                one.RdGrp->SetItemIndex(core::ModeItem(core::SlotMode::Loop));
             one.RdGrp->SetItemEnabled(0, false);
             two.RdGrp->SetEnabled(false);
             two.Test->SetEnabled(false);
@@ -573,9 +571,7 @@ void TMainForm::ApplySlotSettings(int slot) {
             slots[first].Momentary = true;
             slots[first + 1].Momentary = true;
             slots[first + 1].Used = false;
-            const int item = one.RdGrp->ItemIndex();
-            slots[first].Loop = item == 1 || item == 2;
-            slots[first].ThreePhase = item == 2;
+            core::SetMode(slots[first], core::ModeOfItem(one.RdGrp->ItemIndex()));
         } else {
             one.RdGrp->SetItemEnabled(0, true);
             two.RdGrp->SetEnabled(true);
@@ -591,7 +587,8 @@ void TMainForm::ApplySlotSettings(int slot) {
     // 5. Phase 2 and 3 items follow the three-phase mode of the slots in use.
     for (int s = 1; s <= core::SlotCount; ++s) {
         if (!slots[s].Used) continue;
-        const bool three = Slot[s].RdGrp->ItemIndex() == 2;
+        const bool three =
+            core::ModeOfItem(Slot[s].RdGrp->ItemIndex()) == core::SlotMode::ThreePhases;
         Slot[s].Phase2->SetEnabled(three);
         Slot[s].Phase3->SetEnabled(three);
     }
@@ -621,7 +618,7 @@ void TMainForm::ShowSlotModes(int slot) {
     if (slot < 1 || slot > core::SlotCount) return;
     const int first = core::ChannelFirstSlot(slot);
     auto& slots = state_.Slots;
-    auto mode = [](const core::SampleDesc_T& s) { return int(s.Loop) + int(s.ThreePhase); };
+    auto mode = [](const core::SampleDesc_T& s) { return core::ModeItem(core::ModeOf(s)); };
     // Everything shown is taken first: a mode group that changes runs its handler, which
     // takes the channel's rate and button controls, still showing the old values, back
     // into the slot. A looping 8 kHz slot read into a fresh window lost its rate so.
@@ -701,9 +698,7 @@ void TMainForm::AMomentaryClick(Control& sender) {
 void TMainForm::RdGrpA1Click(Control& sender) {
     const int slot = sender.Tag();
     if (slot >= 1 && slot <= core::SlotCount) {
-        const int item = Slot[slot].RdGrp->ItemIndex();
-        state_.Slots[slot].Loop = item == 1 || item == 2;
-        state_.Slots[slot].ThreePhase = item == 2;
+        core::SetMode(state_.Slots[slot], core::ModeOfItem(Slot[slot].RdGrp->ItemIndex()));
         ShowSlotModes(slot);
     }
     // A tag outside the slots still refreshes, without a redraw.

@@ -96,9 +96,9 @@ core::Outcome PhaseSplit::Apply(int slot, const std::string& path,
     if (!files::FitsThreePhases(state_, slot, total))
         return import_.LoadThreePhases(slot, path, phases.Phase1, phases.Phase2, phases.Phase3);
     // The mode first: the load's refresh then shows the slot with its three phases.
-    if (modeGroups_[slot]) modeGroups_[slot]->SetItemIndex(2);
-    state_.Slots[slot].Loop = true;
-    state_.Slots[slot].ThreePhase = true;
+    if (modeGroups_[slot])
+        modeGroups_[slot]->SetItemIndex(core::ModeItem(core::SlotMode::ThreePhases));
+    core::SetMode(state_.Slots[slot], core::SlotMode::ThreePhases);
     return import_.LoadThreePhases(slot, path, phases.Phase1, phases.Phase2, phases.Phase3);
 }
 

@@ -90,8 +90,7 @@ WaveView::WaveView(core::ProgramState& state, WaveViewControls controls)
 }
 
 void WaveView::DrawInto(platform::Bitmap& canvas, int slot) const {
-    const GuideLine guide{state_.ServoTrack, state_.Slots[core::SlotA1].TotalLen,
-                          c_.A1Schalt.Checked()};
+    const GuideLine guide{state_.ServoTrack, state_.Slots[core::SlotA1].TotalLen, state_.A1Switch};
     const bool withGuide = slot == core::SlotA1 && c_.A1Hilf.Checked();
     DrawWave(canvas, state_.Slots[slot], state_.SampleData[slot], withGuide ? &guide : nullptr);
 }

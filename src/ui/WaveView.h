@@ -21,7 +21,6 @@ struct WaveViewControls {
     core::OneBased<platform::MenuItem*, core::SlotCount> Save;
     core::OneBased<platform::MenuItem*, core::SlotCount> Clear;
     platform::CheckBox& A1Hilf;
-    platform::RadioButton& A1Schalt;
     platform::Timer& Timer2;
 };
 

@@ -136,8 +136,7 @@ struct Program {
         import =
             std::make_unique<files::SampleImport>(state, dialogs, fileSystem, files::ImportHooks{});
         files::SetHooks setHooks;
-        setHooks.A1Switch = [this] { return a1Schalt.Checked(); };
-        setHooks.SetA1Switch = [this](bool on) { (on ? a1Schalt : a1Servo).SetChecked(true); };
+        setHooks.ShowA1Output = [this] { (state.A1Switch ? a1Schalt : a1Servo).SetChecked(true); };
         set = std::make_unique<files::ModuleSet>(state, dialogs, fileSystem, status, setHooks);
     }
 

@@ -735,7 +735,7 @@ std::string ReadDifference(const Program& p, const ReadBack& want, int s) {
     else if (d.Loop != ((want.Flags & FLoop) != 0) || d.Rate8k != ((want.Flags & F8k) != 0) ||
              d.Momentary != ((want.Flags & FButton) != 0) || !d.Used)
         diff = "flags differ from " + Hex(want.Flags);
-    else if (s == 1 && p.a1Schalt.Checked() != ((want.Flags & FSwitch) != 0))
+    else if (s == 1 && p.state.A1Switch != ((want.Flags & FSwitch) != 0))
         diff = "A1 output differs from the header";
     else if (s == 1)
         for (std::int64_t b = 0; b * Block + 1 < static_cast<std::int64_t>(want.Data.size()) &&
@@ -766,8 +766,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     sim::Module module(ConfigOf(c.Module));
     if (c.PriorContent) FillPrior(module, rng);
     Program p(module);
-    p.a1Schalt.SetChecked(c.A1Switch);
-    p.a1Servo.SetChecked(!c.A1Switch);
+    p.state.A1Switch = c.A1Switch;
     // A servo track with values the write must keep out of the markers now and then.
     Bytes track = p.state.ServoTrack;
     for (auto& t : track)
@@ -986,7 +985,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     // more with one slot's bytes changed in the module.
     auto checkVerify = [&](const char* when) {
         const Slots now = AllSlots(p);
-        const Image wouldPlace = Place(c.Module, now, p.state.ServoTrack, p.a1Schalt.Checked());
+        const Image wouldPlace = Place(c.Module, now, p.state.ServoTrack, p.state.A1Switch);
         const transfer::VerifyOutcome verified = p.verify->Verify();
         if (!verified.Completed()) {
             findings.Note("a verify runs to its end", c, OutcomeText(verified.Reads));
@@ -1012,8 +1011,7 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
     if (corrupt) {
         const int i = static_cast<int>(Uniform(rng, 0, 3));
         c.Corrupt = i;
-        const Image wouldPlace =
-            Place(c.Module, AllSlots(p), p.state.ServoTrack, p.a1Schalt.Checked());
+        const Image wouldPlace = Place(c.Module, AllSlots(p), p.state.ServoTrack, p.state.A1Switch);
         const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
         const Bytes saved = module.Flash();
         const auto savedEntries = module.Directory();

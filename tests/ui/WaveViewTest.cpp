@@ -69,9 +69,8 @@ protected:
     std::vector<std::unique_ptr<platform::PaintBox>> boxes;
     std::vector<std::unique_ptr<platform::MenuItem>> saves, clears;
     platform::CheckBox hilf{"A1Hilf", nullptr, {}, "Vodící linka   "};
-    platform::RadioButton schalt{"A1Schalt", nullptr, {}, "Spínač"};
     platform::Timer timer2{"Timer2", app, 750, false};
-    WaveViewControls controls{{}, {}, {}, hilf, schalt, timer2};
+    WaveViewControls controls{{}, {}, {}, hilf, timer2};
     std::unique_ptr<WaveView> view;
 };
 
@@ -163,7 +162,7 @@ TEST_P(GuideLineTest, Pixels) {
     OnePhase(1, a1);
     std::copy(c.track.begin(), c.track.end(), state.ServoTrack.begin());
     hilf.SetChecked(true);
-    schalt.SetChecked(c.switchMode);
+    state.A1Switch = c.switchMode;
     view->DrawSlotWave(1);
     for (auto [x, y, red] : c.pixels)
         EXPECT_EQ(Canvas(1).Pixel(x, y) == colors::Red, red) << x << "," << y;
