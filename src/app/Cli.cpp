@@ -19,7 +19,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -1102,26 +1101,27 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return cli.exit(e, out, err) == 0 ? ExitOk : ExitUsage;
+        // --help and --version end the parse this way too.
+        if (dynamic_cast<const CLI::Success*>(&e) != nullptr)
+            return cli.exit(e, out, err) == 0 ? ExitOk : ExitUsage;
         // An unknown option of a subcommand: its name and the subcommand's nearest option.
-        const std::string what = e.what();
-        if (e.get_name() == "ExtrasError" || what.rfind("The following argument", 0) == 0) {
+        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+            const std::vector<std::string> extras = ExtraArguments(cli);
             for (const CLI::App* sub : cli.get_subcommands({})) {
                 if (!sub->parsed()) continue;
                 std::vector<std::string> names;
                 for (const CLI::Option* o : sub->get_options())
                     for (const std::string& n : o->get_lnames())
                         names.push_back("--" + n);
-                std::istringstream words(what.substr(what.find(": ") + 2));
-                std::string word;
-                while (words >> word)
-                    if (word.size() > 1 && word[0] == '-')
-                        return usage(
-                            UnknownWordText("neznámá volba", word.substr(0, word.find('=')), names),
-                            "brioprog-cli " + sub->get_name() + " --help");
+                // The last one given, as the line has always named it.
+                for (auto word = extras.rbegin(); word != extras.rend(); ++word)
+                    if (word->size() > 1 && (*word)[0] == '-')
+                        return usage(UnknownWordText("neznámá volba",
+                                                     word->substr(0, word->find('=')), names),
+                                     "brioprog-cli " + sub->get_name() + " --help");
             }
         }
-        return usage(CzechParseError(e));
+        return usage(CzechParseError(e, cli));
     }
 
     // An empty --port (an unset variable in a script) names no port: it must not pick one.
