@@ -19,7 +19,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -974,13 +973,43 @@ private:
     std::unique_ptr<ui::TMainForm> form_;
 };
 
-}  // namespace
+// The command line's option table: the parser with every subcommand and option, and the
+// values the options fill. RunCli reads the arguments with it, CliOptionTable lists it. The
+// options hold the members' addresses: it stays where it is made.
+struct Commands {
+    Commands();
+    Commands(const Commands&) = delete;
+    Commands& operator=(const Commands&) = delete;
 
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-           const CliEnvironment& environment) {
-    CLI::App cli{
+    CLI::App Cli{
         "Brio+Prog z příkazové řádky: zápis, čtení, ověření a test zvukového modulu Brio+.",
         "brioprog-cli"};
+    std::string Port;
+    std::vector<CLI::Option*> PortOptions;
+    bool PortsJson = false;
+    CLI::App* Ports = nullptr;
+    CLI::App* Info = nullptr;
+    SlotArgs WriteArgs;
+    bool WriteVerify = false;
+    CLI::App* Write = nullptr;
+    SlotOptions WriteOptions;
+    std::string WriteImage;
+    CLI::Option* WriteImageOption = nullptr;
+    bool Erase = false;
+    CLI::Option* EraseOption = nullptr;
+    std::string OutFolder;
+    CLI::App* Read = nullptr;
+    std::string ReadImage;
+    SlotArgs VerifyArgs;
+    CLI::App* Verify = nullptr;
+    SlotOptions VerifyOptions;
+    std::string TestSlot;
+    double Seconds = 2;
+    CLI::App* Test = nullptr;
+};
+
+Commands::Commands() {
+    CLI::App& cli = Cli;
     UseCzechTexts(cli);
     cli.footer(ExitCodesText);
     cli.set_help_flag("-h,--help", "vypíše tuto nápovědu a skončí");
@@ -988,70 +1017,110 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                          "vypíše verzi programu a skončí");
     cli.require_subcommand(1);
 
-    std::string port;
-    std::vector<CLI::Option*> portOptions;
-    auto addPort = [&port, &portOptions](CLI::App& command) {
-        portOptions.push_back(command.add_option(
-            "--port", port,
+    auto addPort = [this](CLI::App& command) {
+        PortOptions.push_back(command.add_option(
+            "--port", Port,
             "port: číslo nebo COM a číslo jako v menu COM, nebo cesta k zařízení "
             "(i odkaz, např. /dev/serial/by-id/...); bez něj se použije jediný "
             "modul, který odpoví"));
     };
 
-    bool portsJson = false;
-    CLI::App& ports = *cli.add_subcommand("ports", "očíslované porty jako v menu COM");
-    UseCzechTexts(cli, ports);
-    ports.add_flag("--json", portsJson, "výpis ve formátu JSON pro skripty");
-    CLI::App& info = *cli.add_subcommand("info", "připojí se k modulu; velikost paměti a stránky");
-    UseCzechTexts(cli, info);
-    addPort(info);
+    Ports = cli.add_subcommand("ports", "očíslované porty jako v menu COM");
+    UseCzechTexts(cli, *Ports);
+    Ports->add_flag("--json", PortsJson, "výpis ve formátu JSON pro skripty");
+    Info = cli.add_subcommand("info", "připojí se k modulu; velikost paměti a stránky");
+    UseCzechTexts(cli, *Info);
+    addPort(*Info);
 
-    SlotArgs writeArgs;
-    bool writeVerify = false;
-    CLI::App& write = *cli.add_subcommand(
+    Write = cli.add_subcommand(
         "write", "nahraje soubory do slotů a zapíše je do modulu (Nahrát do paměti Brio+)");
-    UseCzechTexts(cli, write);
-    addPort(write);
-    const SlotOptions writeOptions = AddSlotOptions(write, writeArgs);
-    write.add_flag("--verify", writeVerify, "po zápisu vše přečte zpět a porovná");
-    std::string writeImage;
-    CLI::Option* writeImageOption =
-        write
-            .add_option("--image", writeImage,
-                        "zapíše sadu (.brio) uloženou oknem nebo read --image, místo souborů "
-                        "slotů")
+    UseCzechTexts(cli, *Write);
+    addPort(*Write);
+    WriteOptions = AddSlotOptions(*Write, WriteArgs);
+    Write->add_flag("--verify", WriteVerify, "po zápisu vše přečte zpět a porovná");
+    WriteImageOption =
+        Write
+            ->add_option("--image", WriteImage,
+                         "zapíše sadu (.brio) uloženou oknem nebo read --image, místo souborů "
+                         "slotů")
             ->check(ExistingRegularFile());
-    bool erase = false;
-    CLI::Option* eraseOption = write.add_flag(
-        "--erase", erase,
+    EraseOption = Write->add_flag(
+        "--erase", Erase,
         "zapíše čtyři prázdné sloty: vyprázdní modul (bez souborů slotů a bez --image se "
         "write jinak odmítne)");
 
-    std::string outFolder;
-    CLI::App& read = *cli.add_subcommand(
-        "read", "přečte všechny sloty a uloží je jako WAV (A1 se souborem serva)");
-    UseCzechTexts(cli, read);
-    addPort(read);
-    std::string readImage;
-    read.add_option("--out", outFolder, "složka pro soubory WAV");
-    read.add_option("--image", readImage, "uloží celý modul do jednoho souboru sady (.brio)");
+    Read = cli.add_subcommand("read",
+                              "přečte všechny sloty a uloží je jako WAV (A1 se souborem serva)");
+    UseCzechTexts(cli, *Read);
+    addPort(*Read);
+    Read->add_option("--out", OutFolder, "složka pro soubory WAV");
+    Read->add_option("--image", ReadImage, "uloží celý modul do jednoho souboru sady (.brio)");
 
-    SlotArgs verifyArgs;
-    CLI::App& verify = *cli.add_subcommand(
+    Verify = cli.add_subcommand(
         "verify", "přečte modul a porovná s tím, co by zapsal write se stejnými argumenty");
-    UseCzechTexts(cli, verify);
-    addPort(verify);
-    const SlotOptions verifyOptions = AddSlotOptions(verify, verifyArgs);
+    UseCzechTexts(cli, *Verify);
+    addPort(*Verify);
+    VerifyOptions = AddSlotOptions(*Verify, VerifyArgs);
 
-    std::string testSlot;
-    double seconds = 2;
-    CLI::App& test = *cli.add_subcommand("test", "modul přehraje slot: start, čekání, stop");
-    UseCzechTexts(cli, test);
-    addPort(test);
-    test.add_option("slot", testSlot, "slot A1, A2, B1 nebo B2")
+    Test = cli.add_subcommand("test", "modul přehraje slot: start, čekání, stop");
+    UseCzechTexts(cli, *Test);
+    addPort(*Test);
+    Test->add_option("slot", TestSlot, "slot A1, A2, B1 nebo B2")
         ->required()
         ->check(OneOf({"A1", "A2", "B1", "B2"}, true));
-    test.add_option("--seconds", seconds, "jak dlouho hraje (s)")->check(Between(0.0, 3600.0));
+    Test->add_option("--seconds", Seconds, "jak dlouho hraje (s)")->check(Between(0.0, 3600.0));
+}
+
+}  // namespace
+
+std::vector<CliCommand> CliOptionTable() {
+    const Commands commands;
+    std::vector<CliCommand> table;
+    auto add = [&table](const CLI::App& app, std::string name) {
+        CliCommand command{std::move(name), {}};
+        for (const CLI::Option* o : app.get_options()) {
+            // A positional argument (the slot of test) has no name to type.
+            if (o->get_lnames().empty()) continue;
+            CliOption option;
+            for (const std::string& n : o->get_lnames())
+                option.Names.push_back("--" + n);
+            option.TakesValue = o->get_items_expected_max() > 0;
+            command.Options.push_back(std::move(option));
+        }
+        table.push_back(std::move(command));
+    };
+    add(commands.Cli, "");
+    for (const CLI::App* sub : commands.Cli.get_subcommands({}))
+        add(*sub, sub->get_name());
+    return table;
+}
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const CliEnvironment& environment) {
+    Commands commands;
+    CLI::App& cli = commands.Cli;
+    std::string& port = commands.Port;
+    const std::vector<CLI::Option*>& portOptions = commands.PortOptions;
+    const bool& portsJson = commands.PortsJson;
+    CLI::App& ports = *commands.Ports;
+    CLI::App& info = *commands.Info;
+    SlotArgs& writeArgs = commands.WriteArgs;
+    const bool& writeVerify = commands.WriteVerify;
+    CLI::App& write = *commands.Write;
+    const SlotOptions& writeOptions = commands.WriteOptions;
+    const std::string& writeImage = commands.WriteImage;
+    CLI::Option* writeImageOption = commands.WriteImageOption;
+    const bool& erase = commands.Erase;
+    CLI::Option* eraseOption = commands.EraseOption;
+    const std::string& outFolder = commands.OutFolder;
+    CLI::App& read = *commands.Read;
+    const std::string& readImage = commands.ReadImage;
+    SlotArgs& verifyArgs = commands.VerifyArgs;
+    CLI::App& verify = *commands.Verify;
+    const SlotOptions& verifyOptions = commands.VerifyOptions;
+    std::string& testSlot = commands.TestSlot;
+    const double& seconds = commands.Seconds;
+    CLI::App& test = *commands.Test;
 
     auto usage = [&err](const std::string& line, const std::string& help = "brioprog-cli --help") {
         err << "brioprog-cli: " << line << " (nápověda: " << help << ")\n";
@@ -1087,26 +1156,27 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return cli.exit(e, out, err) == 0 ? ExitOk : ExitUsage;
+        // --help and --version end the parse this way too.
+        if (dynamic_cast<const CLI::Success*>(&e) != nullptr)
+            return cli.exit(e, out, err) == 0 ? ExitOk : ExitUsage;
         // An unknown option of a subcommand: its name and the subcommand's nearest option.
-        const std::string what = e.what();
-        if (e.get_name() == "ExtrasError" || what.rfind("The following argument", 0) == 0) {
+        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+            const std::vector<std::string> extras = ExtraArguments(cli);
             for (const CLI::App* sub : cli.get_subcommands({})) {
                 if (!sub->parsed()) continue;
                 std::vector<std::string> names;
                 for (const CLI::Option* o : sub->get_options())
                     for (const std::string& n : o->get_lnames())
                         names.push_back("--" + n);
-                std::istringstream words(what.substr(what.find(": ") + 2));
-                std::string word;
-                while (words >> word)
-                    if (word.size() > 1 && word[0] == '-')
-                        return usage(
-                            UnknownWordText("neznámá volba", word.substr(0, word.find('=')), names),
-                            "brioprog-cli " + sub->get_name() + " --help");
+                // The last one given, as the line has always named it.
+                for (auto word = extras.rbegin(); word != extras.rend(); ++word)
+                    if (word->size() > 1 && (*word)[0] == '-')
+                        return usage(UnknownWordText("neznámá volba",
+                                                     word->substr(0, word->find('=')), names),
+                                     "brioprog-cli " + sub->get_name() + " --help");
             }
         }
-        return usage(CzechParseError(e));
+        return usage(CzechParseError(e, cli));
     }
 
     // An empty --port (an unset variable in a script) names no port: it must not pick one.

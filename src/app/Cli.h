@@ -4,6 +4,8 @@
 // link, transfer and file code as the window; only the dialogs and the progress are its own.
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "serial/PortDirectory.h"
 
@@ -35,5 +37,24 @@ struct CliEnvironment {
 // Results go to out, messages and progress to err.
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            const CliEnvironment& environment = {});
+
+// The option table of RunCli, read from the parser it reads the arguments with: for the bash
+// completion (brioprog-cli-completion writes its lists at build time) and the tests that
+// hold the manual pages to it.
+struct CliOption {
+    // The long names with their dashes, the first as the help shows it ("--a1-split",
+    // "--split").
+    std::vector<std::string> Names;
+    // Takes a value ("--port 1"); a flag does not ("--verify").
+    bool TakesValue = false;
+};
+struct CliCommand {
+    // The subcommand; empty for the program itself, before any subcommand.
+    std::string Name;
+    // Its options with a long name, in the order of its help.
+    std::vector<CliOption> Options;
+};
+// The program first, then the subcommands in the order of the help.
+std::vector<CliCommand> CliOptionTable();
 
 }  // namespace app

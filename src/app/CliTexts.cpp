@@ -42,14 +42,49 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// What follows the last ": " of an English message: the argument it speaks of.
-std::string After(const std::string& text, std::string_view mark) {
-    const auto at = text.rfind(mark);
-    return at == std::string::npos ? text : text.substr(at + mark.size());
-}
-
 bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The options of the program and of its subcommand, in the order the parser goes through
+// them (the program's own first).
+void ParsedOptions(const CLI::App& app, std::vector<const CLI::Option*>& options) {
+    for (const CLI::Option* o : app.get_options())
+        options.push_back(o);
+    for (const CLI::App* sub : app.get_subcommands())
+        ParsedOptions(*sub, options);
+}
+
+bool Given(const CLI::Option* option) {
+    return option->count() > 0;
+}
+
+// The option a message names, for the errors that name their option only in the message:
+// the one whose name comes first in it as a whole word (CLI11 puts it at the head). Only the
+// program's own option names are looked for, no word of CLI11's.
+const CLI::Option* NamedOption(const std::string& message,
+                               const std::vector<const CLI::Option*>& options) {
+    auto part = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+    };
+    const CLI::Option* named = nullptr;
+    std::size_t namedAt = std::string::npos;
+    for (const CLI::Option* o : options) {
+        const std::string name = o->get_name();
+        if (name.empty()) continue;
+        for (auto at = message.find(name); at != std::string::npos;
+             at = message.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if ((at > 0 && part(message[at - 1])) || (end < message.size() && part(message[end])))
+                continue;
+            if (at < namedAt) {
+                named = o;
+                namedAt = at;
+            }
+            break;
+        }
+    }
+    return named;
 }
 
 }  // namespace
@@ -65,53 +100,72 @@ void UseCzechTexts(CLI::App& app, CLI::App& subcommand) {
     subcommand.option_defaults()->group(OptionsGroup);
 }
 
-std::string CzechParseError(const CLI::ParseError& error) {
-    const std::string name = error.get_name();
-    const std::string what = error.what();
-    if (name == "RequiredError") {
-        const auto at = what.find(" is required");
-        if (StartsWith(what, "A subcommand") || StartsWith(what, "Requires at least"))
-            return "chybí podpříkaz (ports, info, write, read, verify, test)";
-        if (at != std::string::npos) return "chybí povinný údaj " + what.substr(0, at);
+std::vector<std::string> ExtraArguments(const CLI::App& app) {
+    if (app.remaining_size() > 0) return app.remaining();
+    for (const CLI::App* sub : app.get_subcommands())
+        if (std::vector<std::string> extras = ExtraArguments(*sub); !extras.empty()) return extras;
+    return {};
+}
+
+std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app) {
+    std::vector<const CLI::Option*> options;
+    ParsedOptions(app, options);
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        for (const CLI::Option* o : options)
+            if (o->get_required() && !Given(o)) return "chybí povinný údaj " + o->get_name();
+        if (app.get_subcommands().empty()) {
+            std::string names;
+            for (const CLI::App* sub : app.get_subcommands({}))
+                names += (names.empty() ? "" : ", ") + sub->get_name();
+            return "chybí podpříkaz (" + names + ")";
+        }
         return "chybí povinný údaj";
     }
-    // A subcommand's extras carry the subcommand's name instead of the error's.
-    if (name == "ExtrasError" || StartsWith(what, "The following argument"))
-        return (what.find("arguments were") != std::string::npos ? "nečekané argumenty: "
-                                                                 : "nečekaný argument: ") +
-               After(what, ": ");
-    if (name == "ValidationError") return what;
-    if (name == "ConversionError") {
-        if (StartsWith(what, "Could not convert: "))
-            return "neplatná hodnota: " + After(what, ": ");
-        return "neplatná hodnota: " + what;
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        const std::vector<std::string> extras = ExtraArguments(app);
+        // Last first: so CLI11 2.1 listed them, and so the line has always named them.
+        std::string words;
+        for (auto word = extras.rbegin(); word != extras.rend(); ++word)
+            words += (words.empty() ? "" : " ") + *word;
+        return (extras.size() > 1 ? "nečekané argumenty: " : "nečekaný argument: ") + words;
     }
-    if (name == "ArgumentMismatch") {
-        const auto colon = what.find(':');
-        const std::string option = colon == std::string::npos ? what : what.substr(0, colon);
-        if (StartsWith(what, "Expected"))
-            return "chybný počet hodnot: " + After(what, " arguments to ");
-        return "chybný počet hodnot u " + option;
+    // The program's own validators word these in Czech, after the option's name.
+    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) return error.what();
+    if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+        // The parser takes the options' values in order and stops at the one it cannot
+        // convert: the last one it has taken.
+        const CLI::Option* failed = nullptr;
+        for (const CLI::Option* o : options)
+            if (Given(o) && o->get_callback_run()) failed = o;
+        if (failed == nullptr) return "neplatná hodnota: " + std::string(error.what());
+        std::string values;
+        for (const std::string& value : failed->results())
+            values += (values.empty() ? "" : ",") + value;
+        return "neplatná hodnota: " + failed->get_name() + " = " + values;
     }
-    // "A requires B", "A excludes B": the two options, in Czech words.
-    auto pair = [&what](const std::string& verb) {
-        const auto at = what.find(" " + verb + " ");
-        return at == std::string::npos
-                   ? std::pair<std::string, std::string>{what.substr(0, what.find(' ')), ""}
-                   : std::pair<std::string, std::string>{what.substr(0, at),
-                                                         what.substr(at + verb.size() + 2)};
-    };
-    if (name == "RequiresError") {
-        const auto [option, needed] = pair("requires");
-        return "volba " + option + " vyžaduje " + (needed.empty() ? "další" : needed);
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        if (const CLI::Option* option = NamedOption(error.what(), options))
+            return "chybný počet hodnot u " + option->get_name();
+        return "chybný počet hodnot: " + std::string(error.what());
     }
-    if (name == "ExcludesError") {
-        const auto [option, other] = pair("excludes");
-        return other.empty() ? "volby se vylučují: " + what
-                             : "volby " + option + " a " + other + " nelze spojit";
+    // "A requires B", "A excludes B": the first option given that needs one not given or
+    // excludes one given, as the parser checks them.
+    if (dynamic_cast<const CLI::RequiresError*>(&error) != nullptr) {
+        for (const CLI::Option* o : options)
+            if (Given(o))
+                for (const CLI::Option* needed : o->get_needs())
+                    if (!Given(needed))
+                        return "volba " + o->get_name() + " vyžaduje " + needed->get_name();
     }
-    if (name == "OptionNotFound") return "neznámá volba " + what.substr(0, what.find(' '));
-    return "chybné argumenty: " + what;
+    if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+        for (const CLI::Option* o : options)
+            if (Given(o))
+                for (const CLI::Option* other : o->get_excludes())
+                    if (Given(other))
+                        return "volby " + o->get_name() + " a " + other->get_name() +
+                               " nelze spojit";
+    }
+    return "chybné argumenty: " + std::string(error.what());
 }
 
 std::optional<std::string> NearestWord(const std::string& word,

@@ -16,8 +16,16 @@ void UseCzechTexts(CLI::App& app);
 // The same for a subcommand, once it exists.
 void UseCzechTexts(CLI::App& app, CLI::App& subcommand);
 
-// One line, without the program's name: what is wrong with the arguments.
-std::string CzechParseError(const CLI::ParseError& error);
+// One line, without the program's name: what is wrong with the arguments. `app` is the parser
+// that threw `error`, as the failed parse left it. The kind of mistake is the error's type;
+// the options and words it concerns are taken from the parser wherever it keeps them, not
+// read out of CLI11's English message.
+std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app);
+
+// After a CLI::ExtrasError: the words the parser found no place for, in the order of the
+// command line, of the first command that has any (the program, then its subcommand), as the
+// parser looks for them.
+std::vector<std::string> ExtraArguments(const CLI::App& app);
 
 // The valid word a mistyped one most likely meant: the nearest by edits (a letter left out,
 // added, changed, or two letters swapped), when it is near enough to be a slip.

@@ -694,6 +694,48 @@ TEST_F(Cli, MistakesAreRefusedBeforeAnyPortIsOpened) {
     EXPECT_TRUE(runner->Received().empty());
 }
 
+// Each kind of mistake the parser finds is worded from the kind of its error and the options
+// the parser holds, not from the English text of its message: an argument or a value
+// holding ": " or a dash is named whole, as it was given, not cut where an English text
+// would be split.
+TEST_F(Cli, ParseErrorsNameWhatWasGivenWhole) {
+    StartModule();
+    const std::string a = File("a.raw", 500, 0);
+    const std::string help = " (nápověda: brioprog-cli --help)\n";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Says;
+    } cases[] = {
+        {{}, "chybí podpříkaz (ports, info, write, read, verify, test)" + help},
+        {{"test", "--port", "1"}, "chybí povinný údaj slot" + help},
+        {{"info", "--port", "1", "extra"}, "nečekaný argument: extra" + help},
+        // Several: the last one first, as the line has always listed them.
+        {{"info", "--port", "1", "one", "two"}, "nečekané argumenty: two one" + help},
+        {{"info", "--port", "1", "take: 2"}, "nečekaný argument: take: 2" + help},
+        // A word with a dash inside is no option.
+        {{"info", "--port", "1", "a -b"}, "nečekaný argument: a -b" + help},
+        {{"info", "--port"}, "chybný počet hodnot u --port" + help},
+        {{"read", "--port", "1", "--out", "x", "--out", "y"}, "chybný počet hodnot u --out" + help},
+        {{"write", "--a1", a, "--split", "1:2", "--crossfade", "abc"},
+         "neplatná hodnota: --a1-crossfade = abc" + help},
+        {{"write", "--a1", a, "--split", "1:2", "--crossfade", "1: 2"},
+         "neplatná hodnota: --a1-crossfade = 1: 2" + help},
+        {{"write", "--a1", a, "--verify=maybe"}, "neplatná hodnota: --verify = maybe" + help},
+        {{"write", "--a1", a, "--crossfade", "5"},
+         "volba --a1-crossfade vyžaduje --a1-split" + help},
+        {{"write", "--a1", a, "--servo-from-sound", "--servo", a},
+         "volby --servo a --servo-from-sound nelze spojit" + help},
+        {{"test", "--port", "1", "A1", "--seconds", "x"},
+         "--seconds: „x“ není číslo od 0 do 3600" + help},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.Args), app::ExitUsage) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(err.str(), "brioprog-cli: " + c.Says) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_TRUE(runner->Received().empty());
+}
+
 TEST_F(Cli, WriteEmptiesTheModuleOnlyWithErase) {
     StartModule();
     ASSERT_EQ(Run({"write", "--port", "1", "--a1", File("a1.raw", 1000, 0)}), app::ExitOk)

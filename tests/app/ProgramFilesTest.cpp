@@ -1,6 +1,7 @@
 // What the installed programs show a user besides their work: the version each prints, the
 // bash completion of brioprog-cli, run in a real bash against the real brioprog-cli, the
-// manual pages as man shows them, and the set's file type as the desktop tells it.
+// manual pages as man shows them, both held to the command line's own option table, and the
+// set's file type as the desktop tells it.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "app/Cli.h"
 
 extern char** environ;
 
@@ -150,6 +153,36 @@ TEST(ProgramFiles, CompletionOffersSubcommandsOptionsAndValues) {
     }
 }
 
+// Every option of the command line's option table, as the program itself holds it: after its
+// subcommand the completion offers it; after an option that takes a value it offers no
+// option (the value comes next), after a flag the options again.
+TEST(ProgramFiles, CompletionOffersEveryOptionOfTheOptionTable) {
+    const std::vector<app::CliCommand> table = app::CliOptionTable();
+    ASSERT_GT(table.size(), 1u);
+    const std::string cli = BRIOPROG_CLI_PATH;
+    for (const app::CliCommand& command : table) {
+        Words line{cli};
+        if (!command.Name.empty()) line.push_back(command.Name);
+        Words typing = line;
+        typing.push_back("--");
+        const Words offered = Complete(typing);
+        for (const app::CliOption& option : command.Options)
+            for (const std::string& name : option.Names) {
+                EXPECT_NE(std::find(offered.begin(), offered.end(), name), offered.end())
+                    << "brioprog-cli " << command.Name << " " << name;
+                Words after = line;
+                after.push_back(name);
+                after.push_back("--");
+                const Words next = Complete(after);
+                if (option.TakesValue) {
+                    EXPECT_EQ(next, Words{}) << "brioprog-cli " << command.Name << " " << name;
+                } else {
+                    EXPECT_FALSE(next.empty()) << "brioprog-cli " << command.Name << " " << name;
+                }
+            }
+    }
+}
+
 // Files where an option reads them, folders for --out, and for write --image only the sets
 // (a sound there is refused), while read --image may name any new file.
 TEST(ProgramFiles, CompletionOffersFilesFoldersOrSetsAsTheOptionTakesThem) {
@@ -237,6 +270,71 @@ TEST(ProgramFiles, ManualPagesLoseNoLetterInAnyLocale) {
                     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                 EXPECT_NE(shown.out.find(title + "(1)"), std::string::npos) << path;
             }
+}
+
+// A manual page's text as troff source, with "\-" as a plain dash and without the "\%" that
+// keeps a word from being hyphenated; the comment lines left out.
+std::vector<std::string> ManualPageLines(const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".\\\"", 0) == 0 || line.rfind("'\\\"", 0) == 0) continue;
+        std::string plain;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() &&
+                (line[i + 1] == '-' || line[i + 1] == '%')) {
+                if (line[i + 1] == '-') plain += '-';
+                ++i;
+            } else {
+                plain += line[i];
+            }
+        }
+        lines.push_back(plain);
+    }
+    return lines;
+}
+
+// Whether `text` holds `word` whole: not as a part of a longer option name ("--a1" in
+// "--a1-mode").
+bool HoldsWord(const std::string& text, const std::string& word) {
+    auto part = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+    };
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !part(text[at - 1])) && (end == text.size() || !part(text[end])))
+            return true;
+    }
+    return false;
+}
+
+// Every subcommand and every long option of each, read from the command line's option table
+// (not from a list of this test), is told of in the English and in the Czech manual page: a
+// subcommand in bold at the head of a line (".B write"), an option anywhere in the page.
+TEST(ProgramFiles, ManualPagesTellOfEveryOptionOfTheOptionTable) {
+    const std::vector<app::CliCommand> table = app::CliOptionTable();
+    ASSERT_GT(table.size(), 1u);
+    for (const std::string page :
+         {BRIOPROG_MAN_DIR "/brioprog-cli.1", BRIOPROG_MAN_DIR "/cs/brioprog-cli.1"}) {
+        const std::vector<std::string> lines = ManualPageLines(page);
+        ASSERT_FALSE(lines.empty()) << page;
+        auto told = [&lines](const std::string& word, const std::string& head) {
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.rfind(head, 0) == 0 && HoldsWord(line, word);
+            });
+        };
+        for (const app::CliCommand& command : table) {
+            if (!command.Name.empty()) {
+                EXPECT_TRUE(told(command.Name, ".B " + command.Name))
+                    << page << ": no \".B " << command.Name << "\"";
+            }
+            for (const app::CliOption& option : command.Options)
+                for (const std::string& name : option.Names)
+                    EXPECT_TRUE(told(name, ""))
+                        << page << ": " << name << " (brioprog-cli " << command.Name << ")";
+        }
+    }
 }
 
 // The content type a desktop gives a file (GLib's, as file managers and xdg-mime on GNOME
