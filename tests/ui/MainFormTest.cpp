@@ -336,7 +336,7 @@ TEST_F(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
         EXPECT_EQ(form.Serial1->MessageStartChar(), 255);
         EXPECT_EQ(form.Serial1->MessageEndChar(), 0);
         EXPECT_EQ(form.Serial1->MessageAppendCount(), 256);
-        EXPECT_FALSE(form.State().CaptureOn);
+        EXPECT_FALSE(form.Link().CaptureOn());
         form.Close();
         EXPECT_TRUE(module.Receive(1, 100).empty());
     }
