@@ -128,7 +128,7 @@ struct Program {
           bMomentary("BMomentary", nullptr, {}, ""),
           a1Servo("A1Servo", nullptr, {}, ""),
           a1Schalt("A1Schalt", nullptr, {}, ""),
-          link(app, state, timer1) {
+          link(app, timer1) {
         state.ServoTrack.assign(4096, 127);
         transfer::TransferControls controls{status,     progGroup, gauge,   aMomentary,
                                             bMomentary, a1Servo,   a1Schalt};
@@ -161,8 +161,8 @@ struct Program {
             Check(static_cast<std::size_t>(state.Slots[s].TotalLen) <= data.size() ||
                   state.Slots[s].Phase1Len == 0);
         }
-        Check(state.RxCount >= 0 &&
-              state.RxCount <= static_cast<std::int32_t>(state.RxBuffer.size()));
+        Check(link.RxCount() >= 0 &&
+              link.RxCount() <= static_cast<std::int32_t>(linklayer::ModuleLink::RxBufferSize));
     }
 
     platform::HeadlessApplication app;
@@ -255,7 +255,7 @@ void Step(Program& p, Fn&& fn, bool transfer = true, bool read = false) {
     }
     Check(p.locks == 0);
     // The identify leaves capturing on; a transfer switches it off whichever way it ends.
-    Check(!transfer || !p.state.CaptureOn);
+    Check(!transfer || !p.link.CaptureOn());
     p.CheckSlots(read);
 }
 

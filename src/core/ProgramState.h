@@ -1,7 +1,7 @@
 #pragma once
-// The program-wide state: the slot table, the sample buffers, the module's memory figures,
-// the servo track and the link layer's receive buffer and flags. One instance, owned by
-// the main window, lives for the whole run.
+// The program-wide state: the slot table, the sample buffers, the module's memory figures
+// and the servo track. One instance, owned by the main window, lives for the whole run.
+// (What the serial link receives is the link's own: linklayer::ModuleLink.)
 
 #include <algorithm>
 #include <array>
@@ -56,13 +56,6 @@ struct ProgramState {
     bool SlidersArmed = false;
     platform::Rect PaintRect;
     bool FirstPaint = true;
-
-    std::array<std::uint8_t, 256> RxBuffer{};
-    std::int32_t RxCount = 0;
-    bool CaptureOn = false;
-    bool ReplyArrived = false;
-    std::uint8_t LastByte = 0;
-    bool TimedOut = false;
 
     // The user's decimal separator, read from the locale at start-up.
     char DecimalSeparator = '.';

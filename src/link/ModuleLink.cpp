@@ -7,9 +7,8 @@
 
 namespace linklayer {
 
-ModuleLink::ModuleLink(platform::Application& app, core::ProgramState& state,
-                       platform::Timer& timer1)
-    : app_(app), state_(state), timer1_(timer1) {
+ModuleLink::ModuleLink(platform::Application& app, platform::Timer& timer1)
+    : app_(app), timer1_(timer1) {
     timer1_.OnTimer = [this](platform::Control& sender) { Timer1Timer(sender); };
 }
 
@@ -54,24 +53,24 @@ void ModuleLink::TakeBytes(LinkPort& port) {
     while (port.ReadByte(b)) {
         // The first byte since the caller cleared the flag is the reply it waits for;
         // what came with it in the same batch is counted, not lost.
-        if (!state_.ReplyArrived) {
-            firstReplyByte_ = b;
-            replyBytes_ = 0;
+        if (!rx_.ReplyArrived) {
+            rx_.FirstReplyByte = b;
+            rx_.ReplyBytes = 0;
         }
-        ++replyBytes_;
+        ++rx_.ReplyBytes;
         ++bytesTaken_;
         // While a read takes blocks, a byte that comes on its own is none of them.
         if (blocksOpen_) lineFault_ = true;
-        state_.ReplyArrived = true;
-        if (state_.CaptureOn) {
+        rx_.ReplyArrived = true;
+        if (rx_.CaptureOn) {
             // Bytes past the buffer's end are dropped: a counted reply is at most 7 bytes
             // from RxCount 0, and those always stay as they came.
-            if (state_.RxCount < static_cast<std::int32_t>(state_.RxBuffer.size()))
-                state_.RxBuffer[static_cast<std::size_t>(state_.RxCount++)] = b;
+            if (rx_.RxCount < static_cast<std::int32_t>(rx_.RxBuffer.size()))
+                rx_.RxBuffer[static_cast<std::size_t>(rx_.RxCount++)] = b;
         } else {
-            state_.RxCount = 0;
+            rx_.RxCount = 0;
         }
-        state_.LastByte = b;
+        rx_.LastByte = b;
     }
 }
 
@@ -80,11 +79,7 @@ void ModuleLink::Serial1Message(serial::TSerial&, const serial::ByteString& rxMe
 }
 
 void ModuleLink::TakeFrame(const serial::ByteString& rxMessage) {
-    // The frame is the start and end characters followed by the block's data bytes.
-    const auto n = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(rxMessage.size()) - 2,
-                                            static_cast<std::ptrdiff_t>(state_.RxBuffer.size()));
-    if (n > 0) std::copy_n(rxMessage.begin() + 2, n, state_.RxBuffer.begin());
-    state_.ReplyArrived = true;
+    rx_.ReplyArrived = true;
     if (!blocksOpen_) return;
     // A block counts only as the answer to a request, whole, and made of the bytes that
     // came since the last block: a byte before it, a frame cut short or lengthened, a
@@ -95,6 +90,7 @@ void ModuleLink::TakeFrame(const serial::ByteString& rxMessage) {
         lineFault_ = true;
         return;
     }
+    // The frame is the start and end characters followed by the block's data bytes.
     Block block;
     std::copy_n(rxMessage.begin() + 2, BlockDataLength, block.begin());
     block_ = block;
@@ -113,15 +109,15 @@ void ModuleLink::PortFailed() {
 
 void ModuleLink::Timer1Timer(platform::Control&) {
     timer1_.SetTimerEnabled(false);
-    state_.TimedOut = true;
+    rx_.TimedOut = true;
 }
 
 template <typename Done>
-bool ModuleLink::Wait(std::int32_t timeoutMs, Done done) {
+void ModuleLink::Wait(std::int32_t timeoutMs, Done done) {
     // The module answers only what it has received: what the serial component still
     // queues goes out before the time starts.
     Flush();
-    state_.TimedOut = false;
+    rx_.TimedOut = false;
     // The time counts from here, also when a wait that ended by an abort left the timer on.
     timer1_.SetTimerEnabled(false);
     timer1_.SetInterval(std::max<std::int32_t>(timeoutMs, MinWaitMs));
@@ -136,19 +132,23 @@ bool ModuleLink::Wait(std::int32_t timeoutMs, Done done) {
     // ends that event only; the operation that waits ends here, as it would had its own
     // call found the failure.
     const long failuresBefore = portFailures_;
-    while (!done() && !state_.TimedOut) {
+    while (!done() && !rx_.TimedOut) {
         platform::WaitStep(app_);
         if (portFailures_ != failuresBefore) throw platform::SilentAbort();
     }
-    return state_.TimedOut;
 }
 
-bool ModuleLink::WaitForBytes(std::int32_t timeoutMs, std::int32_t count) {
-    return Wait(timeoutMs, [this, count] { return state_.RxCount >= count; });
+// Both waits return what has come when they end, also when the timer fired in the pass of
+// the event loop that brought it: an answer that is here is not lost to the time-out.
+std::int32_t ModuleLink::WaitForBytes(std::int32_t timeoutMs, std::int32_t count) {
+    Wait(timeoutMs, [this, count] { return rx_.RxCount >= count; });
+    return rx_.RxCount;
 }
 
-bool ModuleLink::WaitForReply(std::int32_t timeoutMs) {
-    return Wait(timeoutMs, [this] { return state_.ReplyArrived; });
+std::optional<ModuleLink::ByteReply> ModuleLink::WaitForReply(std::int32_t timeoutMs) {
+    Wait(timeoutMs, [this] { return rx_.ReplyArrived; });
+    if (!rx_.ReplyArrived) return std::nullopt;
+    return ByteReply{rx_.FirstReplyByte, rx_.ReplyBytes};
 }
 
 void ModuleLink::DiscardQueued() {
@@ -163,25 +163,25 @@ void ModuleLink::Send(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<ModuleLink::ByteReply> ModuleLink::AwaitReply() {
-    if (WaitForReply(ReplyTimeoutMs)) return std::nullopt;
-    const ByteReply reply{firstReplyByte_, replyBytes_};
-    state_.ReplyArrived = false;
+    const std::optional<ByteReply> reply = WaitForReply(ReplyTimeoutMs);
+    // Taken: the next wait waits for a new answer.
+    rx_.ReplyArrived = false;
     return reply;
 }
 
 std::optional<ModuleLink::ByteReply> ModuleLink::Exchange(std::span<const std::uint8_t> bytes) {
-    state_.ReplyArrived = false;
+    rx_.ReplyArrived = false;
     Send(bytes);
     // Sending may run events (a full queue waits on the event loop): an answer that came
     // meanwhile is not the answer to this command.
-    state_.ReplyArrived = false;
+    rx_.ReplyArrived = false;
     return AwaitReply();
 }
 
 bool ModuleLink::Signal(std::uint8_t code) {
-    state_.ReplyArrived = false;
+    rx_.ReplyArrived = false;
     Send(code);
-    return !WaitForReply(ReplyTimeoutMs);
+    return WaitForReply(ReplyTimeoutMs).has_value();
 }
 
 std::uint64_t ModuleLink::BytesSeen() const {
@@ -206,19 +206,20 @@ ModuleLink::BlockReply ModuleLink::NextBlock() {
     }
     block_.reset();
     blockRequested_ = true;
-    state_.ReplyArrived = false;
+    rx_.ReplyArrived = false;
     const std::uint64_t seenBefore = BytesSeen();
     Send(CmdNextBlock);
-    const bool timedOut = Wait(ReplyTimeoutMs, [this] { return block_.has_value() || lineFault_; });
+    Wait(ReplyTimeoutMs, [this] { return block_.has_value() || lineFault_; });
     if (block_ && !lineFault_ && port_->FramedBytes() == framedAccounted_) {
         // Also when the timer fired in the same pass: the block is here, whole.
         reply.Result = ReadAnswer::Ok;
         reply.Data = *block_;
         return reply;
     }
-    // Bytes that came without making the block are a damaged answer, not a silent module.
-    reply.Result = timedOut && !lineFault_ && BytesSeen() == seenBefore ? ReadAnswer::TimedOut
-                                                                        : ReadAnswer::Damaged;
+    // Bytes that came without making the block are a damaged answer, not a silent module:
+    // the answer timed out only when nothing at all came.
+    reply.Result =
+        !lineFault_ && BytesSeen() == seenBefore ? ReadAnswer::TimedOut : ReadAnswer::Damaged;
     return reply;
 }
 
@@ -236,7 +237,7 @@ bool ModuleLink::ReadEndsQuietly() {
 
 void ModuleLink::EndRead() {
     SetMessageMode(false);
-    state_.CaptureOn = false;
+    rx_.CaptureOn = false;
     // What this read found wrong is its own: the next one starts clean.
     blocksOpen_ = false;
     blockRequested_ = false;
@@ -244,48 +245,50 @@ void ModuleLink::EndRead() {
     lineFault_ = false;
 }
 
-bool ModuleLink::CountedExchange(std::span<const std::uint8_t> command, int replyLength) {
-    state_.RxCount = 0;
-    state_.CaptureOn = true;
+std::span<const std::uint8_t> ModuleLink::CountedExchange(std::span<const std::uint8_t> command,
+                                                          int replyLength) {
+    rx_.RxCount = 0;
+    rx_.CaptureOn = true;
     DiscardQueued();
     Send(command);
-    return !WaitForBytes(CountedReplyTimeoutMs, replyLength);
+    const std::int32_t captured = WaitForBytes(CountedReplyTimeoutMs, replyLength);
+    return std::span<const std::uint8_t>(rx_.RxBuffer).first(static_cast<std::size_t>(captured));
 }
 
 std::optional<IdentifyReply> ModuleLink::Identify() {
-    if (!CountedExchange(std::array<std::uint8_t, 1>{CmdIdentify}, IdentifyReplyLength))
-        return std::nullopt;
-    return DecodeIdentifyReply(
-        std::span<const std::uint8_t, IdentifyReplyLength>(state_.RxBuffer.data(), 6));
+    const std::span<const std::uint8_t> reply =
+        CountedExchange(std::array<std::uint8_t, 1>{CmdIdentify}, IdentifyReplyLength);
+    if (reply.size() < IdentifyReplyLength) return std::nullopt;
+    return DecodeIdentifyReply(reply.first<IdentifyReplyLength>());
 }
 
 bool ModuleLink::EndPendingSlot() {
-    state_.ReplyArrived = false;
+    rx_.ReplyArrived = false;
     Send(core::EndMarker);
-    if (WaitForReply(CountedReplyTimeoutMs)) return false;
+    if (!WaitForReply(CountedReplyTimeoutMs)) return false;
     // The end's acknowledgement may come a moment after a check byte (the 0, or the byte
     // before it, may be the slot's 256th): what comes until the line is quiet belongs to
     // the end, not to the identify that follows. A line that never goes quiet is left
     // after a bounded number of rounds.
     for (int round = 0; round < PendingSlotQuietRounds; ++round) {
-        state_.ReplyArrived = false;
-        if (WaitForReply(PendingSlotQuietMs)) break;
+        rx_.ReplyArrived = false;
+        if (!WaitForReply(PendingSlotQuietMs)) break;
     }
     return true;
 }
 
 ModuleLink::HeaderReply ModuleLink::ReadSlotHeader(int slot) {
     HeaderReply reply;
-    if (!CountedExchange(std::array<std::uint8_t, 2>{CmdReadHeader, SlotIndex(slot)},
-                         SlotHeaderReplyLength)) {
+    const std::span<const std::uint8_t> header = CountedExchange(
+        std::array<std::uint8_t, 2>{CmdReadHeader, SlotIndex(slot)}, SlotHeaderReplyLength);
+    if (header.size() < SlotHeaderReplyLength) {
         // Fewer bytes than a header are a damaged answer, not a silent module.
-        reply.Result = state_.RxCount > 0 ? ReadAnswer::Damaged : ReadAnswer::TimedOut;
+        reply.Result = header.empty() ? ReadAnswer::TimedOut : ReadAnswer::Damaged;
         return reply;
     }
     // The header is seven bytes; more in the same batch are bytes nobody asked for.
-    reply.Result = state_.RxCount == SlotHeaderReplyLength ? ReadAnswer::Ok : ReadAnswer::Damaged;
-    reply.Header = DecodeSlotHeaderReply(std::span<const std::uint8_t, SlotHeaderReplyLength>(
-        state_.RxBuffer.data(), SlotHeaderReplyLength));
+    reply.Result = header.size() == SlotHeaderReplyLength ? ReadAnswer::Ok : ReadAnswer::Damaged;
+    reply.Header = DecodeSlotHeaderReply(header.first<SlotHeaderReplyLength>());
     return reply;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The program's side of the serial link: the receive handlers that fill RxBuffer and the
-// reply flags of the program state, the two timed waits every exchange with the module
-// uses, and the error handler that ends an operation when the port fails.
+// The program's side of the serial link: the receive handlers, the receive buffer and the
+// reply flags they fill, the two timed waits every exchange with the module uses, and the
+// error handler that ends an operation when the port fails. The receive state is the
+// link's alone: the exchanges return what came (a reply, a header, a block, or nothing in
+// time) and nothing outside the link sets or clears it.
 //
 // Everything here runs on the UI thread. Received bytes arrive only through the serial
 // component's events, which run inside the waits' event processing; the waits block on the
@@ -13,7 +15,6 @@
 #include <optional>
 #include <span>
 
-#include "core/ProgramState.h"
 #include "link/Protocol.h"
 #include "platform/Application.h"
 #include "platform/Timer.h"
@@ -44,7 +45,10 @@ public:
     // The waits never run shorter than this.
     static constexpr int MinWaitMs = 100;
 
-    ModuleLink(platform::Application& app, core::ProgramState& state, platform::Timer& timer1);
+    // The receive buffer's size: a counted reply is collected in it from its start.
+    static constexpr std::size_t RxBufferSize = 256;
+
+    ModuleLink(platform::Application& app, platform::Timer& timer1);
 
     // Hands the port's receive events to this link: OnRxData and OnMessage. OnError is
     // attached by the port scan, once its silent probes are over.
@@ -70,20 +74,13 @@ public:
     // The same for any port: the line failed under the operation in progress.
     [[noreturn]] void PortFailed();
 
-    // True = timed out. WaitForBytes waits until RxCount reaches count; WaitForReply until
-    // ReplyArrived. Both are also true when the timer fired in the pass that brought the
-    // reply.
-    bool WaitForBytes(std::int32_t timeoutMs, std::int32_t count);
-    bool WaitForReply(std::int32_t timeoutMs);
-    void Timer1Timer(platform::Control& sender);
     // Port failures reported so far: one more after an operation means the line dropped.
     long PortFailures() const { return portFailures_; }
-
-    // Normal mode: the first byte received since ReplyArrived was last cleared, and how
-    // many came since then. A check byte and the acknowledgement that follows it can
-    // arrive in one batch; LastByte is then the acknowledgement.
-    std::uint8_t FirstReplyByte() const { return firstReplyByte_; }
-    int ReplyBytes() const { return state_.ReplyArrived ? replyBytes_ : 0; }
+    // Whether bytes received in normal mode are captured for a counted reply: on from an
+    // identify or a read's header on, off from a write's start and a read's end.
+    bool CaptureOn() const { return rx_.CaptureOn; }
+    // Bytes captured since the last counted command went out (at most RxBufferSize).
+    std::int32_t RxCount() const { return rx_.RxCount; }
 
     // Takes and drops every byte still queued at the port.
     void DiscardQueued();
@@ -111,7 +108,7 @@ public:
     // answer is awaited ends both waits). False when nothing answered in time.
     bool Signal(std::uint8_t code);
     // A write's bytes are not captured: only their answers count.
-    void BeginWrite() { state_.CaptureOn = false; }
+    void BeginWrite() { rx_.CaptureOn = false; }
 
     using Block = std::array<std::uint8_t, BlockDataLength>;
     // Every way out of a read: normal mode, capturing off.
@@ -158,14 +155,26 @@ public:
     static constexpr int QuietMs = 100;
 
 private:
+    // Runs the event loop until done() holds or the time runs out (never less than
+    // MinWaitMs), whichever comes first. A port failure reported meanwhile ends the
+    // operation (SilentAbort).
     template <typename Done>
-    bool Wait(std::int32_t timeoutMs, Done done);
+    void Wait(std::int32_t timeoutMs, Done done);
+    // Waits until RxCount reaches count. The bytes captured when the wait ended: count or
+    // more when the reply came, fewer when the time ran out first.
+    std::int32_t WaitForBytes(std::int32_t timeoutMs, std::int32_t count);
+    // Waits for a byte received since ReplyArrived was last cleared: the reply, or empty
+    // when none came in time. The reply is left pending (ReplyArrived stays set): the
+    // caller takes it by clearing the flag.
+    std::optional<ByteReply> WaitForReply(std::int32_t timeoutMs);
+    void Timer1Timer(platform::Control& sender);
     // A command answered by a counted reply: RxCount 0, capturing on, queued bytes
-    // dropped, the command, the wait. True when the reply came in time.
-    bool CountedExchange(std::span<const std::uint8_t> command, int replyLength);
+    // dropped, the command, the wait. The bytes captured for it, fewer than replyLength
+    // when the reply did not come whole in time.
+    std::span<const std::uint8_t> CountedExchange(std::span<const std::uint8_t> command,
+                                                  int replyLength);
 
     platform::Application& app_;
-    core::ProgramState& state_;
     platform::Timer& timer1_;
     serial::TSerial* serial_ = nullptr;
     // Serial1 as a LinkPort, and the port the link talks through.
@@ -173,8 +182,22 @@ private:
     LinkPort* port_ = nullptr;
     // Port failures reported so far.
     long portFailures_ = 0;
-    std::uint8_t firstReplyByte_ = 0;
-    int replyBytes_ = 0;
+    // What has arrived. RxBuffer holds a counted reply from its start while CaptureOn (a
+    // byte received with capturing off sets RxCount to 0). ReplyArrived is set by every
+    // byte in normal mode and every block in message mode, and cleared only by the
+    // exchanges before they wait for a new answer; FirstReplyByte and ReplyBytes are the
+    // first byte since it was cleared and how many came. LastByte is the latest byte.
+    // TimedOut is set when Timer1 fires, cleared when a wait starts.
+    struct ReceiveState {
+        std::array<std::uint8_t, RxBufferSize> RxBuffer{};
+        std::int32_t RxCount = 0;
+        bool CaptureOn = false;
+        bool ReplyArrived = false;
+        std::uint8_t FirstReplyByte = 0;
+        int ReplyBytes = 0;
+        std::uint8_t LastByte = 0;
+        bool TimedOut = false;
+    } rx_;
 
     // Bytes taken one by one (normal mode), a running count.
     std::uint64_t bytesTaken_ = 0;

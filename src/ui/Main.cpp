@@ -292,7 +292,7 @@ void TMainForm::BuildSubsystems() {
     if (!hooks_.A1SetToZeroClick)
         hooks_.A1SetToZeroClick = [this] { servoCurve_->A1SetToZeroClick(A1SetToZero); };
 
-    link_ = std::make_unique<linklayer::ModuleLink>(app_, state_, Timer1);
+    link_ = std::make_unique<linklayer::ModuleLink>(app_, Timer1);
     std::vector<Control*> moduleButtons{&AUpload, &BUpload, &DownLoad, Slot[core::SlotA1].Test,
                                         Slot[core::SlotB1].Test};
     std::vector<MenuItem*> moduleItems;
@@ -473,7 +473,6 @@ void TMainForm::CreateSerial() {
     Serial1 = std::make_unique<serial::TSerial>(
         app_, dialogs_, hooks_.Ports ? *hooks_.Ports : serial::PortDirectory::System(),
         hooks_.Sys ? *hooks_.Sys : serial::SysCalls::Default());
-    state_.CaptureOn = false;
     // The module's line and framing; the framing values never change afterwards.
     Serial1->SetPort(1);
     Serial1->SetBaudrate(57600);

@@ -49,14 +49,15 @@ TEST(MemoryAccounting, UsageCountsUsedSlotsOnlyAndByTheirPlayedPhases) {
     EXPECT_EQ(usage.Percent, 1);
     EXPECT_EQ(MemoryCaption(usage.Total, ','), "Využití paměti    :12kB");
 
-    // Three phases of 1000 + 2000 + 500 count one page; switched to one phase, only phase 1.
+    // Three phases of 3000 + 1000 + 96 are 4096 bytes, exactly a page: they count the next
+    // page up, 8192. Switched to one phase, only phase 1 plays: 3000 bytes count 4096.
     slots[1] = {};
     slots[1].Used = true;
-    slots[1].Phase1Len = 1000;
-    slots[1].Phase2Len = 2000;
-    slots[1].Phase3Len = 500;
+    slots[1].Phase1Len = 3000;
+    slots[1].Phase2Len = 1000;
+    slots[1].Phase3Len = 96;
     slots[1].ThreePhase = true;
-    EXPECT_EQ(ComputeMemoryUsage(slots, 4096, 1048576).Total, 4096);
+    EXPECT_EQ(ComputeMemoryUsage(slots, 4096, 1048576).Total, 8192);
     slots[1].ThreePhase = false;
     EXPECT_EQ(ComputeMemoryUsage(slots, 4096, 1048576).Total, 4096);
 

@@ -161,7 +161,7 @@ TEST_F(ScanFixture, ChoosingAPortIdentifiesTheModuleAndEnablesItsControls) {
     EXPECT_FALSE(Item("COM1").Checked());
     EXPECT_EQ(form->State().MemorySize, 524288);
     EXPECT_EQ(form->State().PageSize, 512);
-    EXPECT_TRUE(form->State().CaptureOn);
+    EXPECT_TRUE(form->Link().CaptureOn());
     for (const char* name :
          {"AUpload", "BUpload", "DownLoad", "A1Test", "B1Test", "B2Test", "POUpload", "Upload1",
           "Upload2", "Upload3", "MIUploadall", "MIDownload"})

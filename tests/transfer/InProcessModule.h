@@ -114,7 +114,7 @@ struct Program {
           bMomentary("BMomentary", nullptr, {}, ""),
           a1Servo("A1Servo", nullptr, {}, ""),
           a1Schalt("A1Schalt", nullptr, {}, ""),
-          link(app, state, timer1),
+          link(app, timer1),
           port(app, link, module) {
         platform::RadioButton::Join({&a1Servo, &a1Schalt});
         a1Servo.SetChecked(true);

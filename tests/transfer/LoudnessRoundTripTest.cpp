@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "../link/ModuleRig.h"
 #include "../sound/SoundFiles.h"
-#include "servo/ServoFromSound.h"
 
 using linklayer::test::ModuleRig;
 
@@ -41,6 +43,41 @@ double Voice(double t) {
     return 0;
 }
 
+// The servo track the loudness rule gives A1's samples with the form's values as it offers
+// them (rest 127, full 252, 20 ms up, 120 ms down, sensitivity 100 %, servo output) at 15625
+// samples a second. One value per 256-byte block of what the module holds of A1 (the
+// samples and the end marker): the RMS of the block's sample values around 128, leaving out
+// its first byte (where the module carries the servo value) and the markers 0 and 255, less
+// 1 for the dither in silence; that as a share of the loudest block's; an envelope that
+// follows the share, rising by at most 16.384/20 and falling by at most 16.384/120 of the
+// way per block (a block plays 256/15625 s = 16.384 ms); the value 127 + 125 x envelope, to
+// the nearest whole number.
+std::vector<std::uint8_t> TrackByTheRule(std::span<const std::uint8_t> samples) {
+    std::vector<std::uint8_t> held(samples.begin(), samples.end());
+    held.push_back(0);
+    std::vector<double> level;
+    for (std::size_t start = 0; start < held.size(); start += 256) {
+        double squares = 0;
+        int counted = 0;
+        for (std::size_t i = start + 1; i < std::min(held.size(), start + 256); ++i) {
+            if (held[i] == 0 || held[i] == 255) continue;
+            squares += (held[i] - 128.0) * (held[i] - 128.0);
+            ++counted;
+        }
+        level.push_back(counted == 0 ? 0.0 : std::max(0.0, std::sqrt(squares / counted) - 1));
+    }
+    const double loudest = *std::max_element(level.begin(), level.end());
+    std::vector<std::uint8_t> track;
+    double envelope = 0;
+    for (double l : level) {
+        const double share = l / loudest;
+        envelope = share > envelope ? std::min(share, envelope + 16.384 / 20)
+                                    : std::max(share, envelope - 16.384 / 120);
+        track.push_back(static_cast<std::uint8_t>(std::floor(127 + 125 * envelope + 0.5)));
+    }
+    return track;
+}
+
 struct LoudnessRoundTrip : ::testing::Test, ModuleRig {
     std::string SpeechWav() {
         const std::string path = machine.Root.Path + "/speech.wav";
@@ -63,7 +100,12 @@ TEST_F(LoudnessRoundTrip, ASpeechLikeTrackMovesWithTheSyllablesAndComesBackFromT
     ASSERT_EQ(Dialogs.FormsAsked.size(), 2u);
     EXPECT_TRUE(Dialogs.Shown.empty());
 
-    const std::vector<std::uint8_t> track = servo::A1LoudnessTrack(state, {});
+    ASSERT_FALSE(state.Slots[core::SlotA1].Rate8k);
+    ASSERT_FALSE(Form->A1Schalt.Checked());
+    const auto samples = static_cast<std::size_t>(state.Slots[core::SlotA1].Phase1Len);
+    ASSERT_GT(state.SampleData[core::SlotA1].size(), samples);
+    const std::vector<std::uint8_t> track =
+        TrackByTheRule(std::span(state.SampleData[core::SlotA1]).first(samples));
     ASSERT_EQ(std::vector<std::uint8_t>(state.ServoTrack.begin(),
                                         state.ServoTrack.begin() + std::ssize(track)),
               track);

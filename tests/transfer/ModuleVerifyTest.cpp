@@ -154,7 +154,7 @@ TEST_F(ModuleVerifyEndToEnd, ASilentModuleEndsTheVerifyWithTheTimeOutAndAHangUpS
     EXPECT_EQ(Form->Status.SimpleText(), std::string(transfer::PortLostText) + "A1");
     EXPECT_TRUE(Form->MFile->Enabled() && Form->DownLoad.Enabled() && Form->AGroup.Enabled());
     EXPECT_EQ(App.GetCursor(), platform::Cursor::Default);
-    EXPECT_FALSE(Form->State().CaptureOn);
+    EXPECT_FALSE(Form->Link().CaptureOn());
     EXPECT_EQ(Form->Serial1->RxEventMode(), serial::rxNormal);
 }
 

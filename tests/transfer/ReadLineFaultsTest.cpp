@@ -216,7 +216,7 @@ TEST_F(ReadLineFaults, EveryByteOutsideTheAnswersFailsTheSlotAndTheReadStopsTher
         EXPECT_EQ(std::count(sent.begin(), sent.end(), 'R'), 1) << c.Name;
         EXPECT_EQ(sent.empty() ? 0 : sent.back(), c.Dialog == texts::Samp2 ? '!' : '*') << c.Name;
         EXPECT_FALSE(q.port.MessageMode()) << c.Name;
-        EXPECT_FALSE(q.state.CaptureOn) << c.Name;
+        EXPECT_FALSE(q.link.CaptureOn()) << c.Name;
     }
 }
 

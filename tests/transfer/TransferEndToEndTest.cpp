@@ -669,7 +669,7 @@ TEST_F(TransferEndToEnd, AHangUpDuringAWriteOrAReadLeavesTheWindowUsable) {
             << write;
         EXPECT_EQ(rig.App.GetCursor(), platform::Cursor::Default);
         EXPECT_EQ(rig.Form->Serial1->RxEventMode(), serial::rxNormal);
-        EXPECT_FALSE(rig.Form->State().CaptureOn);
+        EXPECT_FALSE(rig.Form->Link().CaptureOn());
         ASSERT_TRUE(rig.Runner->WaitForLines(2, 5000ms));
         rig.UserClick(*rig.Form->Neusuchen1);
         rig.UserClick(*rig.PortItem("COM1"));

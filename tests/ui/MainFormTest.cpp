@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../platform/Eventually.h"
 #include "../serial/SerialTestSupport.h"
 #include "core/MessageTexts.h"
 #include "platform/HeadlessApplication.h"
@@ -336,7 +337,7 @@ TEST_F(FormSerial, StartUpSetsTheModuleLineAndClosingStopsTestsOnTheOpenPort) {
         EXPECT_EQ(form.Serial1->MessageStartChar(), 255);
         EXPECT_EQ(form.Serial1->MessageEndChar(), 0);
         EXPECT_EQ(form.Serial1->MessageAppendCount(), 256);
-        EXPECT_FALSE(form.State().CaptureOn);
+        EXPECT_FALSE(form.Link().CaptureOn());
         form.Close();
         EXPECT_TRUE(module.Receive(1, 100).empty());
     }
@@ -367,8 +368,12 @@ TEST_F(FormSerial, HandOversRunWhileTheWindowIsTornDownSeeAWholeWindow) {
         while (s.ReadByte(b) == 1) {
         }
     };
+    // The window goes once the handler's call waits in the queue (nothing runs the queue
+    // meanwhile: this is the UI thread).
+    const std::size_t pendingBefore = app.PendingCalls();
     module.Send({0x55});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(testsupport::Eventually([&] { return app.PendingCalls() > pendingBefore; }));
+    ASSERT_EQ(runs, 0);
     form.reset();
     ASSERT_EQ(runs, 1);
     EXPECT_EQ(seenChannelA, wholeChannelA);  // the slot groups were still in channel A

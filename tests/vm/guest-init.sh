@@ -83,6 +83,29 @@ finish() {
         i=$((i + 1))
     done
 }
+# The timing checks hold the program to a fixed bound plus a margin for how slow this machine
+# is right then: software emulation shares the host, and a host busy with other work slows
+# everything in here alike. reference_ms: how long starting a trivial program the way the
+# checks start theirs, waiting for its end and stamping it takes now, in ms (the slowest of
+# three runs).
+reference_ms() {
+    worst=0
+    for _ in 1 2 3; do
+        t0=$(ms)
+        start ref true
+        finish ref 10 || { echo 10000; return; }
+        t=$(($(cat /tmp/ref.end) - t0))
+        [ $t -gt $worst ] && worst=$t
+    done
+    echo $worst
+}
+# allowed_ms BOUND REFERENCE: the bound plus four times the reference, at most one second
+# more: a program that waits out a time-out of seconds still fails.
+allowed_ms() {
+    extra=$(($2 * 4))
+    [ $extra -gt 1000 ] && extra=1000
+    echo $(($1 + extra))
+}
 # The JSON object `ports --json` prints for one device, on one line.
 port_entry() {
     tr -d '\n' <"$1" | sed 's/}/}\n/g' | grep "\"path\": \"$2\""
@@ -178,9 +201,13 @@ read_back ftdi /dev/ttyUSB0
 
 wait $uart
 
-# Pulled in the middle of a write: the program ends at once, naming the slot and the bytes.
+# Pulled in the middle of a write: the program ends at once (within 1 s and the machine's
+# margin), naming the slot and the bytes.
 start unplug $CLI write --port /dev/ttyUSB0 $SET
 sleep 2
+ref=$(reference_ms)
+allowed=$(allowed_ms 1000 "$ref")
+echo "unplug: $ref ms to start and stamp a trivial program, $allowed ms allowed"
 if [ -s /tmp/unplug.end ]; then
     fail ftdi.unplug "the write ended before the unplug: $(cat /tmp/unplug.err | tr '\n' ' ')"
 else
@@ -189,12 +216,13 @@ else
         gone=$(ms)
         if finish unplug 10; then
             took=$(($(cat /tmp/unplug.end) - gone))
+            echo "unplug: the program ended $took ms after the unplug"
             rc=$(cat /tmp/unplug.rc)
             line=$(grep 'přerušeno! A1, zapsáno [0-9][0-9]* B' /tmp/unplug.err)
-            if [ "$rc" = 1 ] && [ $took -le 1000 ] && [ -n "$line" ]; then
+            if [ "$rc" = 1 ] && [ $took -le "$allowed" ] && [ -n "$line" ]; then
                 pass ftdi.unplug
             else
-                fail ftdi.unplug "exit $rc ${took} ms after the unplug: $(cat /tmp/unplug.err | tr '\n' ' ')"
+                fail ftdi.unplug "exit $rc ${took} ms after the unplug (${allowed} ms allowed): $(cat /tmp/unplug.err | tr '\n' ' ')"
             fi
         else
             fail ftdi.unplug "still running 10 s after the unplug"
@@ -257,6 +285,9 @@ if wait_for /dev/ttyGS0 20 && wait_for /dev/ttyACM0 20; then
     sim=$!
     usleep 300000
     timeout -s KILL 2 dd if=/dev/zero of=/dev/ttyACM0 bs=4096 count=256 2>/dev/null
+    ref=$(reference_ms)
+    allowed=$(allowed_ms 1000 "$ref")
+    echo "stall: $ref ms to start and stamp a trivial program, $allowed ms allowed"
     # Each line stamped as it comes: the failure's message, then the exit.
     (
         echo "start"
@@ -265,12 +296,14 @@ if wait_for /dev/ttyGS0 20 && wait_for /dev/ttyACM0 20; then
     ) | while IFS= read -r l; do echo "$(ms) $l"; done >/tmp/stall.log
     failed=$(grep '^[0-9]* brioprog-cli: ' /tmp/stall.log | tail -n 1 | cut -d' ' -f1)
     ended=$(sed -n 's/^\([0-9]*\) exit 1$/\1/p' /tmp/stall.log)
-    # Within 1 s: the program purges for up to 250 ms, and the close that does not wait
-    # stays while output is queued.
-    if [ -n "$failed" ] && [ -n "$ended" ] && [ $((ended - failed)) -le 1000 ]; then
+    [ -n "$failed" ] && [ -n "$ended" ] &&
+        echo "stall: the program ended $((ended - failed)) ms after its failure line"
+    # Within 1 s and the machine's margin: the program purges for up to 250 ms, and the
+    # close that does not wait stays while output is queued.
+    if [ -n "$failed" ] && [ -n "$ended" ] && [ $((ended - failed)) -le "$allowed" ]; then
         pass acm.stall
     else
-        fail acm.stall "$(tr '\n' ' ' </tmp/stall.log)"
+        fail acm.stall "(${allowed} ms allowed) $(tr '\n' ' ' </tmp/stall.log)"
     fi
     kill $sim
     wait $sim
