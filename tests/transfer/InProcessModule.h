@@ -64,6 +64,8 @@ public:
         out_.Clear();
         module_.Feed(b, out_);
         for (const std::string& line : out_.Log) {
+            // Only the write's header and end-marker lines are looked into.
+            if (line.empty() || (line[0] != 'w' && line[0] != 'e')) continue;
             unsigned block = 0;
             unsigned long count = 0;
             char name[4] = {};

@@ -87,14 +87,17 @@ bool Usable(Geometry g) {
     return g.Page > 0 && g.Page % Block == 0 && g.Memory <= MaxMemory && g.Memory >= 3 * g.Page + 1;
 }
 
-// A slot as the program holds it.
-struct Slot {
+// A slot as the program holds it: its settings and lengths,
+struct SlotShape {
     bool Used = true;
     bool Loop = false;
     bool Three = false;
     bool Rate8k = false;
     bool Button = false;
     std::int64_t P1 = 0, P2 = 0, P3 = 0, TotalLen = 0;
+};
+// and its bytes.
+struct Slot : SlotShape {
     Bytes Data = Bytes(3, 0);
 };
 using Slots = std::array<Slot, 4>;
@@ -102,15 +105,7 @@ using Slots = std::array<Slot, 4>;
 // A slot's settings and lengths without its bytes.
 Slot ShapeOf(const Slot& s) {
     Slot shape;
-    shape.Used = s.Used;
-    shape.Loop = s.Loop;
-    shape.Three = s.Three;
-    shape.Rate8k = s.Rate8k;
-    shape.Button = s.Button;
-    shape.P1 = s.P1;
-    shape.P2 = s.P2;
-    shape.P3 = s.P3;
-    shape.TotalLen = s.TotalLen;
+    static_cast<SlotShape&>(shape) = s;
     shape.Data.clear();
     return shape;
 }
