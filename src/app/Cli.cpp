@@ -261,7 +261,6 @@ std::string ParseLoopRequest(const std::string& text, sound::LoopRequest& reques
     if (colon == std::string::npos || !number(all.substr(0, colon), request.StartMs) ||
         !number(all.substr(colon + 1), request.EndMs))
         return "„" + text + "“ nejsou značky ZAČÁTEK:KONEC v milisekundách (např. 500:1500)";
-    if (request.StartMs >= request.EndMs) return "Začátek smyčky musí ležet před jejím koncem.";
     return {};
 }
 
@@ -321,9 +320,9 @@ std::string SlotContradiction(SlotArgs& args, const SlotOptions& options, CLI::O
             return option + ": " + problem;
         args.Loop[i].Find = args.FindLoop[i];
         args.Loop[i].CrossfadeMs = args.CrossfadeMs[i];
-        if (!(args.CrossfadeMs[i] >= 0) || args.CrossfadeMs[i] > sound::MaxCrossfadeMs)
-            return options.Crossfade[i]->get_name() + ": prolnutí švu musí být 0 až " +
-                   std::to_string(sound::MaxCrossfadeMs) + " ms";
+        if (const sound::LoopCheck check = sound::CheckLoopRequest(args.Loop[i]); !check.Good())
+            return (check.InCrossfade() ? options.Crossfade[i] : options.Split[i])->get_name() +
+                   ": " + check.Text;
     }
     return {};
 }
@@ -634,14 +633,15 @@ public:
                                  option + ")";
         const core::Produced<core::ByteBuffer> sound = f.SoundRoutines().SoundBytes(slot, file);
         if (!sound.Value || !sound.Why.Clean()) {
-            SayNotDone(what, sound.Why, std::string(ui::SplitShort1));
+            // Without a word of why, the sound came out empty (trimmed to nothing).
+            SayNotDone(what, sound.Why, sound::CheckLoop(0, {}, 0, 0).Text);
             return ExitFailure;
         }
         const core::ByteBuffer& recording = *sound.Value;
         const int rate = f.State().Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
         const sound::LoopOutcome loop = sound::MakeLoop(recording, rate, request);
-        if (!loop.Problem.empty()) {
-            Say(option + ": " + loop.Problem);
+        if (!loop.Check.Good()) {
+            Say(option + ": " + loop.Check.Text);
             return ExitUsage;
         }
         const core::Outcome applied = f.SplitRoutines().Apply(slot, file, loop.Phases);

@@ -123,9 +123,9 @@ void LoopEditor::SetCrossfadeMs(int ms) {
 
 void LoopEditor::Update() {
     const std::size_t crossfade = sound::SamplesOfMs(crossfadeMs_, rate_);
-    problem_ = sound::LoopProblem(recording_.size(), points_, crossfade, rate_);
+    check_ = sound::CheckLoop(recording_.size(), points_, crossfade, rate_);
     phases_ =
-        problem_.empty() ? sound::SplitLoop(recording_, points_, crossfade) : sound::LoopPhases{};
+        check_.Good() ? sound::SplitLoop(recording_, points_, crossfade) : sound::LoopPhases{};
 }
 
 void LoopEditor::Changed() {
@@ -156,7 +156,7 @@ std::string LoopEditor::BytesText() const {
 }
 
 std::string LoopEditor::SeamText() const {
-    if (!problem_.empty()) return {};
+    if (!check_.Good()) return {};
     return "Skok ve švu: " + std::to_string(sound::SeamJump(phases_.Phase2));
 }
 
@@ -218,7 +218,7 @@ void LoopEditor::PlayClick() {
         return;
     }
     playProblem_.clear();
-    if (!problem_.empty()) return;
+    if (!check_.Good()) return;
     if (audio_ == nullptr) {
         playProblem_ = "Poslech v PC není k dispozici: chybí zvukový výstup.";
     } else {
