@@ -655,25 +655,15 @@ public:
     // read no further than the longest track (one value per block of the largest module).
     bool LoadServo(const std::string& path) {
         core::ProgramState& state = form_->State();
-        std::vector<std::uint8_t> bytes(core::MaxServoTrackEntries);
-        int fd = -1;
-        int error = files_.OpenRead(path, fd);
-        std::size_t have = 0;
-        while (error == 0 && have < bytes.size()) {
-            std::size_t got = 0;
-            error = files_.Read(fd, bytes.data() + have, bytes.size() - have, got);
-            if (got == 0) break;
-            have += got;
-        }
-        if (fd >= 0) files_.Close(fd);
-        if (error != 0) {
+        const files::ServoFileRead read = files::ReadServoFile(files_, path);
+        if (const int error = read.Error) {
             Say("soubor serva " + path + ": " +
                 (error == files::NotRegularFile ? std::string("není obyčejný soubor")
                                                 : core::SystemErrorText(error)));
             return false;
         }
-        core::GrowServoTrack(state.ServoTrack, static_cast<std::int64_t>(have));
-        std::copy_n(bytes.begin(), have, state.ServoTrack.begin());
+        core::GrowServoTrack(state.ServoTrack, std::ssize(read.Values));
+        std::copy(read.Values.begin(), read.Values.end(), state.ServoTrack.begin());
         state.Slots[core::SlotA1].TrackFromFile = true;
         form_->ServoRoutines().ServoTrackToPoints(core::SlotA1);
         return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Numbers.h"
+#include "files/SampleImport.h"
 
 namespace ui {
 
@@ -150,9 +151,8 @@ std::string LoopEditor::BytesText() const {
     // The phases take the recording's values whatever the markers, and two separators
     // and the end byte besides.
     const auto total = static_cast<std::int64_t>(recording_.size());
-    std::string text = "Bajtů: " + std::to_string(total + 3) + "; ";
-    if (fits_) return text + "volná paměť po načtení: " + std::to_string(room_ - total) + " B";
-    return text + "nevejde se, volných je jen " + std::to_string(room_) + " B";
+    return "Bajtů: " + std::to_string(total + 3) + "; " +
+           files::RoomAfterLoadText(fits_, total, room_);
 }
 
 std::string LoopEditor::SeamText() const {

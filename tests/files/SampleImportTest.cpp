@@ -373,6 +373,17 @@ TEST_P(OddFile, BesideASampleIsRefusedLikeAnUnreadableServoFile) {
     EXPECT_EQ(fs.open, 0);
 }
 
+// The one reader of servo files, which the command line's --servo uses too.
+TEST_P(OddFile, IsNoServoFileAndItsReadWaitsForNothing) {
+    const std::string path = Make(GetParam(), "odd.srv");
+    const std::string fifo = IsPipe() ? path : dir.Fifo("unused");
+    ServoFileRead read;
+    EXPECT_TRUE(FinishesWithoutWaitingOn(fifo, [&] { read = ReadServoFile(fs, path); }));
+    EXPECT_EQ(read.Error, NotRegularFile);
+    EXPECT_TRUE(read.Values.empty());
+    EXPECT_EQ(fs.open, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, OddFile,
                          testing::Values(OddFileCase{"pipe", "p.raw", OddFileCase::Pipe},
                                          OddFileCase{"pipeWithSilentWriter", "p.wav",
@@ -416,6 +427,34 @@ TEST_F(ServoFileStep, ALongFileIsReadWholeUpToTheLargestModule) {
                                                                          std::ssize(srv), 65536)))
             << length;
     }
+}
+
+TEST_F(ServoFileStep, TheReaderTakesWhatTheFileHoldsUpToTheLongestTrackOrSaysWhyNot) {
+    struct Case {
+        std::size_t Length;
+        std::size_t Kept;
+    };
+    // The longest track: one value per 256-byte block of a 16 MiB module.
+    for (const Case c : {Case{0, 0}, Case{3, 3}, Case{65536, 65536}, Case{70000, 65536}}) {
+        Bytes srv(c.Length);
+        for (std::size_t i = 0; i < srv.size(); ++i)
+            srv[i] = static_cast<std::uint8_t>(i % 253);
+        const ServoFileRead read = ReadServoFile(fs, dir.Write("track.srv", srv));
+        EXPECT_EQ(read.Error, 0) << c.Length;
+        EXPECT_EQ(read.Values,
+                  Bytes(srv.begin(), srv.begin() + static_cast<std::ptrdiff_t>(c.Kept)))
+            << c.Length;
+    }
+    // Failures give the error and no values, and the file is closed.
+    EXPECT_EQ(ReadServoFile(fs, dir / "missing.srv").Error, ENOENT);
+    fs.failOpen = dir.Write("locked.srv", Bytes(50, 3));
+    EXPECT_EQ(ReadServoFile(fs, fs.failOpen).Error, EACCES);
+    fs.failRead = dir.Write("broken.srv", Bytes(50, 3));
+    fs.failAfter = 20;
+    const ServoFileRead broken = ReadServoFile(fs, fs.failRead);
+    EXPECT_EQ(broken.Error, EIO);
+    EXPECT_TRUE(broken.Values.empty());
+    EXPECT_EQ(fs.open, 0);
 }
 
 TEST_F(ServoFileStep, OtherSlotsDoNotTouchTheTrack) {
