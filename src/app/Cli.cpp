@@ -1037,7 +1037,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     addPort(test);
     test.add_option("slot", testSlot, "slot A1, A2, B1 nebo B2")
         ->required()
-        ->check(OneOf({"A1", "A2", "B1", "B2"}, true));
+        ->check(OneOf({core::SlotNames.begin(), core::SlotNames.end()}, true));
     test.add_option("--seconds", seconds, "jak dlouho hraje (s)")->check(Between(0.0, 3600.0));
 
     auto usage = [&err](const std::string& line, const std::string& help = "brioprog-cli --help") {
