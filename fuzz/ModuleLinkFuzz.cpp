@@ -152,7 +152,7 @@ struct Program {
         for (int s = 1; s <= core::SlotCount; ++s) {
             const std::size_t bound =
                 (afterRead && (s == 1 || s == 3) ? static_cast<std::size_t>(state.MemorySize)
-                                                 : linklayer::MaxModuleMemory) +
+                                                 : static_cast<std::size_t>(core::MaxMemoryBytes)) +
                 256 + 2;
             const core::ByteBuffer& data = state.SampleData[s];
             Check(data.size() <= bound);

@@ -260,7 +260,6 @@ std::string ParseLoopRequest(const std::string& text, sound::LoopRequest& reques
     if (colon == std::string::npos || !number(all.substr(0, colon), request.StartMs) ||
         !number(all.substr(colon + 1), request.EndMs))
         return "„" + text + "“ nejsou značky ZAČÁTEK:KONEC v milisekundách (např. 500:1500)";
-    if (request.StartMs >= request.EndMs) return "Začátek smyčky musí ležet před jejím koncem.";
     return {};
 }
 
@@ -320,9 +319,9 @@ std::string SlotContradiction(SlotArgs& args, const SlotOptions& options, CLI::O
             return option + ": " + problem;
         args.Loop[i].Find = args.FindLoop[i];
         args.Loop[i].CrossfadeMs = args.CrossfadeMs[i];
-        if (!(args.CrossfadeMs[i] >= 0) || args.CrossfadeMs[i] > sound::MaxCrossfadeMs)
-            return options.Crossfade[i]->get_name() + ": prolnutí švu musí být 0 až " +
-                   std::to_string(sound::MaxCrossfadeMs) + " ms";
+        if (const sound::LoopCheck check = sound::CheckLoopRequest(args.Loop[i]); !check.Good())
+            return (check.InCrossfade() ? options.Crossfade[i] : options.Split[i])->get_name() +
+                   ": " + check.Text;
     }
     return {};
 }
@@ -636,14 +635,15 @@ public:
                                  option + ")";
         const core::Produced<core::ByteBuffer> sound = f.SoundRoutines().SoundBytes(slot, file);
         if (!sound.Value || !sound.Why.Clean()) {
-            SayNotDone(what, sound.Why, std::string(ui::SplitShort1));
+            // Without a word of why, the sound came out empty (trimmed to nothing).
+            SayNotDone(what, sound.Why, sound::CheckLoop(0, {}, 0, 0).Text);
             return ExitFailure;
         }
         const core::ByteBuffer& recording = *sound.Value;
         const int rate = f.State().Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
         const sound::LoopOutcome loop = sound::MakeLoop(recording, rate, request);
-        if (!loop.Problem.empty()) {
-            Say(option + ": " + loop.Problem);
+        if (!loop.Check.Good()) {
+            Say(option + ": " + loop.Check.Text);
             return ExitUsage;
         }
         const core::Outcome applied = f.SplitRoutines().Apply(slot, file, loop.Phases);
@@ -657,25 +657,15 @@ public:
     // read no further than the longest track (one value per block of the largest module).
     bool LoadServo(const std::string& path) {
         core::ProgramState& state = form_->State();
-        std::vector<std::uint8_t> bytes(core::MaxServoTrackEntries);
-        int fd = -1;
-        int error = files_.OpenRead(path, fd);
-        std::size_t have = 0;
-        while (error == 0 && have < bytes.size()) {
-            std::size_t got = 0;
-            error = files_.Read(fd, bytes.data() + have, bytes.size() - have, got);
-            if (got == 0) break;
-            have += got;
-        }
-        if (fd >= 0) files_.Close(fd);
-        if (error != 0) {
+        const files::ServoFileRead read = files::ReadServoFile(files_, path);
+        if (const int error = read.Error) {
             Say("soubor serva " + path + ": " +
                 (error == files::NotRegularFile ? std::string("není obyčejný soubor")
                                                 : core::SystemErrorText(error)));
             return false;
         }
-        core::GrowServoTrack(state.ServoTrack, static_cast<std::int64_t>(have));
-        std::copy_n(bytes.begin(), have, state.ServoTrack.begin());
+        core::GrowServoTrack(state.ServoTrack, std::ssize(read.Values));
+        std::copy(read.Values.begin(), read.Values.end(), state.ServoTrack.begin());
         state.Slots[core::SlotA1].TrackFromFile = true;
         form_->ServoRoutines().ServoTrackToPoints(core::SlotA1);
         return true;
@@ -1067,7 +1057,7 @@ Commands::Commands() {
     addPort(*Test);
     Test->add_option("slot", TestSlot, "slot A1, A2, B1 nebo B2")
         ->required()
-        ->check(OneOf({"A1", "A2", "B1", "B2"}, true));
+        ->check(OneOf({core::SlotNames.begin(), core::SlotNames.end()}, true));
     Test->add_option("--seconds", Seconds, "jak dlouho hraje (s)")->check(Between(0.0, 3600.0));
 }
 

@@ -233,8 +233,8 @@ CLI::Validator ExistingRegularFile() {
     return CLI::Validator([](std::string& path) { return RegularFileProblem(path); }, "SOUBOR");
 }
 
-CLI::Validator OneOf(std::initializer_list<std::string> words, bool ignoreCase) {
-    std::vector<std::string> list(words);
+CLI::Validator OneOf(std::vector<std::string> words, bool ignoreCase) {
+    std::vector<std::string> list(std::move(words));
     std::string shown;
     for (const std::string& w : list)
         shown += (shown.empty() ? "" : ", ") + w;

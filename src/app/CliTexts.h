@@ -3,7 +3,6 @@
 // one line it prints for arguments it cannot take. CLI11 speaks English by itself.
 
 #include <CLI/CLI.hpp>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +41,7 @@ std::string RegularFileProblem(const std::string& path);
 // The same as a validator.
 CLI::Validator ExistingRegularFile();
 // One of the given words (compared without regard to case when ignoreCase).
-CLI::Validator OneOf(std::initializer_list<std::string> words, bool ignoreCase = false);
+CLI::Validator OneOf(std::vector<std::string> words, bool ignoreCase = false);
 CLI::Validator Between(double min, double max);
 
 }  // namespace app

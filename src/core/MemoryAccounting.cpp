@@ -16,6 +16,13 @@ std::int64_t CountedBytes(std::int64_t n, std::int32_t pageSize) {
     return n + pageSize - (n % pageSize);
 }
 
+std::int64_t LoadCount(const OneBased<SampleDesc_T, SlotCount>& slots, int lastSlot) {
+    std::int64_t count = DirectoryBytes;
+    for (int s = 1; s <= std::min(lastSlot, SlotCount); ++s)
+        count += slots[s].TotalLen;
+    return count;
+}
+
 platform::Color GaugeColorFor(int percent) {
     if (percent > 90) return platform::colors::Red;
     if (percent >= 67) return platform::colors::Yellow;

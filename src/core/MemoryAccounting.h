@@ -10,6 +10,13 @@
 
 namespace core {
 
+// The loads' count of the memory in use: a directory of DirectoryBytes and every slot's
+// TotalLen, in use or not. A load (a file, three phases, a set) is refused when its count
+// passes the memory, besides the memory plan's placing of the slots.
+inline constexpr std::int64_t DirectoryBytes = 768;
+// The count of slots 1..lastSlot (all four unless told).
+std::int64_t LoadCount(const OneBased<SampleDesc_T, SlotCount>& slots, int lastSlot = SlotCount);
+
 // Memory a slot of n sample values takes in the count: the smallest multiple of the page
 // size strictly above n (a full page more when n is already a multiple), 0 for n = 0.
 std::int64_t CountedBytes(std::int64_t n, std::int32_t pageSize);

@@ -31,11 +31,6 @@
 
 namespace core {
 
-// The 16-bit start block addresses this much memory.
-constexpr std::int64_t MaxMemoryBytes = std::int64_t{65536} * BlockSize;
-// The header's length field has 24 bits.
-constexpr std::int64_t MaxHeaderLength = (std::int64_t{1} << 24) - 1;
-
 struct ModuleGeometry {
     std::int64_t MemorySize = 0;
     std::int64_t PageSize = 0;

@@ -23,11 +23,15 @@ constexpr int BlockSize = 256;
 
 using ByteBuffer = std::vector<std::uint8_t>;
 
+// The largest memory a module can have: a slot's 16-bit start block reaches 65536 blocks.
+// Nothing a module holds or the program keeps for it (a slot, a set's slot, a decoded sound)
+// is longer than this.
+constexpr std::int64_t MaxMemoryBytes = std::int64_t{65536} * BlockSize;
+
 // The servo track's entries: one per block of the default memory at start-up, and at most
-// one per block of the largest memory a module can have (its 16-bit start block reaches
-// 65536 blocks).
+// one per block of the largest memory.
 constexpr std::size_t DefaultServoTrackEntries = DefaultMemorySize / BlockSize;
-constexpr std::size_t MaxServoTrackEntries = 65536;
+constexpr std::size_t MaxServoTrackEntries = MaxMemoryBytes / BlockSize;
 // The servo value a block of A1 carries when the track has no entry of its own for it: the
 // track's last value, or the rest value when the track is empty.
 constexpr std::uint8_t ServoRestValue = 127;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/MemoryAccounting.h"
 #include "core/SampleDesc.h"
-#include "files/PhaseSplice.h"
 
 namespace files {
 
@@ -91,7 +91,7 @@ ImageReadResult Refused(ImageError error) {
 }
 
 bool InLength(std::uint32_t v) {
-    return v <= MaxImageSlotBytes;
+    return v <= core::MaxMemoryBytes;
 }
 
 bool IsMarker(std::uint8_t b) {
@@ -199,7 +199,7 @@ ImageReadResult DecodeImage(std::span<const std::uint8_t> bytes) {
     if (output > 1 || pad != 0) return Refused(ImageError::Damaged);
     image.A1Switch = output == 1;
     const std::uint32_t trackLength = *r.Number(4);
-    if (trackLength > MaxImageTrack) return Refused(ImageError::Damaged);
+    if (trackLength > core::MaxServoTrackEntries) return Refused(ImageError::Damaged);
     const auto track = r.Take(trackLength);
     if (!track) return Refused(ImageError::Damaged);
     image.ServoTrack.assign(track->begin(), track->end());
@@ -312,15 +312,11 @@ std::string SlotInconsistency(const ImageSlot& slot) {
 std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geometry) {
     const std::string sizes = std::to_string(geometry.MemorySize) + " B se stránkou " +
                               std::to_string(geometry.PageSize) + " B";
-    // The count of a load, and the slot with which it passes the memory.
-    std::int64_t use = DirectoryBytes;
-    int overCount = 0;
+    core::OneBased<core::SampleDesc_T, core::SlotCount> descs;
     core::OneBased<core::PlanSlot, core::SlotCount> slots;
     for (int s = 1; s <= core::SlotCount; ++s) {
         const ImageSlot& from = image.Slots[static_cast<std::size_t>(s - 1)];
-        use += from.TotalLen;
-        if (use > geometry.MemorySize && overCount == 0) overCount = s;
-        core::SampleDesc_T desc;
+        core::SampleDesc_T& desc = descs[s];
         desc.Used = from.Used;
         desc.ThreePhase = from.ThreePhase;
         desc.Phase1Len = from.Phase1Len;
@@ -329,6 +325,10 @@ std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geome
         desc.TotalLen = from.TotalLen;
         slots[s] = core::PlanSlotOf(desc, from.Data);
     }
+    // The first slot with which the loads' count passes the memory.
+    int overCount = 0;
+    for (int s = 1; s <= core::SlotCount && overCount == 0; ++s)
+        if (core::LoadCount(descs, s) > geometry.MemorySize) overCount = s;
     const core::MemoryPlan plan = core::PlanMemory(geometry, slots);
     if (!plan.Usable) return "S modulem s pamětí " + sizes + " nelze pracovat!";
     if (plan.Fits() && overCount == 0) return {};

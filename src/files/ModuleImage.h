@@ -42,13 +42,13 @@ namespace files {
 
 inline constexpr std::array<char, 8> ImageMagic = {'B', 'R', 'I', 'O', 'S', 'A', 'D', 'A'};
 inline constexpr std::uint16_t ImageVersion = 1;
-// No module has more memory than this; a slot longer than it is no slot of a module.
-inline constexpr std::uint32_t MaxImageSlotBytes = 16U * 1024 * 1024;
-inline constexpr std::uint32_t MaxImageTrack = MaxImageSlotBytes / core::BlockSize;
+// A slot longer than the largest module's memory (core::MaxMemoryBytes) is no slot of a
+// module, and a track longer than core::MaxServoTrackEntries no module's track.
 inline constexpr std::uint16_t MaxImageName = 4096;
 // The largest file a reader takes: four full slots, the track and the names.
-inline constexpr std::uint32_t MaxImageSize =
-    4 * (MaxImageSlotBytes + 64 + 3 * (2 + MaxImageName)) + MaxImageTrack + 64;
+inline constexpr std::int64_t MaxImageSize =
+    4 * (core::MaxMemoryBytes + 64 + 3 * (2 + MaxImageName)) +
+    static_cast<std::int64_t>(core::MaxServoTrackEntries) + 64;
 
 struct ImageSlot {
     std::string Phase1File, Phase2File, Phase3File;

@@ -71,7 +71,7 @@ core::Outcome ModuleSet::OpenImage(const std::string& path) {
     if (err == 0) err = files_.Size(fd, size);
     ImageReadResult result;
     if (err == 0) {
-        if (size > static_cast<std::int64_t>(MaxImageSize)) {
+        if (size > MaxImageSize) {
             result.Error = ImageError::Damaged;
         } else {
             core::ByteBuffer bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));

@@ -1,5 +1,6 @@
 #include "files/PhaseSplice.h"
 
+#include "core/MemoryAccounting.h"
 #include "core/MemoryPlan.h"
 
 #include <algorithm>
@@ -32,10 +33,7 @@ void CopyOld(std::span<const std::uint8_t> oldBuffer, std::size_t from,
 
 std::int64_t UseAfterLoad(const core::ProgramState& state, int slot, int phase,
                           std::int64_t length) {
-    std::int64_t use = DirectoryBytes;
-    for (const auto& s : state.Slots)
-        use += s.TotalLen;
-    return use - PhaseLen(state.Slots[slot], phase) + length;
+    return core::LoadCount(state.Slots) - PhaseLen(state.Slots[slot], phase) + length;
 }
 
 namespace {
@@ -69,9 +67,7 @@ bool FitsAfterLoadWith(const core::ProgramState& state, PlanSlots after, int slo
 // FitsThreePhases the same way.
 bool FitsThreePhasesWith(const core::ProgramState& state, PlanSlots after, int slot,
                          std::int64_t total) {
-    std::int64_t use = DirectoryBytes;
-    for (int s = 1; s <= core::SlotCount; ++s)
-        if (s != slot) use += state.Slots[s].TotalLen;
+    const std::int64_t use = core::LoadCount(state.Slots) - state.Slots[slot].TotalLen;
     // Three phases take two separators and the end byte besides their values.
     if (use + total + 3 > state.MemorySize) return false;
     core::SampleDesc_T changed = state.Slots[slot];

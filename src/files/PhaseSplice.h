@@ -27,13 +27,9 @@ struct SplicePlan {
     std::int32_t TotalLen = 0;
 };
 
-// The loads' count of the memory in use: a directory of this many bytes and every slot's
-// TotalLen, in use or not.
-inline constexpr std::int64_t DirectoryBytes = 768;
-
-// Memory the slots would use with phase `phase` of `slot` replaced by `length` bytes: the
-// directory plus every slot's TotalLen, in use or not. 64-bit, so that any length
-// a file header claims can be compared safely.
+// Memory the slots would use with phase `phase` of `slot` replaced by `length` bytes, as the
+// loads count it (core::LoadCount). 64-bit, so that any length a file header claims can be
+// compared safely.
 std::int64_t UseAfterLoad(const core::ProgramState& state, int slot, int phase,
                           std::int64_t length);
 

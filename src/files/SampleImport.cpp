@@ -14,14 +14,45 @@ namespace files {
 
 namespace texts = core::texts;
 
+std::string NoRoomText(LoadNeeds what, std::int64_t needed, std::int64_t room) {
+    return std::string("Flash paměť vyčerpána! ") +
+           (what == LoadNeeds::Sound ? "Zvuk potřebuje " : "Fáze potřebují ") +
+           std::to_string(needed) + " B, volných je " + std::to_string(room) + " B.";
+}
+
 std::string TooLongText(const core::ProgramState& state, int slot, int phase, std::int64_t length) {
-    return "Flash paměť vyčerpána! Zvuk potřebuje " + std::to_string(length) + " B, volných je " +
-           std::to_string(RoomForLoad(state, slot, phase)) + " B.";
+    return NoRoomText(LoadNeeds::Sound, length, RoomForLoad(state, slot, phase));
+}
+
+std::string RoomAfterLoadText(bool fits, std::int64_t needed, std::int64_t room) {
+    if (fits) return "volná paměť po načtení: " + std::to_string(room - needed) + " B";
+    return "nevejde se, volných je jen " + std::to_string(room) + " B";
 }
 
 std::string IoErrorText(int err) {
     return std::string(texts::Fehler1) + " " + std::to_string(err) + " (" +
            core::SystemErrorText(err) + ")";
+}
+
+ServoFileRead ReadServoFile(FileSystem& files, const std::string& path) {
+    ServoFileRead read;
+    int fd = -1;
+    read.Error = files.OpenRead(path, fd);
+    if (read.Error != 0) return read;
+    // Read to the end rather than to the size the file gives: the values are what the file
+    // holds, and the buffer bounds them whatever it holds.
+    read.Values.resize(core::MaxServoTrackEntries);
+    std::size_t have = 0;
+    while (have < read.Values.size()) {
+        std::size_t got = 0;
+        read.Error = files.Read(fd, read.Values.data() + have, read.Values.size() - have, got);
+        if (read.Error != 0 || got == 0) break;
+        have += got;
+    }
+    files.Close(fd);
+    read.Values.resize(read.Error == 0 ? have : 0);
+    read.Values.shrink_to_fit();
+    return read;
 }
 
 SampleImport::SampleImport(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,
@@ -224,8 +255,7 @@ core::Outcome SampleImport::LoadThreePhases(int slot, const std::string& path,
     if (slot < 1 || slot > core::SlotCount || phase1.empty()) return problems_.End(false);
     const auto total = static_cast<std::int64_t>(phase1.size() + phase2.size() + phase3.size());
     if (!FitsThreePhases(state_, slot, total)) {
-        ShowError("Flash paměť vyčerpána! Fáze potřebují " + std::to_string(total) +
-                  " B, volných je " + std::to_string(RoomForThreePhases(state_, slot)) + " B.");
+        ShowError(NoRoomText(LoadNeeds::Phases, total, RoomForThreePhases(state_, slot)));
         return problems_.End(false);
     }
     core::ByteBuffer buffer = ThreePhaseBuffer(phase1, phase2, phase3);
@@ -274,34 +304,27 @@ void SampleImport::LoadServoFile(int slot, const std::string& samplePath) {
     const std::string servoPath = ServoFileFor(samplePath);
     // No servo file: a track loaded with an earlier sample stays in force.
     if (!files_.Exists(servoPath)) return;
-    int fd = -1;
-    // A pipe or device of that name is refused like a file that cannot be opened: the
-    // sample stays loaded and the track as it was.
-    if (int err = files_.OpenRead(servoPath, fd)) {
-        ShowOpenError(servoPath, err);
-        return;
-    }
+    // A pipe or device of that name is refused like a file that cannot be opened or read:
+    // the sample stays loaded and the track as it was.
     if (slot == core::SlotA1) {
-        // Read aside first, so that a failing read leaves the track as it was.
-        std::int64_t size = 0;
-        int err = files_.Size(fd, size);
-        core::ByteBuffer track;
-        // A file saved with an A1 longer than the start-up track holds a value for each of
-        // its blocks; it is read whole, up to the most blocks a module has.
-        if (err == 0) {
-            track.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(
-                size, 0, static_cast<std::int64_t>(core::MaxServoTrackEntries))));
-            err = files_.ReadFully(fd, track.data(), track.size());
-        }
-        if (err != 0) {
-            files_.Close(fd);
-            ShowIoError(err);
+        // Read aside first, so that a failing read leaves the track as it was. A file saved
+        // with an A1 longer than the start-up track holds a value for each of its blocks.
+        const ServoFileRead read = ReadServoFile(files_, servoPath);
+        if (read.Error != 0) {
+            ShowOpenError(servoPath, read.Error);
             return;
         }
-        core::GrowServoTrack(state_.ServoTrack, std::ssize(track));
-        std::copy(track.begin(), track.end(), state_.ServoTrack.begin());
+        core::GrowServoTrack(state_.ServoTrack, std::ssize(read.Values));
+        std::copy(read.Values.begin(), read.Values.end(), state_.ServoTrack.begin());
+    } else {
+        // Only A1's track comes from a file; another slot notes a servo file it can open.
+        int fd = -1;
+        if (int err = files_.OpenRead(servoPath, fd)) {
+            ShowOpenError(servoPath, err);
+            return;
+        }
+        files_.Close(fd);
     }
-    files_.Close(fd);
     state_.Slots[slot].TrackFromFile = true;
 }
 

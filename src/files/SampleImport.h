@@ -25,12 +25,31 @@ struct ImportHooks {
     std::function<void(int slot)> ServoTrackToPoints;
 };
 
-// The refusal of a phase too long for the module: the memory message with the bytes the
-// sound needs and the bytes the slot has room for.
+// What a load needs the memory for: one phase of a sound, or the three phases cut from one
+// recording.
+enum class LoadNeeds { Sound, Phases };
+// The refusal of a load the memory cannot take: the memory message with the bytes the load
+// needs and the bytes there is room for ("Flash paměť vyčerpána! Zvuk potřebuje …").
+std::string NoRoomText(LoadNeeds what, std::int64_t needed, std::int64_t room);
+// The same for phase `phase` of `slot` with `length` bytes, the room as the load's check
+// finds it.
 std::string TooLongText(const core::ProgramState& state, int slot, int phase, std::int64_t length);
+// For a dialog before a load: the memory left after a load of `needed` bytes into `room`, or,
+// when it does not fit, that it does not and how much room there is.
+std::string RoomAfterLoadText(bool fits, std::int64_t needed, std::int64_t room);
 
 // A failed read or open: the I/O error message with the error's number and its Czech words.
 std::string IoErrorText(int err);
+
+// A servo file's values, one per 256-byte block of A1, as far as the file reaches but no
+// further than the longest track (core::MaxServoTrackEntries). Opened as every file the
+// program reads (a regular file only, never waiting on a pipe or a device). Error: 0,
+// NotRegularFile or the system's error number; then Values is empty.
+struct ServoFileRead {
+    core::ByteBuffer Values;
+    int Error = 0;
+};
+ServoFileRead ReadServoFile(FileSystem& files, const std::string& path);
 
 class SampleImport {
 public:

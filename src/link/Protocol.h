@@ -63,8 +63,6 @@ struct IdentifyReply {
     std::uint32_t ReportedMemory = 0;
 };
 IdentifyReply DecodeIdentifyReply(std::span<const std::uint8_t, IdentifyReplyLength> b);
-// The most memory the wire can address: a slot's start travels as a 16-bit block number.
-inline constexpr std::uint32_t MaxModuleMemory = 65536u * BlockDataLength;
 // A reply the program can work with: sizes the memory plan can place four slots in (a page
 // of whole 256-byte blocks, a memory the 16-bit start block reaches, with a page for each
 // slot). Anything else (a stray byte before the reply, a module that is not one) would

@@ -343,12 +343,11 @@ void LoopEditorDialog::Show() {
     lengths_->setText(QString::fromStdString(editor_.LengthsText()));
     bytes_->setText(QString::fromStdString(editor_.BytesText()));
     seam_->setText(QString::fromStdString(editor_.SeamText()));
-    const std::string problem =
-        !editor_.Problem().empty() ? editor_.Problem() : editor_.PlayProblem();
+    const std::string problem = editor_.Check().Good() ? editor_.PlayProblem() : editor_.Problem();
     problem_->setText(QString::fromStdString(problem));
     problem_->setVisible(!problem.empty());
     play_->setText(QString::fromStdString(editor_.PlayCaption()));
-    play_->setEnabled(editor_.Problem().empty());
+    play_->setEnabled(editor_.Check().Good());
     apply_->setEnabled(editor_.CanApply());
     wave_->update();
     seamView_->update();

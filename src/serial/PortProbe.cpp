@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/SystemErrors.h"
+
 namespace serial {
 
 namespace {
@@ -204,7 +206,7 @@ std::string ProbeReasonText(const ProbeResult& result) {
         case ENOTTY:
             return "není sériový port";
         default:
-            return "nelze otevřít (chyba " + std::to_string(result.Error) + ")";
+            return "nelze otevřít (" + core::SystemErrorText(result.Error) + ")";
     }
 }
 

@@ -89,7 +89,9 @@ private:
 };
 
 // Why a port that exists cannot be used, in the window's language, for a disabled menu
-// item ("ttyUSB0: " + this). Empty for Openable, Absent and NoUart.
+// item ("ttyUSB0: " + this): the port's own advice for a port held by another program, one
+// the user may not open and a file that is no port, any other error in core's words for
+// it. Empty for Openable, Absent and NoUart.
 std::string ProbeReasonText(const ProbeResult& result);
 
 }  // namespace serial

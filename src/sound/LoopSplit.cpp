@@ -164,20 +164,78 @@ LoopPhases SplitLoop(std::span<const std::uint8_t> samples, LoopPoints points,
     return phases;
 }
 
-std::string LoopProblem(std::size_t length, LoopPoints points, std::size_t crossfade, int rate) {
-    if (length < 3) return "Nahrávka je příliš krátká na tři fáze.";
-    if (points.Start >= points.End) return "Začátek smyčky musí ležet před jejím koncem.";
+bool LoopCheck::InCrossfade() const {
+    switch (Fault) {
+        case LoopFault::CrossfadeInvalid:
+        case LoopFault::CrossfadeTooLong:
+        case LoopFault::CrossfadeOverLoop:
+        case LoopFault::CrossfadeOverLead:
+            return true;
+        case LoopFault::None:
+        case LoopFault::TooShort:
+        case LoopFault::StartNotBeforeEnd:
+        case LoopFault::OutsideRecording:
+            break;
+    }
+    return false;
+}
+
+namespace {
+
+// The fault with its sentence; the lengths it names are those of a recording of `length`
+// values at `rate` cut at `points`.
+LoopCheck Found(LoopFault fault, std::size_t length = 0, LoopPoints points = {}, int rate = 0) {
+    LoopCheck check{fault, {}};
+    switch (fault) {
+        case LoopFault::None:
+            break;
+        case LoopFault::TooShort:
+            check.Text = "Nahrávka je příliš krátká na tři fáze.";
+            break;
+        case LoopFault::StartNotBeforeEnd:
+            check.Text = "Začátek smyčky musí ležet před jejím koncem.";
+            break;
+        case LoopFault::OutsideRecording:
+            check.Text = "Značky smyčky musí ležet uvnitř nahrávky, mezi " + MsText(1, rate) +
+                         " a " + MsText(length - 1, rate) + ".";
+            break;
+        case LoopFault::CrossfadeInvalid:
+            check.Text = "Prolnutí švu musí být 0 až " + std::to_string(MaxCrossfadeMs) + " ms.";
+            break;
+        case LoopFault::CrossfadeTooLong:
+            check.Text =
+                "Prolnutí švu může trvat nejvýše " + std::to_string(MaxCrossfadeMs) + " ms.";
+            break;
+        case LoopFault::CrossfadeOverLoop:
+            check.Text = "Prolnutí švu je delší než smyčka (" +
+                         MsText(points.End - points.Start, rate) + ").";
+            break;
+        case LoopFault::CrossfadeOverLead:
+            check.Text = "Prolnutí švu je delší než zvuk před začátkem smyčky (" +
+                         MsText(points.Start, rate) + ").";
+            break;
+    }
+    return check;
+}
+
+}  // namespace
+
+LoopCheck CheckLoop(std::size_t length, LoopPoints points, std::size_t crossfade, int rate) {
+    if (length < 3) return Found(LoopFault::TooShort);
+    if (points.Start >= points.End) return Found(LoopFault::StartNotBeforeEnd);
     if (points.Start < 1 || points.End > length - 1)
-        return "Značky smyčky musí ležet uvnitř nahrávky, mezi " + MsText(1, rate) + " a " +
-               MsText(length - 1, rate) + ".";
-    if (crossfade > SamplesOfMs(MaxCrossfadeMs, rate))
-        return "Prolnutí švu může trvat nejvýše " + std::to_string(MaxCrossfadeMs) + " ms.";
+        return Found(LoopFault::OutsideRecording, length, points, rate);
+    if (crossfade > SamplesOfMs(MaxCrossfadeMs, rate)) return Found(LoopFault::CrossfadeTooLong);
     if (crossfade > points.End - points.Start)
-        return "Prolnutí švu je delší než smyčka (" + MsText(points.End - points.Start, rate) +
-               ").";
-    if (crossfade > points.Start)
-        return "Prolnutí švu je delší než zvuk před začátkem smyčky (" +
-               MsText(points.Start, rate) + ").";
+        return Found(LoopFault::CrossfadeOverLoop, length, points, rate);
+    if (crossfade > points.Start) return Found(LoopFault::CrossfadeOverLead, length, points, rate);
+    return {};
+}
+
+LoopCheck CheckLoopRequest(const LoopRequest& request) {
+    if (!(request.StartMs < request.EndMs)) return Found(LoopFault::StartNotBeforeEnd);
+    if (!(request.CrossfadeMs >= 0)) return Found(LoopFault::CrossfadeInvalid);
+    if (request.CrossfadeMs > MaxCrossfadeMs) return Found(LoopFault::CrossfadeTooLong);
     return {};
 }
 
@@ -197,18 +255,15 @@ LoopOutcome MakeLoop(std::span<const std::uint8_t> samples, int rate, const Loop
     LoopOutcome outcome;
     outcome.Points = {SamplesOfMs(request.StartMs, rate), SamplesOfMs(request.EndMs, rate)};
     // The markers as given must be good before the search moves them; the crossfade is
-    // judged against the points the search found.
-    outcome.Problem = LoopProblem(samples.size(), outcome.Points, 0, rate);
-    if (!outcome.Problem.empty()) return outcome;
+    // judged as given (in milliseconds, before it is rounded to samples), then against the
+    // points the search found.
+    outcome.Check = CheckLoop(samples.size(), outcome.Points, 0, rate);
+    if (outcome.Check.Good()) outcome.Check = CheckLoopRequest(request);
+    if (!outcome.Check.Good()) return outcome;
     if (request.Find) outcome.Points = FindLoop(samples, outcome.Points, rate);
     const std::size_t crossfade = SamplesOfMs(request.CrossfadeMs, rate);
-    if (request.CrossfadeMs > MaxCrossfadeMs) {
-        outcome.Problem =
-            "Prolnutí švu může trvat nejvýše " + std::to_string(MaxCrossfadeMs) + " ms.";
-        return outcome;
-    }
-    outcome.Problem = LoopProblem(samples.size(), outcome.Points, crossfade, rate);
-    if (!outcome.Problem.empty()) return outcome;
+    outcome.Check = CheckLoop(samples.size(), outcome.Points, crossfade, rate);
+    if (!outcome.Check.Good()) return outcome;
     outcome.Phases = SplitLoop(samples, outcome.Points, crossfade);
     return outcome;
 }

@@ -80,13 +80,37 @@ struct LoopPhases {
 // into the values just before the loop's start: value k of the blend (k = 0 .. F-1) is
 // tail·cos(θ) + before·sin(θ) about 128, θ = (k + 1)/F · 90°, rounded to the nearest and
 // kept within 1..254. Its last value is the one before the start, so the wrap continues the
-// recording exactly. The points and crossfade must have passed LoopProblem.
+// recording exactly. The points and crossfade must have passed CheckLoop.
 LoopPhases SplitLoop(std::span<const std::uint8_t> samples, LoopPoints points,
                      std::size_t crossfade);
 
-// What is wrong with the points and crossfade (in samples) for a recording of `length`
-// values at `rate`, as one Czech sentence; empty when they are good.
-std::string LoopProblem(std::size_t length, LoopPoints points, std::size_t crossfade, int rate);
+// What keeps markers and a crossfade from making three phases. The window's dialog and the
+// command line both ask the checks below and show the same sentence.
+enum class LoopFault {
+    None,
+    // Fewer than three values: no three phases of a value each.
+    TooShort,
+    StartNotBeforeEnd,
+    // A marker leaves a phase 1 or a phase 3 without a value.
+    OutsideRecording,
+    // A crossfade below 0 ms, or not a number at all.
+    CrossfadeInvalid,
+    // Longer than MaxCrossfadeMs.
+    CrossfadeTooLong,
+    // Longer than the loop, or than the sound before the loop's start it blends with.
+    CrossfadeOverLoop,
+    CrossfadeOverLead,
+};
+struct LoopCheck {
+    LoopFault Fault = LoopFault::None;
+    // The fault as one Czech sentence; empty for None.
+    std::string Text;
+    bool Good() const { return Fault == LoopFault::None; }
+    // The fault lies in the crossfade, not in the markers.
+    bool InCrossfade() const;
+};
+// The points and crossfade (in samples) against a recording of `length` values at `rate`.
+LoopCheck CheckLoop(std::size_t length, LoopPoints points, std::size_t crossfade, int rate);
 
 // "Skok ve švu": the step from the loop's last value to its first, in 8-bit steps.
 int SeamJump(std::span<const std::uint8_t> loop);
@@ -101,9 +125,12 @@ struct LoopRequest {
     bool Find = false;
     double CrossfadeMs = 0;
 };
+// The request as given, before the recording is known: the start before the end, the
+// crossfade within 0..MaxCrossfadeMs ms. The command line asks it before it opens a port.
+LoopCheck CheckLoopRequest(const LoopRequest& request);
 struct LoopOutcome {
-    // Empty when the phases were made.
-    std::string Problem;
+    // Good when the phases were made.
+    LoopCheck Check;
     LoopPoints Points;
     LoopPhases Phases;
 };

@@ -67,9 +67,9 @@ std::vector<float> SamplesOfModuleValues(std::span<const std::uint8_t> values);
 core::ByteBuffer ShapeModuleValues(std::span<const std::uint8_t> values, int rate,
                                    const Shaping& shaping);
 
-// A sound is held as floats while it is shaped: no more than this many samples, the largest
-// memory the module's addresses reach.
-inline constexpr std::int64_t MaxDecodedLength = 16 * 1024 * 1024;
+// A sound is held as floats while it is shaped: no more than this many samples, one for each
+// byte of the largest module's memory.
+inline constexpr std::int64_t MaxDecodedLength = core::MaxMemoryBytes;
 
 struct ConvertOptions {
     // Output rate: core::Rate16k or core::Rate8k.

@@ -107,11 +107,7 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
             "Zvuk: " +
             core::FormatGeneral(std::round(seconds * 100) / 100, state_.DecimalSeparator) + " s, " +
             core::GroupedDigits(length) + " B; ";
-        if (length <= room)
-            text += "volná paměť po načtení: " + core::GroupedDigits(room - length) + " B";
-        else
-            text += "nevejde se, volných je jen " + core::GroupedDigits(room) + " B";
-        return text;
+        return text + files::RoomAfterLoadText(length <= room, length, room);
     };
     const auto chosen = dialogs_.AskForm(form);
     if (!chosen) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Numbers.h"
+#include "files/SampleImport.h"
 
 namespace ui {
 
@@ -123,9 +124,9 @@ void LoopEditor::SetCrossfadeMs(int ms) {
 
 void LoopEditor::Update() {
     const std::size_t crossfade = sound::SamplesOfMs(crossfadeMs_, rate_);
-    problem_ = sound::LoopProblem(recording_.size(), points_, crossfade, rate_);
+    check_ = sound::CheckLoop(recording_.size(), points_, crossfade, rate_);
     phases_ =
-        problem_.empty() ? sound::SplitLoop(recording_, points_, crossfade) : sound::LoopPhases{};
+        check_.Good() ? sound::SplitLoop(recording_, points_, crossfade) : sound::LoopPhases{};
 }
 
 void LoopEditor::Changed() {
@@ -150,13 +151,12 @@ std::string LoopEditor::BytesText() const {
     // The phases take the recording's values whatever the markers, and two separators
     // and the end byte besides.
     const auto total = static_cast<std::int64_t>(recording_.size());
-    std::string text = "Bajtů: " + std::to_string(total + 3) + "; ";
-    if (fits_) return text + "volná paměť po načtení: " + std::to_string(room_ - total) + " B";
-    return text + "nevejde se, volných je jen " + std::to_string(room_) + " B";
+    return "Bajtů: " + std::to_string(total + 3) + "; " +
+           files::RoomAfterLoadText(fits_, total, room_);
 }
 
 std::string LoopEditor::SeamText() const {
-    if (!problem_.empty()) return {};
+    if (!check_.Good()) return {};
     return "Skok ve švu: " + std::to_string(sound::SeamJump(phases_.Phase2));
 }
 
@@ -218,7 +218,7 @@ void LoopEditor::PlayClick() {
         return;
     }
     playProblem_.clear();
-    if (!problem_.empty()) return;
+    if (!check_.Good()) return;
     if (audio_ == nullptr) {
         playProblem_ = "Poslech v PC není k dispozici: chybí zvukový výstup.";
     } else {

@@ -89,10 +89,13 @@ public:
     void SetCrossfadeMs(int ms);
 
     // --- what the markers give ---
-    // Why "Použít" cannot take the phases now; empty when it can.
-    std::string Problem() const { return problem_; }
+    // Why "Použít" cannot take the phases now (the markers and the crossfade); Good when
+    // they can make the phases.
+    const sound::LoopCheck& Check() const { return check_; }
+    // Its sentence, as the dialog shows it; empty when nothing is wrong.
+    const std::string& Problem() const { return check_.Text; }
     bool Fits() const { return fits_; }
-    bool CanApply() const { return problem_.empty() && fits_; }
+    bool CanApply() const { return check_.Good() && fits_; }
     // The phases as the slot would get them (empty phases while there is a problem).
     const sound::LoopPhases& Phases() const { return phases_; }
     // "Fáze 1: … ms, fáze 2 (smyčka): … ms, fáze 3: … ms".
@@ -143,7 +146,7 @@ private:
     char decimalSeparator_;
     bool snap_ = false;
     int crossfadeMs_ = 0;
-    std::string problem_;
+    sound::LoopCheck check_;
     bool fits_ = false;
     sound::LoopPhases phases_;
     std::size_t viewStart_ = 0;

@@ -14,7 +14,6 @@ using core::texts::PopupMenu1Items;
 
 namespace {
 
-constexpr const char* SlotNames[] = {"", "A1", "A2", "B1", "B2"};
 constexpr const char* ModeItems[] = {"BEZsmyčky", "Smyčka 1 fáze", "Smyčka 3 fází"};
 
 // Names of the pop-up items of each slot, by index in the menu.
@@ -26,8 +25,6 @@ constexpr const char* PopupItemNames[core::SlotCount][7] = {
 };
 constexpr const char* PopupItemCaptions[7] = {"Fáze1 ",  "Fáze2 ",   "Fáze3 ",   "-----------",
                                               "Vymazat", "Stáhnout", "Ulož na  "};
-constexpr const char* PopupMenuNames[core::SlotCount] = {"A1Popup", "A2Popup", "B1Popup",
-                                                         "B2Popup"};
 constexpr const char* SlotGroupCaptions[core::SlotCount] = {"Vzorek A1  ", "Vzorek A2 +",
                                                             "Vzorek B1 -", "Vzorek B2 -"};
 constexpr const char* TestHint = "Přehraje vzorek v modulu";
@@ -135,7 +132,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildSlotControls() {
     for (int slot = 1; slot <= core::SlotCount; ++slot) {
-        const std::string n = SlotNames[slot];
+        const std::string n = core::SlotNames[static_cast<std::size_t>(slot - 1)];
         Control* channel = slot <= 2 ? static_cast<Control*>(&AGroup) : &BGroup;
         const int left = slot % 2 == 1 ? 8 : 288;
         const int height = slot <= 2 ? 151 : 152;
@@ -164,7 +161,7 @@ void TMainForm::BuildSlotControls() {
         s.RdGrp->SetTag(slot);
         s.RdGrp->SetItemIndex(core::ModeItem(core::SlotMode::None));
 
-        slotPopups_[slot - 1] = std::make_unique<PopupMenu>(PopupMenuNames[slot - 1]);
+        slotPopups_[slot - 1] = std::make_unique<PopupMenu>(n + "Popup");
         s.Popup = slotPopups_[slot - 1].get();
         s.Group->SetPopup(s.Popup);
         MenuItem* items[7];

@@ -66,15 +66,19 @@ void PhaseSplit::SplitClick(platform::Control& sender) {
 }
 
 void PhaseSplit::Edit(int slot, const std::string& path, SlotRecording recording) {
-    if (recording.Samples.size() < 3) {
-        core::ShowDialog(dialogs_, SplitShort1, platform::MsgDlgType::Error);
+    const int rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
+    // A recording that no markers can cut opens no dialog; markers and crossfade are the
+    // dialog's to fix.
+    if (const sound::LoopCheck check =
+            sound::CheckLoop(recording.Samples.size(), recording.Points, 0, rate);
+        check.Fault == sound::LoopFault::TooShort) {
+        core::ShowDialog(dialogs_, check.Text, platform::MsgDlgType::Error);
         return;
     }
     if (!view_) {
         core::ShowDialog(dialogs_, SplitNoView1, platform::MsgDlgType::Error);
         return;
     }
-    const int rate = state_.Slots[slot].Rate8k ? core::Rate8k : core::Rate16k;
     LoopEditor editor(
         std::move(recording.Samples), rate, recording.Points,
         [this, slot](std::int64_t total) { return files::FitsThreePhases(state_, slot, total); },

@@ -25,7 +25,6 @@ inline constexpr std::string_view SplitSource1 =
     "Rozdělit na fáze zvuk ze souboru, nebo zvuk, který už je ve slotu?";
 inline constexpr std::string_view SplitFromFile1 = "Ze souboru…";
 inline constexpr std::string_view SplitFromSlot1 = "Zvuk ve slotu";
-inline constexpr std::string_view SplitShort1 = "Nahrávka je příliš krátká na tři fáze.";
 inline constexpr std::string_view SplitNoView1 = "Dialog pro rozdělení na fáze není k dispozici.";
 
 // The dialog: modal, true when the user took the phases with "Použít".

@@ -34,9 +34,15 @@ Bytes Wav(const Bytes& data) {
 }
 
 // Real files, with failures injected by path: a read of `failRead` fails with EIO after
-// `failAfter` bytes, an open of `failOpen` fails with EACCES. Counts open descriptors.
+// `failAfter` bytes, an open of `failOpen` fails with EACCES, and the size of `stale` reads
+// as `staleSize` (a file that changed after its size was taken). Counts open descriptors.
 class FaultyFiles : public FileSystem {
 public:
+    int Size(int fd, std::int64_t& size) override {
+        const int err = FileSystem::Size(fd, size);
+        if (paths[fd] == stale) size = staleSize;
+        return err;
+    }
     int OpenRead(const std::string& path, int& fd) override {
         if (path == failOpen) return EACCES;
         const int err = FileSystem::OpenRead(path, fd);
@@ -59,6 +65,8 @@ public:
     }
     std::string failOpen, failRead;
     std::size_t failAfter = 0, readSoFar = 0;
+    std::string stale;
+    std::int64_t staleSize = 0;
     std::map<int, std::string> paths;
     int open = 0;
 };
@@ -373,6 +381,17 @@ TEST_P(OddFile, BesideASampleIsRefusedLikeAnUnreadableServoFile) {
     EXPECT_EQ(fs.open, 0);
 }
 
+// The one reader of servo files, which the command line's --servo uses too.
+TEST_P(OddFile, IsNoServoFileAndItsReadWaitsForNothing) {
+    const std::string path = Make(GetParam(), "odd.srv");
+    const std::string fifo = IsPipe() ? path : dir.Fifo("unused");
+    ServoFileRead read;
+    EXPECT_TRUE(FinishesWithoutWaitingOn(fifo, [&] { read = ReadServoFile(fs, path); }));
+    EXPECT_EQ(read.Error, NotRegularFile);
+    EXPECT_TRUE(read.Values.empty());
+    EXPECT_EQ(fs.open, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, OddFile,
                          testing::Values(OddFileCase{"pipe", "p.raw", OddFileCase::Pipe},
                                          OddFileCase{"pipeWithSilentWriter", "p.wav",
@@ -416,6 +435,53 @@ TEST_F(ServoFileStep, ALongFileIsReadWholeUpToTheLargestModule) {
                                                                          std::ssize(srv), 65536)))
             << length;
     }
+}
+
+TEST_F(ServoFileStep, TheReaderTakesWhatTheFileHoldsUpToTheLongestTrackOrSaysWhyNot) {
+    struct Case {
+        std::size_t Length;
+        std::size_t Kept;
+    };
+    // The longest track: one value per 256-byte block of a 16 MiB module.
+    for (const Case c : {Case{0, 0}, Case{3, 3}, Case{65536, 65536}, Case{70000, 65536}}) {
+        Bytes srv(c.Length);
+        for (std::size_t i = 0; i < srv.size(); ++i)
+            srv[i] = static_cast<std::uint8_t>(i % 253);
+        const ServoFileRead read = ReadServoFile(fs, dir.Write("track.srv", srv));
+        EXPECT_EQ(read.Error, 0) << c.Length;
+        EXPECT_EQ(read.Values,
+                  Bytes(srv.begin(), srv.begin() + static_cast<std::ptrdiff_t>(c.Kept)))
+            << c.Length;
+    }
+    // Failures give the error and no values, and the file is closed.
+    EXPECT_EQ(ReadServoFile(fs, dir / "missing.srv").Error, ENOENT);
+    fs.failOpen = dir.Write("locked.srv", Bytes(50, 3));
+    EXPECT_EQ(ReadServoFile(fs, fs.failOpen).Error, EACCES);
+    fs.failRead = dir.Write("broken.srv", Bytes(50, 3));
+    fs.failAfter = 20;
+    const ServoFileRead broken = ReadServoFile(fs, fs.failRead);
+    EXPECT_EQ(broken.Error, EIO);
+    EXPECT_TRUE(broken.Values.empty());
+    EXPECT_EQ(fs.open, 0);
+}
+
+TEST_F(ServoFileStep, A1TakesWhatTheFileHoldsWhateverSizeItGave) {
+    // A file that grew or shrank after its size was taken: the track is what the file holds
+    // when it is read, as the command line's --servo takes it.
+    Bytes srv(300);
+    for (std::size_t i = 0; i < srv.size(); ++i)
+        srv[i] = static_cast<std::uint8_t>(1 + i % 200);
+    fs.stale = dir.Write("bell.srv", srv);
+    for (const std::int64_t stale : {std::int64_t{100}, std::int64_t{500}, std::int64_t{0}}) {
+        state.ServoTrack.assign(4096, 127);
+        dialogs.Shown.clear();
+        fs.staleSize = stale;
+        Load(1, 1, dir.Write("bell.raw", Bytes(10, 9)));
+        EXPECT_TRUE(dialogs.Shown.empty()) << stale << ": " << LastMessage();
+        EXPECT_TRUE(std::equal(srv.begin(), srv.end(), state.ServoTrack.begin())) << stale;
+        EXPECT_EQ(state.ServoTrack[300], 127) << stale;
+    }
+    EXPECT_EQ(fs.open, 0);
 }
 
 TEST_F(ServoFileStep, OtherSlotsDoNotTouchTheTrack) {

@@ -265,7 +265,9 @@ TEST(ProbeReason, TellsWhyInCzech) {
              {{ProbeState::Refused, EBUSY, 0}, "používá jiný program"},
              {{ProbeState::HeldByOther, EBUSY, 12}, "používá jiný program"},
              {{ProbeState::Refused, ENOTTY, 0}, "není sériový port"},
-             {{ProbeState::Refused, EIO, 0}, "nelze otevřít (chyba 5)"},
+             // Any other error in the program's words for it.
+             {{ProbeState::Refused, EIO, 0}, "nelze otevřít (chyba čtení nebo zápisu)"},
+             {{ProbeState::Refused, 4321, 0}, "nelze otevřít (systémová chyba 4321)"},
              {{ProbeState::Absent, 0, 0}, ""},
              {{ProbeState::Openable, 0, 0}, ""},
          })

@@ -133,7 +133,7 @@ TEST(LoopSplit, TheCrossfadeBlendsTheLoopsTailIntoWhatPlaysBeforeItsStart) {
                   {{200, 254, 254}, {100, 254, 254}, {60}}},
          }) {
         SCOPED_TRACE(c.What);
-        ASSERT_EQ(LoopProblem(c.Samples.size(), c.Points, c.Crossfade, 1000), "");
+        ASSERT_TRUE(CheckLoop(c.Samples.size(), c.Points, c.Crossfade, 1000).Good());
         const LoopPhases phases = SplitLoop(c.Samples, c.Points, c.Crossfade);
         EXPECT_EQ(phases.Phase1, c.Expected.Phase1);
         EXPECT_EQ(phases.Phase2, c.Expected.Phase2);
@@ -153,30 +153,106 @@ TEST(LoopSplit, SeamAndLargestJumpAreStepsBetweenValues) {
 }
 
 TEST(LoopSplit, ProblemsOfMarkersAndCrossfadeAreSaidInOneSentence) {
+    using enum LoopFault;
     struct Case {
         std::size_t Length;
         LoopPoints Points;
         std::size_t Crossfade;
+        LoopFault Fault;
         std::string Expected;
     };
     // At 1000 samples per second a sample is a millisecond.
     for (const Case& c : {
-             Case{100, {10, 50}, 10, ""},
-             Case{100, {1, 99}, 0, ""},
-             Case{2, {1, 2}, 0, "Nahrávka je příliš krátká na tři fáze."},
-             Case{100, {0, 50}, 0, "Značky smyčky musí ležet uvnitř nahrávky, mezi 1 ms a 99 ms."},
+             Case{100, {10, 50}, 10, None, ""},
+             Case{100, {1, 99}, 0, None, ""},
+             Case{2, {1, 2}, 0, TooShort, "Nahrávka je příliš krátká na tři fáze."},
+             Case{0, {}, 0, TooShort, "Nahrávka je příliš krátká na tři fáze."},
+             Case{100,
+                  {0, 50},
+                  0,
+                  OutsideRecording,
+                  "Značky smyčky musí ležet uvnitř nahrávky, mezi 1 ms a 99 ms."},
+             Case{100,
+                  {10, 100},
+                  0,
+                  OutsideRecording,
+                  "Značky smyčky musí ležet uvnitř nahrávky, mezi 1 ms a 99 ms."},
+             Case{100,
+                  {50, 50},
+                  0,
+                  StartNotBeforeEnd,
+                  "Začátek smyčky musí ležet před jejím koncem."},
+             Case{100,
+                  {60, 50},
+                  0,
+                  StartNotBeforeEnd,
+                  "Začátek smyčky musí ležet před jejím koncem."},
              Case{
-                 100, {10, 100}, 0, "Značky smyčky musí ležet uvnitř nahrávky, mezi 1 ms a 99 ms."},
-             Case{100, {50, 50}, 0, "Začátek smyčky musí ležet před jejím koncem."},
-             Case{100, {60, 50}, 0, "Začátek smyčky musí ležet před jejím koncem."},
-             Case{100, {10, 50}, 41, "Prolnutí švu je delší než smyčka (40 ms)."},
-             Case{
-                 100, {10, 50}, 11, "Prolnutí švu je delší než zvuk před začátkem smyčky (10 ms)."},
-             Case{1000, {300, 900}, 201, "Prolnutí švu může trvat nejvýše 200 ms."},
-             Case{1000, {300, 900}, 200, ""},
-         })
-        EXPECT_EQ(LoopProblem(c.Length, c.Points, c.Crossfade, 1000), c.Expected)
+                 100, {10, 50}, 41, CrossfadeOverLoop, "Prolnutí švu je delší než smyčka (40 ms)."},
+             Case{100,
+                  {10, 50},
+                  11,
+                  CrossfadeOverLead,
+                  "Prolnutí švu je delší než zvuk před začátkem smyčky (10 ms)."},
+             Case{1000,
+                  {300, 900},
+                  201,
+                  CrossfadeTooLong,
+                  "Prolnutí švu může trvat nejvýše 200 ms."},
+             Case{1000, {300, 900}, 200, None, ""},
+         }) {
+        const LoopCheck check = CheckLoop(c.Length, c.Points, c.Crossfade, 1000);
+        EXPECT_EQ(check.Fault, c.Fault)
             << c.Points.Start << ":" << c.Points.End << " fade " << c.Crossfade;
+        EXPECT_EQ(check.Text, c.Expected)
+            << c.Points.Start << ":" << c.Points.End << " fade " << c.Crossfade;
+    }
+}
+
+// The command line judges the markers and the crossfade as given before it has the
+// recording, in the same sentences as the dialog.
+TEST(LoopSplit, ARequestInMillisecondsIsJudgedBeforeTheRecordingIsKnown) {
+    using enum LoopFault;
+    struct Case {
+        LoopRequest Request;
+        LoopFault Fault;
+        bool InCrossfade;
+        std::string Expected;
+    };
+    for (const Case& c : {
+             Case{{64, 192, false, 0}, None, false, ""},
+             Case{{64, 192, true, 200}, None, false, ""},
+             Case{{192, 64, false, 0},
+                  StartNotBeforeEnd,
+                  false,
+                  "Začátek smyčky musí ležet před jejím koncem."},
+             Case{{64, 64, false, 0},
+                  StartNotBeforeEnd,
+                  false,
+                  "Začátek smyčky musí ležet před jejím koncem."},
+             // A start before the end comes first: the markers are judged before the fade.
+             Case{{64, 64, false, 300},
+                  StartNotBeforeEnd,
+                  false,
+                  "Začátek smyčky musí ležet před jejím koncem."},
+             Case{{64, 192, false, 200.5},
+                  CrossfadeTooLong,
+                  true,
+                  "Prolnutí švu může trvat nejvýše 200 ms."},
+             Case{{64, 192, false, -1},
+                  CrossfadeInvalid,
+                  true,
+                  "Prolnutí švu musí být 0 až 200 ms."},
+             Case{{64, 192, false, std::nan("")},
+                  CrossfadeInvalid,
+                  true,
+                  "Prolnutí švu musí být 0 až 200 ms."},
+         }) {
+        const LoopCheck check = CheckLoopRequest(c.Request);
+        EXPECT_EQ(check.Fault, c.Fault) << c.Request.StartMs << ":" << c.Request.EndMs;
+        EXPECT_EQ(check.InCrossfade(), c.InCrossfade) << c.Request.CrossfadeMs;
+        EXPECT_EQ(check.Text, c.Expected) << c.Request.CrossfadeMs;
+    }
 }
 
 // A tone of `period` samples (a whole number, so the signal repeats exactly), with its
@@ -253,20 +329,20 @@ TEST(LoopSplit, FindLoopKeepsThreePhasesAtTheRecordingsEdges) {
 TEST(LoopSplit, MakeLoopTakesMillisecondsAndChecksBeforeItSplits) {
     const Bytes ramp{128, 138, 148, 158, 168, 178, 188, 198, 208, 218};
     LoopOutcome made = MakeLoop(ramp, 1000, {4, 8, false, 2});
-    EXPECT_EQ(made.Problem, "");
+    EXPECT_TRUE(made.Check.Good());
     EXPECT_EQ(made.Points, (LoopPoints{4, 8}));
     EXPECT_EQ(made.Phases.Phase2, (Bytes{168, 178, 185, 158}));
     // 3.6 ms and 7.6 ms are samples 4 and 8 at 1000 per second.
     made = MakeLoop(ramp, 1000, {3.6, 7.6, false, 0});
     EXPECT_EQ(made.Points, (LoopPoints{4, 8}));
 
-    EXPECT_EQ(MakeLoop(ramp, 1000, {8, 4, true, 0}).Problem,
+    EXPECT_EQ(MakeLoop(ramp, 1000, {8, 4, true, 0}).Check.Text,
               "Začátek smyčky musí ležet před jejím koncem.");
-    EXPECT_EQ(MakeLoop(ramp, 1000, {4, 10, false, 0}).Problem,
+    EXPECT_EQ(MakeLoop(ramp, 1000, {4, 10, false, 0}).Check.Text,
               "Značky smyčky musí ležet uvnitř nahrávky, mezi 1 ms a 9 ms.");
-    EXPECT_EQ(MakeLoop(ramp, 1000, {4, 8, false, 5}).Problem,
+    EXPECT_EQ(MakeLoop(ramp, 1000, {4, 8, false, 5}).Check.Text,
               "Prolnutí švu je delší než smyčka (4 ms).");
-    EXPECT_EQ(MakeLoop(ramp, 1000, {4, 8, false, 250}).Problem,
+    EXPECT_EQ(MakeLoop(ramp, 1000, {4, 8, false, 250}).Check.Text,
               "Prolnutí švu může trvat nejvýše 200 ms.");
     EXPECT_TRUE(MakeLoop(ramp, 1000, {4, 8, false, 5}).Phases.Phase2.empty());
 }

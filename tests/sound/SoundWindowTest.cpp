@@ -464,6 +464,16 @@ TEST_F(SoundWindow, TheShapingFormSaysWhenTheResultDoesNotFit) {
     ASSERT_EQ(dialogs.Shown.size(), 1u);
     EXPECT_EQ(dialogs.Shown[0].Text.rfind("Flash paměť vyčerpána! Zvuk potřebuje 46875 B", 0), 0u);
     EXPECT_EQ(Desc(1).Phase1Len, 0);
+    // The form and the refusal name the same room in the same digits (the room is over a
+    // thousand bytes here, so a grouping of the digits would show).
+    const std::string lead = "nevejde se, volných je jen ";
+    const std::string room = text.substr(text.find(lead) + lead.size());
+    ASSERT_GE(room.size(), 6u) << text;
+    EXPECT_EQ(room.substr(room.size() - 2), " B") << text;
+    const std::string digits = room.substr(0, room.size() - 2);
+    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << text;
+    EXPECT_NE(dialogs.Shown[0].Text.find(", volných je " + digits + " B."), std::string::npos)
+        << dialogs.Shown[0].Text;
 }
 
 }  // namespace

@@ -365,6 +365,17 @@ TEST_F(PhaseSplitWindow, CancelChangesNothingAndTheSlotsOwnSoundCanBeCutAgain) {
     EXPECT_EQ(opened, before2);
 }
 
+TEST_F(PhaseSplitWindow, ARecordingTooShortForThreePhasesIsRefusedBeforeTheDialog) {
+    dialogs.OpenAnswers.push_back(Write("click.raw", Bytes{60, 200}));
+    form->Slot[2].Split->Click();
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text, "Nahrávka je příliš krátká na tři fáze.");
+    EXPECT_EQ(dialogs.Shown[0].Type, platform::MsgDlgType::Error);
+    EXPECT_EQ(Desc(2).Phase1Len, 0);
+    EXPECT_FALSE(Desc(2).ThreePhase);
+}
+
 TEST_F(PhaseSplitWindow, PhasesThatDoNotFitAreRefusedAndNothingChanges) {
     // Room for the directory, A1's 2000 values and little else.
     form->State().MemorySize = 4 * 4096;
