@@ -6,9 +6,11 @@
 // with parts filled in is a function that builds the sentence, so that the word order is
 // here and not in the code that prints it. Blanks belong to the texts.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace app::messages {
 
@@ -296,6 +298,95 @@ inline std::string InterruptedWrite(const std::string& signal, const std::string
 
 // The progress line of a slot the transfer left unfinished.
 inline constexpr char Unfinished[] = "nedokončeno";
+
+// --- brioprog-cli's parser: the labels of its help and the lines for arguments it cannot take ---
+
+// CLI11's own labels, and the Czech ones the help shows in their place.
+inline constexpr std::array<std::pair<const char*, const char*>, 12> HelpLabels{{
+    {"Usage", "Použití"},
+    {"OPTIONS", "VOLBY"},
+    {"SUBCOMMAND", "PODPŘÍKAZ"},
+    {"SUBCOMMANDS", "PODPŘÍKAZY"},
+    {"Positionals", "Argumenty"},
+    {"REQUIRED", "POVINNÁ"},
+    {"Needs", "Vyžaduje"},
+    {"Excludes", "Vylučuje"},
+    {"TEXT", "TEXT"},
+    {"INT", "ČÍSLO"},
+    {"UINT", "ČÍSLO"},
+    {"FLOAT", "ČÍSLO"},
+}};
+inline constexpr char OptionsGroup[] = "Volby";
+inline constexpr char SubcommandsGroup[] = "Podpříkazy";
+inline constexpr char NumberValue[] = "ČÍSLO";
+
+inline std::string MissingRequired(const std::string& option) {
+    return "chybí povinný údaj " + option;
+}
+inline constexpr char MissingRequiredValue[] = "chybí povinný údaj";
+// `commands`: the subcommands, listed.
+inline std::string MissingSubcommand(const std::string& commands) {
+    return "chybí podpříkaz (" + commands + ")";
+}
+// `words`: the arguments, listed; `several`: more than one.
+inline std::string UnexpectedArguments(bool several, const std::string& words) {
+    return (several ? "nečekané argumenty: " : "nečekaný argument: ") + words;
+}
+inline std::string InvalidValue(const std::string& parserMessage) {
+    return "neplatná hodnota: " + parserMessage;
+}
+inline std::string InvalidOptionValue(const std::string& option, const std::string& values) {
+    return "neplatná hodnota: " + option + " = " + values;
+}
+inline std::string WrongValueCount(const std::string& option) {
+    return "chybný počet hodnot u " + option;
+}
+inline std::string WrongValueCountMessage(const std::string& parserMessage) {
+    return "chybný počet hodnot: " + parserMessage;
+}
+inline std::string OptionNeeds(const std::string& option, const std::string& needed) {
+    return "volba " + option + " vyžaduje " + needed;
+}
+inline std::string OptionsContradict(const std::string& first, const std::string& second) {
+    return "volby " + first + " a " + second + " nelze spojit";
+}
+inline std::string BadArguments(const std::string& parserMessage) {
+    return "chybné argumenty: " + parserMessage;
+}
+
+// A mistyped word: `what` names its kind (UnknownOption, UnknownSubcommand).
+inline std::string UnknownWordNear(const std::string& what, const std::string& word,
+                                   const std::string& near) {
+    return what + " „" + word + "“ (nejspíš " + near + ")";
+}
+// `choices`: the valid words, listed.
+inline std::string UnknownWordChoices(const std::string& what, const std::string& word,
+                                      const std::string& choices) {
+    return what + " „" + word + "“ (možnosti: " + choices + ")";
+}
+
+// Files named in options.
+inline std::string LinkToMissingFile(const std::string& path) {
+    return "odkaz vede na soubor, který neexistuje: " + path;
+}
+inline std::string FileMissing(const std::string& path) {
+    return "soubor neexistuje: " + path;
+}
+inline std::string FileFailed(const std::string& path, const std::string& why) {
+    return "soubor " + path + ": " + why;
+}
+inline std::string NotRegularFileNamed(const std::string& path) {
+    return std::string(NotRegularFile) + ": " + path;
+}
+
+// Validators; `choices` listed, `min` and `max` as the help writes them.
+inline std::string NotOneOf(const std::string& value, const std::string& choices) {
+    return "„" + value + "“ není jedna z možností " + choices;
+}
+inline std::string NotNumberBetween(const std::string& value, const std::string& min,
+                                    const std::string& max) {
+    return "„" + value + "“ není číslo od " + min + " do " + max;
+}
 
 // --- brioprog, the window program: its own options and the files it starts with ---
 
