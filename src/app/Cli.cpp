@@ -24,6 +24,7 @@
 #include <tuple>
 
 #include "app/CliDialogs.h"
+#include "app/CliMessages.h"
 #include "app/CliProgress.h"
 #include "app/CliTexts.h"
 #include "core/MessageTexts.h"
@@ -42,11 +43,6 @@ namespace app {
 namespace texts = core::texts;
 
 namespace {
-
-constexpr const char* ExitCodesText =
-    "Návratové kódy: 0 v pořádku, 1 modul neodpověděl nebo přenos či soubor selhal, "
-    "2 chybné argumenty, 3 ověření našlo v modulu jiná data, 130 přerušeno (Ctrl+C nebo "
-    "SIGTERM).";
 
 // The slot arguments that write and verify share.
 struct SlotArgs {
@@ -104,16 +100,8 @@ SlotOptions AddSlotOptions(CLI::App& command, SlotArgs& args) {
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
         // Split into phases after the parse: a comma in a file name is written "\,".
         options.Files[i] =
-            command
-                .add_option("--" + lower, args.Given[i],
-                            "soubory vzorku " + name +
-                                ": fáze 1[,fáze 2,fáze 3], nebo volba pro každou fázi znovu "
-                                "(--" +
-                                lower + " a.wav --" + lower +
-                                " b.wav); čárku v názvu souboru zapište jako \\,; jakýkoli "
-                                "zvuk (WAV, FLAC, Ogg, Opus, MP3, AIFF, RAW, PCM), převedený "
-                                "na frekvenci kanálu")
-                ->type_name("SOUBOR")
+            command.add_option("--" + lower, args.Given[i], messages::SlotFilesHelp(name, lower))
+                ->type_name(messages::FileValue)
                 ->expected(1, static_cast<int>(MaxPhases))
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         options.All.push_back(options.Files[i]);
@@ -122,12 +110,9 @@ SlotOptions AddSlotOptions(CLI::App& command, SlotArgs& args) {
         const std::string name = core::SlotNames[i];
         std::string lower = name;
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
-        options.Mode[i] = command
-                              .add_option("--" + lower + "-mode", args.Mode[i],
-                                          "mód " + name +
-                                              ": none (bez smyčky), loop (smyčka 1 fáze), loop3 "
-                                              "(smyčka 3 fází; výchozí se třemi soubory)")
-                              ->check(OneOf({"none", "loop", "loop3"}));
+        options.Mode[i] =
+            command.add_option("--" + lower + "-mode", args.Mode[i], messages::SlotModeHelp(name))
+                ->check(OneOf({"none", "loop", "loop3"}));
         options.All.push_back(options.Mode[i]);
     }
     auto keep = [&options](CLI::Option* option) {
@@ -139,72 +124,51 @@ SlotOptions AddSlotOptions(CLI::App& command, SlotArgs& args) {
         std::string lower = name;
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
         // A1's have the short names too: "--a1 take.wav --split 500:1500".
-        options.Split[i] = keep(
-            command
-                .add_option("--" + lower + "-split" + (i == 0 ? ",--split" : ""), args.Split[i],
-                            "rozdělí jediný soubor " + name +
-                                " na tři fáze se smyčkou od ZAČÁTKU do KONCE (ms), mód loop3" +
-                                (i == 0 ? " (--split je totéž pro A1)" : ""))
-                ->type_name("ZAČÁTEK:KONEC"));
+        options.Split[i] =
+            keep(command
+                     .add_option("--" + lower + "-split" + (i == 0 ? ",--split" : ""),
+                                 args.Split[i], messages::SlotSplitHelp(name, i == 0))
+                     ->type_name(messages::SplitValue));
         keep(command
                  .add_flag("--" + lower + "-find-loop" + (i == 0 ? ",--find-loop" : ""),
-                           args.FindLoop[i],
-                           "kolem značek najde smyčku s nejhladším švem (jako Najít smyčku v "
-                           "okně)")
+                           args.FindLoop[i], messages::FindLoopHelp)
                  ->needs(options.Split[i]));
         options.Crossfade[i] =
             keep(command
                      .add_option("--" + lower + "-crossfade" + (i == 0 ? ",--crossfade" : ""),
-                                 args.CrossfadeMs[i], "prolnutí švu smyčky v ms, 0–200 (výchozí 0)")
-                     ->type_name("MS")
+                                 args.CrossfadeMs[i], messages::CrossfadeHelp)
+                     ->type_name(messages::MillisecondsValue)
                      ->needs(options.Split[i]));
     }
-    keep(command.add_flag("--a-8k", args.A8k, "kanál A 8 kHz (jinak 16 kHz)"));
-    keep(command.add_flag("--b-8k", args.B8k, "kanál B 8 kHz (jinak 16 kHz)"));
-    options.AButton =
-        keep(command.add_flag("--a-button", args.AButton, "kanál A s funkcí tlačítka (bez A2)"));
-    options.BButton =
-        keep(command.add_flag("--b-button", args.BButton, "kanál B s funkcí tlačítka (bez B2)"));
-    keep(command.add_option("--a1-output", args.A1Output, "výstup A1: servo nebo switch (spínač)")
+    keep(command.add_flag("--a-8k", args.A8k, messages::A8kHelp));
+    keep(command.add_flag("--b-8k", args.B8k, messages::B8kHelp));
+    options.AButton = keep(command.add_flag("--a-button", args.AButton, messages::AButtonHelp));
+    options.BButton = keep(command.add_flag("--b-button", args.BButton, messages::BButtonHelp));
+    keep(command.add_option("--a1-output", args.A1Output, messages::A1OutputHelp)
              ->check(OneOf({"servo", "switch"})));
-    CLI::Option* servoFile = keep(
-        command
-            .add_option(
-                "--servo", args.Servo,
-                "soubor serva pro A1 (jinak se vezme ten vedle souboru fáze 1 A1, jako v okně)")
-            ->check(ExistingRegularFile()));
+    CLI::Option* servoFile = keep(command.add_option("--servo", args.Servo, messages::ServoHelp)
+                                      ->check(ExistingRegularFile()));
     options.Servo = servoFile;
     CLI::Option* trim =
-        keep(command.add_flag("--trim-silence", args.TrimSilence,
-                              "ořízne ticho na začátku a na konci každého zvuku (ponechá 10 ms)"));
-    keep(command
-             .add_option("--trim-threshold", args.TrimThresholdDb,
-                         "ticho je o tolik dB tišší než nejhlasitější místo (výchozí 40)")
+        keep(command.add_flag("--trim-silence", args.TrimSilence, messages::TrimSilenceHelp));
+    keep(command.add_option("--trim-threshold", args.TrimThresholdDb, messages::TrimThresholdHelp)
              ->check(Between(sound::MinTrimThresholdDb, sound::MaxTrimThresholdDb))
              ->needs(trim));
-    keep(command.add_flag("--normalise", args.Normalise,
-                          "zesílí nejhlasitější místo každého zvuku na plný rozsah"));
-    CLI::Option* fromSound =
-        keep(command
-                 .add_flag("--servo-from-sound", args.ServoFromSound,
-                           "stopa serva A1 podle hlasitosti zvuku A1 (u spínače sepnuto, když "
-                           "je hlasitý)")
-                 ->excludes(servoFile));
+    keep(command.add_flag("--normalise", args.Normalise, messages::NormaliseHelp));
+    CLI::Option* fromSound = keep(
+        command.add_flag("--servo-from-sound", args.ServoFromSound, messages::ServoFromSoundHelp)
+            ->excludes(servoFile));
     servo::LoudnessOptions& l = args.Loudness;
     const std::array<std::tuple<const char*, int*, int, int, const char*>, 6> loudness{{
         {"--servo-rest", &l.Rest, servo::MinServoValue, servo::MaxServoValue,
-         "hodnota serva bez zvuku, 1–254 (výchozí 127)"},
+         messages::ServoRestHelp},
         {"--servo-full", &l.Full, servo::MinServoValue, servo::MaxServoValue,
-         "hodnota serva při plné hlasitosti, 1–254 (výchozí 252; menší než klid obrátí směr)"},
-        {"--servo-attack", &l.AttackMs, 0, servo::MaxSmoothingMs,
-         "náběh v ms: za jak dlouho servo dojede na plnou hodnotu (výchozí 20)"},
-        {"--servo-release", &l.ReleaseMs, 0, servo::MaxSmoothingMs,
-         "doběh v ms: za jak dlouho se servo vrátí do klidu (výchozí 120)"},
+         messages::ServoFullHelp},
+        {"--servo-attack", &l.AttackMs, 0, servo::MaxSmoothingMs, messages::ServoAttackHelp},
+        {"--servo-release", &l.ReleaseMs, 0, servo::MaxSmoothingMs, messages::ServoReleaseHelp},
         {"--servo-sensitivity", &l.SensitivityPercent, servo::MinSensitivityPercent,
-         servo::MaxSensitivityPercent,
-         "citlivost v %: 100 = plnou hodnotu dá nejhlasitější místo (výchozí 100)"},
-        {"--servo-threshold", &l.ThresholdPercent, 0, 100,
-         "u spínače: práh sepnutí v % cesty (výchozí 50)"},
+         servo::MaxSensitivityPercent, messages::ServoSensitivityHelp},
+        {"--servo-threshold", &l.ThresholdPercent, 0, 100, messages::ServoThresholdHelp},
     }};
     for (const auto& [name, value, min, max, help] : loudness)
         keep(command.add_option(name, *value, help)->check(Between(min, max))->needs(fromSound));
@@ -224,7 +188,7 @@ std::string SplitPhases(const std::string& option, const std::vector<std::string
                 name += ',';
                 ++i;
             } else if (i == value.size() || value[i] == ',') {
-                if (name.empty()) return option + ": prázdný název souboru v „" + value + "“";
+                if (name.empty()) return messages::EmptyFileName(option, value);
                 files.push_back(std::move(name));
                 name.clear();
             } else {
@@ -232,15 +196,13 @@ std::string SplitPhases(const std::string& option, const std::vector<std::string
             }
         }
     }
-    if (files.size() > MaxPhases)
-        return option + ": nejvýše " + std::to_string(MaxPhases) + " soubory (fáze 1, 2 a 3)";
+    if (files.size() > MaxPhases) return messages::TooManyPhases(option, MaxPhases);
     for (const std::string& file : files)
         if (std::string problem = RegularFileProblem(file); !problem.empty()) {
             // A name with a comma, given without the escape: say how to give it.
             for (const std::string& value : given)
                 if (value.find(',') != std::string::npos && RegularFileProblem(value).empty())
-                    return problem + " (čárka odděluje fáze; čárku v názvu souboru zapište " +
-                           "jako \\,)";
+                    return messages::WithCommaHint(problem);
             return problem;
         }
     return {};
@@ -259,7 +221,7 @@ std::string ParseLoopRequest(const std::string& text, sound::LoopRequest& reques
     const std::string_view all = text;
     if (colon == std::string::npos || !number(all.substr(0, colon), request.StartMs) ||
         !number(all.substr(colon + 1), request.EndMs))
-        return "„" + text + "“ nejsou značky ZAČÁTEK:KONEC v milisekundách (např. 500:1500)";
+        return messages::NotLoopMarks(text);
     return {};
 }
 
@@ -273,17 +235,17 @@ std::string SlotContradiction(SlotArgs& args, const SlotOptions& options, CLI::O
             !problem.empty())
             return problem;
     auto both = [](const CLI::Option* a, const std::string& b, const std::string& why) {
-        return "volby " + a->get_name() + " a " + b + " nelze spojit (" + why + ")";
+        return messages::OptionsContradict(a->get_name(), b, why);
     };
     if (image != nullptr && image->count() > 0)
         if (const CLI::Option* given = options.FirstGiven())
-            return both(image, given->get_name(), "sada obsahuje sloty i jejich nastavení");
+            return both(image, given->get_name(), messages::ImageHoldsSlots);
     if (erase != nullptr && erase->count() > 0) {
         if (image != nullptr && image->count() > 0)
-            return both(erase, image->get_name(), "--erase zapíše prázdné sloty");
+            return both(erase, image->get_name(), messages::EraseWritesEmpty);
         for (const CLI::Option* files : options.Files)
             if (files->count() > 0)
-                return both(erase, files->get_name(), "--erase zapíše prázdné sloty");
+                return both(erase, files->get_name(), messages::EraseWritesEmpty);
     }
     // The button function plays the channel's first slot in a loop, and only that slot.
     const std::array<std::pair<const CLI::Option*, std::size_t>, 2> buttons = {
@@ -293,28 +255,24 @@ std::string SlotContradiction(SlotArgs& args, const SlotOptions& options, CLI::O
         for (const CLI::Option* second : {options.Files[first + 1], options.Mode[first + 1]})
             if (second->count() > 0)
                 return both(button, second->get_name(),
-                            "s funkcí tlačítka kanál nemá druhý vzorek " +
-                                std::string(core::SlotNames[first + 1]));
+                            messages::ButtonHasNoSecond(core::SlotNames[first + 1]));
         if (args.Mode[first] == "none")
-            return both(
-                button, options.Mode[first]->get_name() + " none",
-                "funkce tlačítka hraje " + std::string(core::SlotNames[first]) + " ve smyčce");
+            return both(button, options.Mode[first]->get_name() + " none",
+                        messages::ButtonLoops(core::SlotNames[first]));
     }
     for (std::size_t i = 0; i < 4; ++i)
         if (args.Files[i].size() > 1 && !args.Mode[i].empty() && args.Mode[i] != "loop3")
             return both(options.Files[i], options.Mode[i]->get_name() + " " + args.Mode[i],
-                        "fáze 2 a 3 hraje jen mód loop3");
-    if (args.ServoFromSound && args.Files[0].empty())
-        return "--servo-from-sound: ve slotu A1 není žádný zvuk (--a1 SOUBOR)";
+                        messages::PhasesNeedLoop3);
+    if (args.ServoFromSound && args.Files[0].empty()) return messages::NoSoundForServo;
     for (std::size_t i = 0; i < 4; ++i) {
         if (options.Split[i]->count() == 0) continue;
         const std::string option = options.Split[i]->get_name();
         const std::string lower = options.Files[i]->get_name();
-        if (args.Files[i].size() != 1)
-            return option + ": rozdělí právě jeden soubor (" + lower + " SOUBOR)";
+        if (args.Files[i].size() != 1) return messages::SplitNeedsOneFile(option, lower);
         if (!args.Mode[i].empty() && args.Mode[i] != "loop3")
             return both(options.Split[i], options.Mode[i]->get_name() + " " + args.Mode[i],
-                        "tři fáze hraje jen mód loop3");
+                        messages::SplitNeedsLoop3);
         if (std::string problem = ParseLoopRequest(args.Split[i], args.Loop[i]); !problem.empty())
             return option + ": " + problem;
         args.Loop[i].Find = args.FindLoop[i];
@@ -426,11 +384,11 @@ void PrintPortsText(const std::vector<PortReport>& reports, std::ostream& out) {
         if (r.Refused.empty())
             out << r.Port << "  " << r.Hint << '\n';
         else
-            out << "nelze otevřít: " << r.Refused << '\n';
+            out << messages::PortRefusedLine(r.Refused) << '\n';
         if (!r.Usb) continue;
-        if (!r.Usb->ById.empty()) out << "    stálá cesta: " << r.Usb->ById << '\n';
+        if (!r.Usb->ById.empty()) out << messages::PortByIdLine(r.Usb->ById) << '\n';
         if (!r.Usb->SerialNumber.empty())
-            out << "    sériové číslo: " << r.Usb->SerialNumber << '\n';
+            out << messages::PortSerialLine(r.Usb->SerialNumber) << '\n';
     }
 }
 
@@ -482,20 +440,18 @@ public:
     bool Interrupted() const { return interrupts_ && interrupts_->Interrupted(); }
     // What an interrupted write leaves in the module, in one line.
     int ReportInterrupt(bool writing) {
-        std::string line =
-            std::string("brioprog-cli: přerušeno (") +
-            (interrupts_ && interrupts_->Signal() == SIGTERM ? "SIGTERM" : "Ctrl+C") + ")";
+        const std::string signal =
+            interrupts_ && interrupts_->Signal() == SIGTERM ? "SIGTERM" : "Ctrl+C";
+        std::string line = messages::Interrupted(signal);
         if (writing) {
             std::string written;
             for (int s = 1; s <= 4; ++s)
                 if (!form_->State().Slots[s].Modified)
                     written += (written.empty() ? "" : ", ") +
                                std::string(core::SlotNames[static_cast<std::size_t>(s - 1)]);
-            line += written.empty() ? "; do modulu nebyl celý zapsán žádný slot"
-                                    : "; do modulu zapsány celé sloty " + written;
-            line += "; modul drží jen část zápisu";
+            line = messages::InterruptedWrite(signal, written);
         }
-        err_ << line << '\n';
+        err_ << "brioprog-cli: " << line << '\n';
         return ExitInterrupted;
     }
     void Say(const std::string& line) { err_ << "brioprog-cli: " << line << '\n'; }
@@ -513,18 +469,16 @@ public:
     std::string OpenFailure(const std::string& name, int error) {
         switch (error) {
             case EBUSY:
-                return "port " + name + " používá jiný program (fuser -v ukáže který)";
+                return messages::PortBusy(name);
             case EACCES:
             case EPERM:
-                return "port " + name +
-                       ": přístup odepřen; přidejte se do skupiny dialout (sudo adduser $USER "
-                       "dialout) a přihlaste se znovu";
+                return messages::PortDenied(name);
             case ENOENT:
             case ENODEV:
             case ENXIO:
-                return "port " + name + " neexistuje";
+                return messages::PortMissing(name);
             default:
-                return "port " + name + " nelze otevřít: " + core::SystemErrorText(error);
+                return messages::PortNotOpened(name, core::SystemErrorText(error));
         }
     }
 
@@ -541,7 +495,7 @@ public:
         const std::string device =
             number >= 1 && number <= serial::PortDirectory::MaxPorts ? Ports().PathFor(number) : "";
         if (device.empty()) {
-            Say("port " + port + " nenalezen (porty vypíše: brioprog-cli ports)");
+            Say(messages::PortNotFound(port));
             return false;
         }
         // A port the menu leaves out (past its eighth item) is connected all the same.
@@ -556,7 +510,7 @@ public:
         if (outcome == Outcome::NotOpened || !form_->Serial1->Active())
             Say(OpenFailure(name, form_->Serial1->ErrorCode()));
         else
-            Say(ConnectFailure(form_->PortScanRoutines().LastConnect()) + " (port " + name + ")");
+            Say(messages::OnPort(ConnectFailure(form_->PortScanRoutines().LastConnect()), name));
         return false;
     }
 
@@ -603,9 +557,8 @@ public:
                 const core::Outcome loaded =
                     f.SoundRoutines().LoadSound(slot, files[phase], static_cast<int>(phase) + 1);
                 if (!loaded.Clean()) {
-                    SayNotDone("soubor " + files[phase] + " (" + core::SlotNames[i] + ", fáze " +
-                                   std::to_string(phase + 1) + ")",
-                               loaded, "nic nenačteno");
+                    SayNotDone(messages::SoundFileWhat(files[phase], core::SlotNames[i], phase + 1),
+                               loaded, messages::NothingLoaded);
                     return ExitFailure;
                 }
             }
@@ -614,7 +567,7 @@ public:
         if (args.ServoFromSound) {
             core::ProgramState& state = f.State();
             if (state.Slots[core::SlotA1].Phase1Len <= 0) {
-                Say("--servo-from-sound: ve slotu A1 není žádný zvuk (--a1 SOUBOR)");
+                Say(messages::NoSoundForServo);
                 return ExitUsage;
             }
             servo::LoudnessOptions loudness = args.Loudness;
@@ -630,9 +583,8 @@ public:
     int Split(int slot, const std::string& file, const sound::LoopRequest& request,
               const std::string& option) {
         ui::TMainForm& f = *form_;
-        const std::string what = "soubor " + file + " (" +
-                                 core::SlotNames[static_cast<std::size_t>(slot - 1)] + ", " +
-                                 option + ")";
+        const std::string what = messages::SplitFileWhat(
+            file, core::SlotNames[static_cast<std::size_t>(slot - 1)], option);
         const core::Produced<core::ByteBuffer> sound = f.SoundRoutines().SoundBytes(slot, file);
         if (!sound.Value || !sound.Why.Clean()) {
             // Without a word of why, the sound came out empty (trimmed to nothing).
@@ -648,7 +600,7 @@ public:
         }
         const core::Outcome applied = f.SplitRoutines().Apply(slot, file, loop.Phases);
         if (applied.Clean()) return ExitOk;
-        SayNotDone(what, applied, "nic nenačteno");
+        SayNotDone(what, applied, messages::NothingLoaded);
         return ExitFailure;
     }
 
@@ -659,9 +611,9 @@ public:
         core::ProgramState& state = form_->State();
         const files::ServoFileRead read = files::ReadServoFile(files_, path);
         if (const int error = read.Error) {
-            Say("soubor serva " + path + ": " +
-                (error == files::NotRegularFile ? std::string("není obyčejný soubor")
-                                                : core::SystemErrorText(error)));
+            Say(messages::ServoFileFailed(path, error == files::NotRegularFile
+                                                    ? std::string(messages::NotRegularFile)
+                                                    : core::SystemErrorText(error)));
             return false;
         }
         core::GrowServoTrack(state.ServoTrack, std::ssize(read.Values));
@@ -686,7 +638,7 @@ public:
         if (form_->Link().PortFailures() != portFailuresBefore)
             Say(CliDialogs::Line(std::string(transfer::PortLostText)) + " (" + what + ")");
         else
-            Say(what + " selhal");
+            Say(messages::StepFailed(what));
         return false;
     }
 
@@ -701,8 +653,8 @@ public:
     int Write() {
         CliProgress progress(err_, environment_.Terminal);
         transfer::TransferOutcome outcome;
-        const bool ended =
-            Transfer([&] { outcome = form_->WriteRoutines().Write(&progress); }, "zápis");
+        const bool ended = Transfer([&] { outcome = form_->WriteRoutines().Write(&progress); },
+                                    messages::WriteWhat);
         progress.Finish(outcome);
         if (Interrupted()) return ReportInterrupt(true);
         return ended ? Report(outcome, transfer::Operation::Write) : ExitFailure;
@@ -711,8 +663,8 @@ public:
     int Verify() {
         CliProgress progress(err_, environment_.Terminal);
         transfer::VerifyOutcome verify;
-        const bool ended =
-            Transfer([&] { verify = form_->VerifyRoutines().Verify(&progress); }, "ověření");
+        const bool ended = Transfer([&] { verify = form_->VerifyRoutines().Verify(&progress); },
+                                    messages::VerifyWhat);
         progress.Finish(verify.Reads);
         if (Interrupted()) return ReportInterrupt(false);
         if (!ended) return ExitFailure;
@@ -728,7 +680,7 @@ public:
     int OpenImage(const std::string& path) {
         const core::Outcome opened = form_->SetRoutines().OpenImage(path);
         if (opened.Clean()) return ExitOk;
-        SayNotDone("sada " + path, opened, "nebyla otevřena");
+        SayNotDone(messages::SetWhat(path), opened, messages::SetNotOpened);
         return ExitFailure;
     }
 
@@ -744,8 +696,8 @@ public:
         CliProgress progress(err_, environment_.Terminal,
                              [&state](int s) { return std::int64_t{state.Slots[s].TotalLen}; });
         transfer::TransferOutcome outcome;
-        const bool ended =
-            Transfer([&] { outcome = form_->ReadRoutines().ReadAll(&progress); }, "čtení");
+        const bool ended = Transfer([&] { outcome = form_->ReadRoutines().ReadAll(&progress); },
+                                    messages::ReadWhat);
         progress.Finish(outcome);
         if (Interrupted()) return ReportInterrupt(false);
         return ended ? Report(outcome, transfer::Operation::Read) : ExitFailure;
@@ -755,10 +707,10 @@ public:
     int ReadImage(const std::string& path) {
         if (const int code = ReadAll()) return code;
         if (const core::Outcome saved = form_->SetRoutines().SaveImage(path); !saved.Clean()) {
-            SayNotDone("sada " + path, saved, "nebyla uložena");
+            SayNotDone(messages::SetWhat(path), saved, messages::SetNotSaved);
             return ExitFailure;
         }
-        out_ << "sada: " << path << '\n';
+        out_ << messages::SetSavedLine(path) << '\n';
         return ExitOk;
     }
 
@@ -772,11 +724,11 @@ public:
             const bool named = ::lstat(folder.c_str(), &link) == 0;
             const bool reached = ::stat(folder.c_str(), &target) == 0;
             if (named && S_ISLNK(link.st_mode) && !reached)
-                Say("složka " + folder + " je odkaz, který nikam nevede");
+                Say(messages::FolderLinkToNowhere(folder));
             else if (reached && !S_ISDIR(target.st_mode))
-                Say("složka " + folder + ": není složka");
+                Say(messages::FolderNotFolder(folder));
             else
-                Say("složka " + folder + ": " + core::SystemErrorText(error.value()));
+                Say(messages::FolderFailed(folder, core::SystemErrorText(error.value())));
             return ExitFailure;
         }
         // The names a read may write, looked at before anything is read.
@@ -785,8 +737,7 @@ public:
                 const std::string path = folder + "/" + slot + ending;
                 struct stat link {};
                 if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-                    Say(path +
-                        " je symbolický odkaz; nepřepíšu ho (smažte ho nebo zvolte jinou složku)");
+                    Say(messages::LinkNotReplaced(path));
                     return ExitFailure;
                 }
             }
@@ -799,8 +750,8 @@ public:
             const core::SampleDesc_T& slot = state.Slots[s];
             // Every slot is named, so that a file of an earlier read is not taken for this one.
             if (!slot.Used || slot.Phase1Len <= 0) {
-                out_ << core::SlotNames[static_cast<std::size_t>(s - 1)]
-                     << ": prázdný, nic neuloženo\n";
+                out_ << messages::SlotEmptyLine(core::SlotNames[static_cast<std::size_t>(s - 1)])
+                     << '\n';
                 continue;
             }
             const std::string base =
@@ -808,9 +759,8 @@ public:
             const core::Outcome saved = form_->ExportRoutines().SaveSlotTo(
                 s, {base + ".wav", base + "_2.wav", base + "_3.wav"});
             if (!saved.Clean()) {
-                SayNotDone(
-                    "uložení " + std::string(core::SlotNames[static_cast<std::size_t>(s - 1)]),
-                    saved, "nic neuloženo");
+                SayNotDone(messages::SaveWhat(core::SlotNames[static_cast<std::size_t>(s - 1)]),
+                           saved, messages::NothingSaved);
                 return ExitFailure;
             }
             out_ << core::SlotNames[static_cast<std::size_t>(s - 1)] << ": " << base << ".wav";
@@ -825,12 +775,13 @@ public:
     int Test(int slot, double seconds) {
         // The second slot of a channel with the button function is not played.
         if (!form_->State().Slots[slot].Used) {
-            err_ << "brioprog-cli: slot " << core::SlotNames[static_cast<std::size_t>(slot - 1)]
-                 << " nelze přehrát (kanál s funkcí tlačítka)\n";
+            err_ << "brioprog-cli: "
+                 << messages::SlotNotPlayable(core::SlotNames[static_cast<std::size_t>(slot - 1)])
+                 << '\n';
             return ExitFailure;
         }
         const std::string what =
-            "test " + std::string(core::SlotNames[static_cast<std::size_t>(slot - 1)]);
+            messages::TestWhat(core::SlotNames[static_cast<std::size_t>(slot - 1)]);
         const long portFailuresBefore = form_->Link().PortFailures();
         transfer::TestPlayback& playback = form_->TestRoutines();
         bool startAnswered = false;
@@ -857,11 +808,8 @@ public:
             return Interrupted() ? ReportInterrupt(false) : ExitFailure;
         if (Interrupted()) return ReportInterrupt(false);
         if (startAnswered && stopAnswered) return ExitOk;
-        Say(what + ": modul neodpověděl na " +
-            (!startAnswered && !stopAnswered ? "spuštění ani na zastavení"
-             : startAnswered                 ? "zastavení"
-                                             : "spuštění") +
-            " (" + CliDialogs::Line(std::string(texts::Zeit2)) + ")");
+        Say(messages::TestNotAnswered(what, startAnswered, stopAnswered,
+                                      CliDialogs::Line(std::string(texts::Zeit2))));
         return ExitFailure;
     }
 
@@ -895,7 +843,7 @@ public:
             PrintPortsJson(reports, out_);
         else
             PrintPortsText(reports, out_);
-        if (reports.empty()) Say("žádný sériový port nenalezen");
+        if (reports.empty()) Say(messages::NoPorts);
     }
 
     // Without --port: the identify on every port the COM menu lists; the one module that
@@ -922,7 +870,7 @@ public:
                 answered.emplace_back(caption, linklayer::PortScan::PortHint(*entry));
             else if (outcome == Outcome::Refused)
                 refused =
-                    ConnectFailure(f.PortScanRoutines().LastConnect()) + " (port " + caption + ")";
+                    messages::OnPort(ConnectFailure(f.PortScanRoutines().LastConnect()), caption);
         }
         if (Interrupted()) return ReportInterrupt(false);
         if (answered.empty() && !refused.empty()) {
@@ -930,12 +878,11 @@ public:
             return ExitFailure;
         }
         if (answered.empty()) {
-            err_ << "brioprog-cli: na žádném portu neodpověděl modul Brio+ (port lze zadat "
-                    "volbou --port)\n";
+            err_ << "brioprog-cli: " << messages::NoModuleAnswered << '\n';
             return ExitFailure;
         }
         if (answered.size() > 1) {
-            err_ << "brioprog-cli: odpovědělo více modulů, vyberte jeden volbou --port:\n";
+            err_ << "brioprog-cli: " << messages::SeveralModules << '\n';
             for (const auto& [caption, hint] : answered)
                 err_ << "  " << caption << "  " << hint << '\n';
             return ExitUsage;
@@ -948,8 +895,8 @@ public:
 
     void Info() {
         const core::ProgramState& state = form_->State();
-        out_ << "Paměť: " << state.MemorySize << " B\n"
-             << "Stránka: " << state.PageSize << " B\n";
+        out_ << messages::MemoryLine(state.MemorySize) << '\n'
+             << messages::PageLine(state.PageSize) << '\n';
     }
 
 private:
@@ -971,9 +918,7 @@ struct Commands {
     Commands(const Commands&) = delete;
     Commands& operator=(const Commands&) = delete;
 
-    CLI::App Cli{
-        "Brio+Prog z příkazové řádky: zápis, čtení, ověření a test zvukového modulu Brio+.",
-        "brioprog-cli"};
+    CLI::App Cli{messages::ProgramDescription, "brioprog-cli"};
     std::string Port;
     std::vector<CLI::Option*> PortOptions;
     bool PortsJson = false;
@@ -1001,64 +946,50 @@ struct Commands {
 Commands::Commands() {
     CLI::App& cli = Cli;
     UseCzechTexts(cli);
-    cli.footer(ExitCodesText);
-    cli.set_help_flag("-h,--help", "vypíše tuto nápovědu a skončí");
+    cli.footer(messages::ExitCodes);
+    cli.set_help_flag("-h,--help", messages::HelpHelp);
     cli.set_version_flag("--version", std::string("brioprog-cli ") + BRIOPROG_VERSION,
-                         "vypíše verzi programu a skončí");
+                         messages::VersionHelp);
     cli.require_subcommand(1);
 
     auto addPort = [this](CLI::App& command) {
-        PortOptions.push_back(command.add_option(
-            "--port", Port,
-            "port: číslo nebo COM a číslo jako v menu COM, nebo cesta k zařízení "
-            "(i odkaz, např. /dev/serial/by-id/...); bez něj se použije jediný "
-            "modul, který odpoví"));
+        PortOptions.push_back(command.add_option("--port", Port, messages::PortHelp));
     };
 
-    Ports = cli.add_subcommand("ports", "očíslované porty jako v menu COM");
+    Ports = cli.add_subcommand("ports", messages::PortsDescription);
     UseCzechTexts(cli, *Ports);
-    Ports->add_flag("--json", PortsJson, "výpis ve formátu JSON pro skripty");
-    Info = cli.add_subcommand("info", "připojí se k modulu; velikost paměti a stránky");
+    Ports->add_flag("--json", PortsJson, messages::PortsJsonHelp);
+    Info = cli.add_subcommand("info", messages::InfoDescription);
     UseCzechTexts(cli, *Info);
     addPort(*Info);
 
-    Write = cli.add_subcommand(
-        "write", "nahraje soubory do slotů a zapíše je do modulu (Nahrát do paměti Brio+)");
+    Write = cli.add_subcommand("write", messages::WriteDescription);
     UseCzechTexts(cli, *Write);
     addPort(*Write);
     WriteOptions = AddSlotOptions(*Write, WriteArgs);
-    Write->add_flag("--verify", WriteVerify, "po zápisu vše přečte zpět a porovná");
-    WriteImageOption =
-        Write
-            ->add_option("--image", WriteImage,
-                         "zapíše sadu (.brio) uloženou oknem nebo read --image, místo souborů "
-                         "slotů")
-            ->check(ExistingRegularFile());
-    EraseOption = Write->add_flag(
-        "--erase", Erase,
-        "zapíše čtyři prázdné sloty: vyprázdní modul (bez souborů slotů a bez --image se "
-        "write jinak odmítne)");
+    Write->add_flag("--verify", WriteVerify, messages::WriteVerifyHelp);
+    WriteImageOption = Write->add_option("--image", WriteImage, messages::WriteImageHelp)
+                           ->check(ExistingRegularFile());
+    EraseOption = Write->add_flag("--erase", Erase, messages::EraseHelp);
 
-    Read = cli.add_subcommand("read",
-                              "přečte všechny sloty a uloží je jako WAV (A1 se souborem serva)");
+    Read = cli.add_subcommand("read", messages::ReadDescription);
     UseCzechTexts(cli, *Read);
     addPort(*Read);
-    Read->add_option("--out", OutFolder, "složka pro soubory WAV");
-    Read->add_option("--image", ReadImage, "uloží celý modul do jednoho souboru sady (.brio)");
+    Read->add_option("--out", OutFolder, messages::ReadOutHelp);
+    Read->add_option("--image", ReadImage, messages::ReadImageHelp);
 
-    Verify = cli.add_subcommand(
-        "verify", "přečte modul a porovná s tím, co by zapsal write se stejnými argumenty");
+    Verify = cli.add_subcommand("verify", messages::VerifyDescription);
     UseCzechTexts(cli, *Verify);
     addPort(*Verify);
     VerifyOptions = AddSlotOptions(*Verify, VerifyArgs);
 
-    Test = cli.add_subcommand("test", "modul přehraje slot: start, čekání, stop");
+    Test = cli.add_subcommand("test", messages::TestDescription);
     UseCzechTexts(cli, *Test);
     addPort(*Test);
-    Test->add_option("slot", TestSlot, "slot A1, A2, B1 nebo B2")
+    Test->add_option("slot", TestSlot, messages::TestSlotHelp)
         ->required()
         ->check(OneOf({core::SlotNames.begin(), core::SlotNames.end()}, true));
-    Test->add_option("--seconds", Seconds, "jak dlouho hraje (s)")->check(Between(0.0, 3600.0));
+    Test->add_option("--seconds", Seconds, messages::TestSecondsHelp)->check(Between(0.0, 3600.0));
 }
 
 }  // namespace
@@ -1113,7 +1044,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App& test = *commands.Test;
 
     auto usage = [&err](const std::string& line, const std::string& help = "brioprog-cli --help") {
-        err << "brioprog-cli: " << line << " (nápověda: " << help << ")\n";
+        err << "brioprog-cli: " << messages::Usage(line, help) << '\n';
         return ExitUsage;
     };
     // A mistyped subcommand or option is named with the word it most likely meant. The
@@ -1133,13 +1064,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                     if (!sub->get_options(
                                 [&name](const CLI::Option* o) { return o->check_name(name); })
                              .empty())
-                        return usage("volba " + name + " patří za podpříkaz (brioprog-cli " +
-                                     sub->get_name() + " " + name + " …)");
-                return usage(UnknownWordText("neznámá volba", first, topOptions));
+                        return usage(messages::OptionAfterSubcommand(name, sub->get_name()));
+                return usage(UnknownWordText(messages::UnknownOption, first, topOptions));
             }
         } else if (std::find(subcommandNames.begin(), subcommandNames.end(), first) ==
                    subcommandNames.end()) {
-            return usage(UnknownWordText("neznámý podpříkaz", first, subcommandNames));
+            return usage(UnknownWordText(messages::UnknownSubcommand, first, subcommandNames));
         }
     }
 
@@ -1161,7 +1091,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 // The last one given, as the line has always named it.
                 for (auto word = extras.rbegin(); word != extras.rend(); ++word)
                     if (word->size() > 1 && (*word)[0] == '-')
-                        return usage(UnknownWordText("neznámá volba",
+                        return usage(UnknownWordText(messages::UnknownOption,
                                                      word->substr(0, word->find('=')), names),
                                      "brioprog-cli " + sub->get_name() + " --help");
             }
@@ -1172,11 +1102,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     // An empty --port (an unset variable in a script) names no port: it must not pick one.
     for (const CLI::Option* option : portOptions)
         if (option->count() > 0 && port.find_first_not_of(" \t") == std::string::npos)
-            return usage(
-                "--port je prázdný; zadejte číslo portu, COM a číslo, nebo cestu k "
-                "zařízení (porty vypíše: brioprog-cli ports)");
+            return usage(messages::EmptyPort);
     if (read.parsed() && outFolder.empty() && readImage.empty())
-        return usage("read potřebuje --out SLOŽKA nebo --image SOUBOR", "brioprog-cli read --help");
+        return usage(messages::ReadNeedsTarget, "brioprog-cli read --help");
     if (write.parsed()) {
         if (std::string line =
                 SlotContradiction(writeArgs, writeOptions, writeImageOption, eraseOption);
@@ -1187,11 +1115,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             anyFile = anyFile || !files.empty();
         // Four empty slots empty the module: only when asked for in so many words.
         if (!anyFile && writeImage.empty() && !erase)
-            return usage(
-                "write bez souborů slotů a bez --image by modul vyprázdnil; zadejte "
-                "soubory (--a1 … --b2) nebo sadu (--image), nebo modul vyprázdněte "
-                "volbou --erase",
-                "brioprog-cli write --help");
+            return usage(messages::WriteWouldErase, "brioprog-cli write --help");
     }
     if (verify.parsed())
         if (std::string line = SlotContradiction(verifyArgs, verifyOptions, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/CliMessages.h"
 #include "core/SampleDesc.h"
 
 namespace app {
@@ -79,7 +80,7 @@ void CliProgress::Draw(bool final, bool shortEnd) {
     const std::string name = core::SlotNames[static_cast<std::size_t>(slot_ - 1)];
     if (!terminal_) {
         err_ << name << ": " << Size(static_cast<double>(bytes_)) << ", " << rate
-             << (shortEnd ? ", nedokončeno" : "") << '\n';
+             << (shortEnd ? std::string(", ") + messages::Unfinished : std::string()) << '\n';
         return;
     }
     int fraction = 0;
@@ -90,8 +91,8 @@ void CliProgress::Draw(bool final, bool shortEnd) {
     fraction = std::clamp(fraction, 0, BarWidth);
     err_ << '\r' << name << " [" << std::string(static_cast<std::size_t>(fraction), '#')
          << std::string(static_cast<std::size_t>(BarWidth - fraction), '.') << "] "
-         << Size(static_cast<double>(bytes_)) << "  " << rate << (shortEnd ? "  nedokončeno" : "")
-         << "\033[K";
+         << Size(static_cast<double>(bytes_)) << "  " << rate
+         << (shortEnd ? std::string("  ") + messages::Unfinished : std::string()) << "\033[K";
     if (final) err_ << '\n';
     err_.flush();
 }

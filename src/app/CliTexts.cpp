@@ -8,32 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CliMessages.h"
 #include "core/SystemErrors.h"
 
 namespace app {
 
 namespace {
 
-constexpr const char* OptionsGroup = "Volby";
-constexpr const char* SubcommandsGroup = "Podpříkazy";
-constexpr const char* HelpText = "vypíše tuto nápovědu a skončí";
-
 void Labels(CLI::App& app) {
     const auto formatter = app.get_formatter();
-    formatter->label("Usage", "Použití");
-    formatter->label("OPTIONS", "VOLBY");
-    formatter->label("SUBCOMMAND", "PODPŘÍKAZ");
-    formatter->label("SUBCOMMANDS", "PODPŘÍKAZY");
-    formatter->label("Positionals", "Argumenty");
-    formatter->label("REQUIRED", "POVINNÁ");
-    formatter->label("Needs", "Vyžaduje");
-    formatter->label("Excludes", "Vylučuje");
-    formatter->label("TEXT", "TEXT");
-    formatter->label("INT", "ČÍSLO");
-    formatter->label("UINT", "ČÍSLO");
-    formatter->label("FLOAT", "ČÍSLO");
-    app.set_help_flag("-h,--help", HelpText);
-    app.option_defaults()->group(OptionsGroup);
+    for (const auto& [label, text] : messages::HelpLabels)
+        formatter->label(label, text);
+    app.set_help_flag("-h,--help", messages::HelpHelp);
+    app.option_defaults()->group(messages::OptionsGroup);
 }
 
 std::string Lower(std::string text) {
@@ -94,10 +81,10 @@ void UseCzechTexts(CLI::App& app) {
 }
 
 void UseCzechTexts(CLI::App& app, CLI::App& subcommand) {
-    subcommand.group(SubcommandsGroup);
+    subcommand.group(messages::SubcommandsGroup);
     subcommand.formatter(app.get_formatter());
-    subcommand.set_help_flag("-h,--help", HelpText);
-    subcommand.option_defaults()->group(OptionsGroup);
+    subcommand.set_help_flag("-h,--help", messages::HelpHelp);
+    subcommand.option_defaults()->group(messages::OptionsGroup);
 }
 
 std::vector<std::string> ExtraArguments(const CLI::App& app) {
@@ -112,14 +99,14 @@ std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app) {
     ParsedOptions(app, options);
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         for (const CLI::Option* o : options)
-            if (o->get_required() && !Given(o)) return "chybí povinný údaj " + o->get_name();
+            if (o->get_required() && !Given(o)) return messages::MissingRequired(o->get_name());
         if (app.get_subcommands().empty()) {
             std::string names;
             for (const CLI::App* sub : app.get_subcommands({}))
                 names += (names.empty() ? "" : ", ") + sub->get_name();
-            return "chybí podpříkaz (" + names + ")";
+            return messages::MissingSubcommand(names);
         }
-        return "chybí povinný údaj";
+        return messages::MissingRequiredValue;
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         const std::vector<std::string> extras = ExtraArguments(app);
@@ -127,7 +114,7 @@ std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app) {
         std::string words;
         for (auto word = extras.rbegin(); word != extras.rend(); ++word)
             words += (words.empty() ? "" : " ") + *word;
-        return (extras.size() > 1 ? "nečekané argumenty: " : "nečekaný argument: ") + words;
+        return messages::UnexpectedArguments(extras.size() > 1, words);
     }
     // The program's own validators word these in Czech, after the option's name.
     if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) return error.what();
@@ -137,16 +124,16 @@ std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app) {
         const CLI::Option* failed = nullptr;
         for (const CLI::Option* o : options)
             if (Given(o) && o->get_callback_run()) failed = o;
-        if (failed == nullptr) return "neplatná hodnota: " + std::string(error.what());
+        if (failed == nullptr) return messages::InvalidValue(error.what());
         std::string values;
         for (const std::string& value : failed->results())
             values += (values.empty() ? "" : ",") + value;
-        return "neplatná hodnota: " + failed->get_name() + " = " + values;
+        return messages::InvalidOptionValue(failed->get_name(), values);
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
         if (const CLI::Option* option = NamedOption(error.what(), options))
-            return "chybný počet hodnot u " + option->get_name();
-        return "chybný počet hodnot: " + std::string(error.what());
+            return messages::WrongValueCount(option->get_name());
+        return messages::WrongValueCountMessage(error.what());
     }
     // "A requires B", "A excludes B": the first option given that needs one not given or
     // excludes one given, as the parser checks them.
@@ -155,17 +142,16 @@ std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app) {
             if (Given(o))
                 for (const CLI::Option* needed : o->get_needs())
                     if (!Given(needed))
-                        return "volba " + o->get_name() + " vyžaduje " + needed->get_name();
+                        return messages::OptionNeeds(o->get_name(), needed->get_name());
     }
     if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
         for (const CLI::Option* o : options)
             if (Given(o))
                 for (const CLI::Option* other : o->get_excludes())
                     if (Given(other))
-                        return "volby " + o->get_name() + " a " + other->get_name() +
-                               " nelze spojit";
+                        return messages::OptionsContradict(o->get_name(), other->get_name());
     }
-    return "chybné argumenty: " + std::string(error.what());
+    return messages::BadArguments(error.what());
 }
 
 std::optional<std::string> NearestWord(const std::string& word,
@@ -207,12 +193,12 @@ std::optional<std::string> NearestWord(const std::string& word,
 
 std::string UnknownWordText(const std::string& what, const std::string& word,
                             const std::vector<std::string>& valid) {
-    std::string text = what + " „" + word + "“";
-    if (const auto near = NearestWord(word, valid)) return text + " (nejspíš " + *near + ")";
+    if (const auto near = NearestWord(word, valid))
+        return messages::UnknownWordNear(what, word, *near);
     std::string list;
     for (const std::string& v : valid)
         list += (list.empty() ? "" : ", ") + v;
-    return text + " (možnosti: " + list + ")";
+    return messages::UnknownWordChoices(what, word, list);
 }
 
 std::string RegularFileProblem(const std::string& path) {
@@ -221,16 +207,17 @@ std::string RegularFileProblem(const std::string& path) {
         const int err = errno;
         struct stat link {};
         if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            return "odkaz vede na soubor, který neexistuje: " + path;
-        if (err == ENOENT) return "soubor neexistuje: " + path;
-        return "soubor " + path + ": " + core::SystemErrorText(err);
+            return messages::LinkToMissingFile(path);
+        if (err == ENOENT) return messages::FileMissing(path);
+        return messages::FileFailed(path, core::SystemErrorText(err));
     }
-    if (!S_ISREG(info.st_mode)) return "není obyčejný soubor: " + path;
+    if (!S_ISREG(info.st_mode)) return messages::NotRegularFileNamed(path);
     return {};
 }
 
 CLI::Validator ExistingRegularFile() {
-    return CLI::Validator([](std::string& path) { return RegularFileProblem(path); }, "SOUBOR");
+    return CLI::Validator([](std::string& path) { return RegularFileProblem(path); },
+                          messages::FileValue);
 }
 
 CLI::Validator OneOf(std::vector<std::string> words, bool ignoreCase) {
@@ -245,7 +232,7 @@ CLI::Validator OneOf(std::vector<std::string> words, bool ignoreCase) {
                     value = w;
                     return {};
                 }
-            return "„" + value + "“ není jedna z možností " + shown;
+            return messages::NotOneOf(value, shown);
         },
         "{" + shown + "}");
 }
@@ -259,10 +246,10 @@ CLI::Validator Between(double min, double max) {
                 if (used == value.size() && v >= min && v <= max) return {};
             } catch (const std::exception&) {
             }
-            return "„" + value + "“ není číslo od " + CLI::detail::to_string(min) + " do " +
-                   CLI::detail::to_string(max);
+            return messages::NotNumberBetween(value, CLI::detail::to_string(min),
+                                              CLI::detail::to_string(max));
         },
-        "ČÍSLO");
+        messages::NumberValue);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
-// The command line's own words in Czech: the labels of its help, its validators, and the
-// one line it prints for arguments it cannot take. CLI11 speaks English by itself.
+// The command line's parser in Czech: the labels of its help, its validators, and the one
+// line it prints for arguments it cannot take. CLI11 speaks English by itself; the words come
+// from the command line's catalog (CliMessages.h).
 
 #include <CLI/CLI.hpp>
 #include <optional>

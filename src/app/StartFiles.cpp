@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "app/CliMessages.h"
 #include "core/SampleDesc.h"
 #include "ui/Main.h"
 
@@ -40,18 +41,14 @@ int OpenStartFiles(ui::TMainForm& form, const std::vector<std::string>& args,
             continue;
         }
         if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
-            ReportLeftOut(
-                form, err,
-                "neznámý přepínač \"" + arg + "\" se nepoužije (nápověda: brioprog --help)");
+            ReportLeftOut(form, err, messages::UnknownStartSwitch(arg));
             continue;
         }
         if (arg.empty()) continue;
         if (IsSetFile(arg)) {
             // The window holds one set at a time: the first one named is opened.
             if (setTaken) {
-                ReportLeftOut(
-                    form, err,
-                    "sada \"" + arg + "\" se neotevře: okno otevře při spuštění jen jednu sadu");
+                ReportLeftOut(form, err, messages::SecondStartSet(arg));
                 continue;
             }
             setTaken = true;
@@ -60,16 +57,12 @@ int OpenStartFiles(ui::TMainForm& form, const std::vector<std::string>& args,
         }
         // A1's phase 1 takes one sound; a second one would replace the first unseen.
         if (soundTaken) {
-            ReportLeftOut(form, err,
-                          "soubor \"" + arg +
-                              "\" se nenačte: při spuštění se načítá jen jeden zvuk, do fáze 1 "
-                              "slotu A1");
+            ReportLeftOut(form, err, messages::SecondStartSound(arg));
             continue;
         }
         soundTaken = true;
         if (!form.DropSoundFile(core::SlotA1, arg)) {
-            ReportLeftOut(form, err,
-                          "soubor \"" + arg + "\" se nenačte: slot A1 teď nepřijímá zvuk");
+            ReportLeftOut(form, err, messages::StartSoundRefused(arg));
             continue;
         }
         ++opened;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CliMessages.h"
 #include "app/StartFiles.h"
 #include "qt/MainWindow.h"
 #include "qt/ModelCall.h"
@@ -45,16 +46,10 @@ std::vector<QString> heldMessages;
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        if (const char* name = DisplayName())
-            std::fprintf(stderr,
-                         "brioprog: žádný displej (nelze se připojit k \"%s\"); spusťte program "
-                         "v grafickém sezení.\n",
-                         name);
-        else
-            std::fputs(
-                "brioprog: žádný displej se nepodařilo otevřít; spusťte program v grafickém "
-                "sezení.\n",
-                stderr);
+        const char* name = DisplayName();
+        const std::string line = name != nullptr ? app::messages::NoDisplayReached(name)
+                                                 : std::string(app::messages::NoDisplayOpened);
+        std::fprintf(stderr, "brioprog: %s\n", line.c_str());
         std::_Exit(1);
     }
     heldMessages.push_back(qFormatLogMessage(type, context, text));
@@ -62,23 +57,12 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 // The options the program answers without a window: they print and end the program, with
 // or without a display. Anything else on the command line is Qt's (-platform, -style).
-constexpr char HelpText[] =
-    "Použití: brioprog [--help] [--version] [SOUBOR...]\n"
-    "Brio+Prog: připraví zvuky pro čtyři sloty modulu Brio+, zapíše je do modulu po sériové\n"
-    "lince, přečte je zpět a nechá modul slot přehrát. Otevře okno; potřebuje grafické\n"
-    "prostředí (DISPLAY nebo WAYLAND_DISPLAY). Bez okna pracuje brioprog-cli.\n"
-    "Zvukový soubor (WAV, RAW, PCM, AIFF, FLAC, Ogg, Opus, MP3) se načte do fáze 1 slotu A1\n"
-    "jako po přetažení. Sada modulu (.brio) se otevře jako přes \"Otevřít sadu…\".\n"
-    "\n"
-    "  -h, --help   vypíše tuto nápovědu a skončí\n"
-    "  --version    vypíše verzi programu a skončí\n";
-
 // Whether an option of its own was given (and answered): the program then ends with 0.
 bool AnswerOwnOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(HelpText, stdout);
+            std::fputs(app::messages::WindowHelp, stdout);
             return true;
         }
         if (arg == "--version") {
@@ -102,10 +86,7 @@ int main(int argc, char** argv) {
     if (AnswerOwnOption(argc, argv))
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     if (!HasDisplay()) {
-        std::fputs(
-            "brioprog: žádný displej (není nastaveno DISPLAY ani WAYLAND_DISPLAY); "
-            "spusťte program v grafickém sezení.\n",
-            stderr);
+        std::fprintf(stderr, "brioprog: %s\n", app::messages::NoDisplaySet);
         return 1;
     }
     const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
