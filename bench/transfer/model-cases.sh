@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The model-based round trips at full speed: CASES round-trip cases (default 1000000) of the
-# test's generator, from case FIRST (default 0), split over as many processes as the machine
-# has cores (each runs whole parts of the slice), and the rate they ran at. The cases are the
-# same as the test command's slice and BRIO_MODEL_CASES=n give; any finding fails the run.
+# test's generator, split over as many processes as the machine has cores (each runs whole
+# parts of the slice), and the rate they ran at. The cases are the same as the test command's
+# slice and BRIO_MODEL_CASES=n give; BRIO_MODEL_FIRST=i starts at case i and BRIO_MODEL_SEED
+# picks another seed, as for the test. Any finding fails the run.
 #
 #   bench/transfer/model-cases.sh [CASES] [BUILD_DIR]
 set -euo pipefail
