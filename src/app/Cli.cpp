@@ -785,7 +785,7 @@ public:
         const long portFailuresBefore = form_->Link().PortFailures();
         transfer::TestPlayback& playback = form_->TestRoutines();
         bool startAnswered = false;
-        if (!Transfer([&] { startAnswered = playback.Start(slot); }, what.c_str()))
+        if (!Transfer([&] { startAnswered = playback.Start(slot); }, what))
             return Interrupted() ? ReportInterrupt(false) : ExitFailure;
         if (Interrupted()) return ReportInterrupt(false);
         // A start the module did not answer is not waited out; the stop still goes, for a
@@ -804,7 +804,7 @@ public:
             return ExitFailure;
         }
         bool stopAnswered = false;
-        if (!Transfer([&] { stopAnswered = playback.Stop(slot); }, what.c_str()))
+        if (!Transfer([&] { stopAnswered = playback.Stop(slot); }, what))
             return Interrupted() ? ReportInterrupt(false) : ExitFailure;
         if (Interrupted()) return ReportInterrupt(false);
         if (startAnswered && stopAnswered) return ExitOk;

@@ -48,11 +48,13 @@ PlanSlots PlanSlotsNow(const core::ProgramState& state) {
     return slots;
 }
 
-// FitsAfterLoad with the other slots' plan worked out once (a search asks many lengths).
-bool FitsAfterLoadWith(const core::ProgramState& state, PlanSlots after, int slot, int phase,
+// FitsAfterLoad, with the slots' plan as it is now when the caller has it (a search asks
+// many lengths); null: worked out here, once the count has passed.
+bool FitsAfterLoadWith(const core::ProgramState& state, const PlanSlots* now, int slot, int phase,
                        std::int64_t length) {
     if (UseAfterLoad(state, slot, phase, length) > state.MemorySize) return false;
     if (length <= 0) return true;
+    PlanSlots after = now ? *now : PlanSlotsNow(state);
     // The changed slot by its lengths after the load.
     core::SampleDesc_T changed = state.Slots[slot];
     const SplicePlan plan = PlanSplice(changed, phase, length);
@@ -65,11 +67,12 @@ bool FitsAfterLoadWith(const core::ProgramState& state, PlanSlots after, int slo
 }
 
 // FitsThreePhases the same way.
-bool FitsThreePhasesWith(const core::ProgramState& state, PlanSlots after, int slot,
+bool FitsThreePhasesWith(const core::ProgramState& state, const PlanSlots* now, int slot,
                          std::int64_t total) {
     const std::int64_t use = core::LoadCount(state.Slots) - state.Slots[slot].TotalLen;
     // Three phases take two separators and the end byte besides their values.
     if (use + total + 3 > state.MemorySize) return false;
+    PlanSlots after = now ? *now : PlanSlotsNow(state);
     core::SampleDesc_T changed = state.Slots[slot];
     // The whole total as phase 1: the plan places the same bytes whatever their split.
     changed.Phase1Len = static_cast<std::int32_t>(std::max<std::int64_t>(total, 1));
@@ -99,27 +102,25 @@ std::int64_t LongestFitting(const core::ProgramState& state, Fits fits) {
 }  // namespace
 
 bool FitsAfterLoad(const core::ProgramState& state, int slot, int phase, std::int64_t length) {
-    if (UseAfterLoad(state, slot, phase, length) > state.MemorySize) return false;
-    if (length <= 0) return true;
-    return FitsAfterLoadWith(state, PlanSlotsNow(state), slot, phase, length);
+    return FitsAfterLoadWith(state, nullptr, slot, phase, length);
 }
 
 std::int64_t RoomForLoad(const core::ProgramState& state, int slot, int phase) {
     const PlanSlots now = PlanSlotsNow(state);
     return LongestFitting(state, [&](std::int64_t length) {
-        return FitsAfterLoadWith(state, now, slot, phase, length);
+        return FitsAfterLoadWith(state, &now, slot, phase, length);
     });
 }
 
 bool FitsThreePhases(const core::ProgramState& state, int slot, std::int64_t total) {
-    return FitsThreePhasesWith(state, PlanSlotsNow(state), slot, total);
+    return FitsThreePhasesWith(state, nullptr, slot, total);
 }
 
 std::int64_t RoomForThreePhases(const core::ProgramState& state, int slot) {
     // As for one phase: more bytes never fit where fewer do not.
     const PlanSlots now = PlanSlotsNow(state);
     return LongestFitting(
-        state, [&](std::int64_t total) { return FitsThreePhasesWith(state, now, slot, total); });
+        state, [&](std::int64_t total) { return FitsThreePhasesWith(state, &now, slot, total); });
 }
 
 core::ByteBuffer ThreePhaseBuffer(std::span<const std::uint8_t> phase1,
