@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace sim {
 
@@ -34,6 +35,20 @@ void Module::Feed(uint8_t byte, Output& out) {
         hungUp_ = true;
         out.Bytes.resize(before);
         out.HangUp = true;
+    }
+}
+
+void Module::Feed(std::span<const uint8_t> bytes, Output& out) {
+    const FaultOptions& faults = config_.Faults;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        // A write's data go in runs unless a lost byte or a hang-up is still to come.
+        const bool plain = state_ == State::WriteData && faults.LoseByte <= bytesReceived_ &&
+                           (hungUp_ || faults.HangUpAfterBytes <= 0);
+        if (plain)
+            i += DataRun(bytes.subspan(i), out);
+        else
+            Feed(bytes[i++], out);
     }
 }
 
@@ -156,15 +171,18 @@ void Module::NextBlock(Output& out) {
         readBlocks_ += config_.Faults.FloodBlocks;
         return;
     }
+    // The slot's bytes up to its end marker, 0 after it and past the memory.
     uint8_t frame[2 + BlockSize] = {0xFF, 0x00};
     uint8_t* data = frame + 2;
-    for (int i = 0; i < BlockSize; ++i) {
-        if (readEndSent_ || readPos_ >= flash_.size()) {
-            data[i] = 0;
-            continue;
+    if (!readEndSent_ && readPos_ < flash_.size()) {
+        const uint8_t* from = flash_.data() + readPos_;
+        size_t n = std::min<size_t>(BlockSize, flash_.size() - readPos_);
+        if (const void* marker = std::memchr(from, 0, n)) {
+            n = size_t(static_cast<const uint8_t*>(marker) - from) + 1;
+            readEndSent_ = true;
         }
-        data[i] = flash_[readPos_++];
-        if (data[i] == 0) readEndSent_ = true;
+        std::copy_n(from, n, data);
+        readPos_ += uint32_t(n);
     }
     if (config_.Faults.DamagedReadBack && data[BlockSize - 1] == 0) data[BlockSize - 1] = 0x01;
     ++readBlocks_;
@@ -196,6 +214,24 @@ void Module::HeaderDone(uint8_t terminator, Output& out) {
     writeStart_ = uint32_t(entry.StartBlock) * BlockSize;
     writeCount_ = 0;
     writeSum_ = 0;
+}
+
+size_t Module::DataRun(std::span<const uint8_t> bytes, Output& out) {
+    size_t n = std::min<size_t>(bytes.size(), BlockSize - writeCount_ % BlockSize);
+    if (const void* marker = std::memchr(bytes.data(), 0, n))
+        n = size_t(static_cast<const uint8_t*>(marker) - bytes.data()) + 1;
+    // Before the last byte: no check point, no end marker, no answer.
+    const size_t before = n - 1;
+    const uint64_t address = uint64_t(writeStart_) + writeCount_;
+    if (address < flash_.size())
+        std::copy_n(bytes.data(), std::min<uint64_t>(before, flash_.size() - address),
+                    flash_.begin() + std::ptrdiff_t(address));
+    for (size_t i = 0; i < before; ++i)
+        writeSum_ = uint8_t(writeSum_ + bytes[i]);
+    writeCount_ += uint32_t(before);
+    bytesReceived_ += long(before);
+    Feed(bytes[before], out);
+    return n;
 }
 
 void Module::DataByte(uint8_t byte, Output& out) {

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,9 @@ public:
     explicit Module(ModuleConfig config = {});
 
     void Feed(uint8_t byte, Output& out);
+    // Bytes one after another, as that many calls of Feed would take them; what they
+    // caused is added to out in order.
+    void Feed(std::span<const uint8_t> bytes, Output& out);
 
     const ModuleConfig& Config() const { return config_; }
     void SetFaults(const FaultOptions& faults) { config_.Faults = faults; }
@@ -133,6 +137,9 @@ private:
     void NextBlock(Output& out);
     void HeaderDone(uint8_t terminator, Output& out);
     void DataByte(uint8_t byte, Output& out);
+    // Data bytes of a write up to its next check point or end marker: those before it
+    // at once, that one as DataByte takes it. How many it took.
+    size_t DataRun(std::span<const uint8_t> bytes, Output& out);
 
     ModuleConfig config_;
     std::vector<uint8_t> flash_;

@@ -158,8 +158,8 @@ void ModuleLink::DiscardQueued() {
 }
 
 void ModuleLink::Send(std::span<const std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes)
-        port_->WriteByte(b);
+    sendTaken_ = 0;
+    port_->WriteBytes(bytes, sendTaken_);
 }
 
 std::optional<ModuleLink::ByteReply> ModuleLink::AwaitReply() {

@@ -29,6 +29,14 @@ class LinkPort {
 public:
     virtual ~LinkPort() = default;
     virtual void WriteByte(std::uint8_t b) = 0;
+    // Hands the bytes over in order, counting in taken each one the port has taken: a port
+    // that fails part way (its failure ends the call) has taken that many.
+    virtual void WriteBytes(std::span<const std::uint8_t> bytes, std::size_t& taken) {
+        for (std::uint8_t b : bytes) {
+            WriteByte(b);
+            ++taken;
+        }
+    }
     // False when no byte is waiting.
     virtual bool ReadByte(std::uint8_t& b) = 0;
     // Message mode: the bytes come as framed blocks (OnMessage), else one by one (OnRxData).
@@ -86,6 +94,9 @@ public:
     void DiscardQueued();
     void Send(std::span<const std::uint8_t> bytes);
     void Send(std::uint8_t b) { Send(std::span<const std::uint8_t>(&b, 1)); }
+    // The bytes of the last Send the port took: all of them, or those before the port
+    // failed.
+    std::size_t SendTaken() const { return sendTaken_; }
 
     // What came back for a command that expects an answer: its first byte, and how many
     // bytes came with it in the same batch (a check byte and the end's acknowledgement can
@@ -182,6 +193,7 @@ private:
     LinkPort* port_ = nullptr;
     // Port failures reported so far.
     long portFailures_ = 0;
+    std::size_t sendTaken_ = 0;
     // What has arrived. RxBuffer holds a counted reply from its start while CaptureOn (a
     // byte received with capturing off sets RxCount to 0). ReplyArrived is set by every
     // byte in normal mode and every block in message mode, and cleared only by the

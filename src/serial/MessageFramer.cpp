@@ -1,5 +1,7 @@
 #include "serial/MessageFramer.h"
 
+#include <algorithm>
+
 namespace serial {
 
 bool MessageFramer::Step(std::uint8_t b, std::uint8_t startChar, std::uint8_t endChar,
@@ -39,6 +41,29 @@ bool MessageFramer::Step(std::uint8_t b, std::uint8_t startChar, std::uint8_t en
         FrameText.push_back(b);
     }
     return false;
+}
+
+std::size_t MessageFramer::Take(const std::uint8_t* bytes, std::size_t count,
+                                std::uint8_t startChar, std::uint8_t endChar,
+                                std::uint16_t appendCount, bool& framed) {
+    framed = false;
+    std::size_t taken = 0;
+    while (taken < count) {
+        if (FrameState == InTrailer && AppendLeft > 1) {
+            // All of the trailer but its last byte: data whatever their value.
+            const std::size_t run = std::min<std::size_t>(AppendLeft - 1u, count - taken);
+            FrameText.insert(FrameText.end(), bytes + taken, bytes + taken + run);
+            AppendLeft = static_cast<std::uint16_t>(AppendLeft - run);
+            BytesTaken += run;
+            taken += run;
+            continue;
+        }
+        if (Step(bytes[taken++], startChar, endChar, appendCount)) {
+            framed = true;
+            break;
+        }
+    }
+    return taken;
 }
 
 }  // namespace serial

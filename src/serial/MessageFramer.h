@@ -26,6 +26,11 @@ public:
     // Takes one byte; true when it completed a frame, which FrameText then holds.
     bool Step(std::uint8_t b, std::uint8_t startChar, std::uint8_t endChar,
               std::uint16_t appendCount);
+    // Takes bytes as Step does, one after another, up to the one that completes a frame
+    // (framed is then true and FrameText holds the frame) or to the end of bytes; returns
+    // how many it took. A trailer is taken as a run.
+    std::size_t Take(const std::uint8_t* bytes, std::size_t count, std::uint8_t startChar,
+                     std::uint8_t endChar, std::uint16_t appendCount, bool& framed);
 
     std::uint8_t FrameState = NoFrame;
     std::uint16_t AppendLeft = 0;

@@ -89,9 +89,9 @@ void ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement, Sl
                               SlotOutcome& outcome, TransferObserver* observer) {
     // What the write sends: its header fields and the bytes from its start up to the end
     // marker.
-    const SlotWriteBytes sent =
+    SlotWriteBytes sent =
         WriteBytesOfSlot(slot, state_.SampleData[slot], state_.ServoTrack, placement);
-    std::vector<std::uint8_t> expected = sent.Data;
+    std::vector<std::uint8_t> expected = std::move(sent.Data);
     if (sent.SeparateEnd) expected.push_back(core::EndMarker);
     const std::int64_t d = placement.Start;
     const std::int32_t startBlock = placement.StartBlock;

@@ -1,5 +1,8 @@
 #include "transfer/ModuleWrite.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "link/Protocol.h"
 #include "transfer/TransferRules.h"
 #include "transfer/TransferView.h"
@@ -111,28 +114,45 @@ bool ModuleWrite::WriteSlot(int slot, const core::SlotPlacement& placement, Slot
             outcome))
         return false;
 
-    // The data, with a check byte from the module after every 256 bytes.
+    // The data, with a check byte from the module after every 256 bytes. The bytes go in
+    // runs up to the next check point or end marker, where the module answers.
     const SlotWriteBytes bytes =
         WriteBytesOfSlot(slot, state_.SampleData[slot], state_.ServoTrack, placement);
+    const std::uint8_t* const data = bytes.Data.data();
     const auto k = static_cast<std::int64_t>(bytes.Data.size());
-    CheckSum sum;
-    for (std::int64_t i = 0; i < k; ++i) {
-        const std::uint8_t b = bytes.Data[static_cast<std::size_t>(i)];
-        sum.Add(b);
-        link_.Send(b);
-        if (b == core::EndMarker)
+    // The first n bytes have gone out.
+    auto sent = [&](std::int64_t n) {
+        if (n > 0 && data[n - 1] == core::EndMarker)
             open_.reset();
         else
-            open_->DataBytes = i + 1;
-        where(i + 1);
-        if (b == core::EndMarker)
-            return EndAcknowledged(i + 1, sum.Value(), CheckPointAfter(i + 1), outcome);
-        if (CheckPointAfter(i + 1)) {
+            open_->DataBytes = n;
+        where(n);
+    };
+    CheckSum sum;
+    for (std::int64_t i = 0; i < k;) {
+        std::int64_t end = std::min(k, (i / CheckInterval + 1) * CheckInterval);
+        if (const void* marker =
+                std::memchr(data + i, core::EndMarker, static_cast<std::size_t>(end - i)))
+            end = static_cast<const std::uint8_t*>(marker) - data + 1;
+        const std::span<const std::uint8_t> run(data + i, static_cast<std::size_t>(end - i));
+        try {
+            link_.Send(run);
+        } catch (...) {
+            sent(i + static_cast<std::int64_t>(link_.SendTaken()));
+            throw;
+        }
+        for (std::uint8_t b : run)
+            sum.Add(b);
+        sent(end);
+        i = end;
+        if (data[end - 1] == core::EndMarker)
+            return EndAcknowledged(end, sum.Value(), CheckPointAfter(end), outcome);
+        if (CheckPointAfter(end)) {
             const std::optional<ModuleLink::ByteReply> check = link_.AwaitReply();
             if (!Answered(check, outcome)) return false;
             if (check->First != sum.Value()) {
                 outcome.Result = SlotOutcome::Kind::CheckByteWrong;
-                outcome.At = (i + 1 + CheckInterval - 1) / CheckInterval;
+                outcome.At = (end + CheckInterval - 1) / CheckInterval;
                 return false;
             }
         }

@@ -5,7 +5,6 @@
 // whatever stands between it and the program) is the subclass's.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -21,9 +20,8 @@ public:
     InProcessPort(platform::Application& app, ModuleLink& link) : app_(app), link_(link) {}
 
     bool ReadByte(std::uint8_t& b) override {
-        if (rx_.empty()) return false;
-        b = rx_.front();
-        rx_.pop_front();
+        if (rxAt_ == rx_.size()) return false;
+        b = rx_[rxAt_++];
         return true;
     }
     void SetMessageMode(bool on) override { messageMode_ = on; }
@@ -35,7 +33,7 @@ protected:
     // Bytes from the module: they reach the program as one event.
     void Receive(std::span<const std::uint8_t> bytes) {
         if (bytes.empty()) return;
-        rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+        Queue(bytes);
         app_.Post([this] { Deliver(); });
     }
     // Bytes that are still on their way: they reach the port's queue, and the program as
@@ -43,7 +41,7 @@ protected:
     void ReceiveLater(std::span<const std::uint8_t> bytes, int delayMs) {
         if (bytes.empty()) return;
         auto arrive = [this, later = std::vector<std::uint8_t>(bytes.begin(), bytes.end())] {
-            rx_.insert(rx_.end(), later.begin(), later.end());
+            Queue(later);
             Deliver();
         };
         if (delayMs <= 0) {
@@ -60,22 +58,30 @@ protected:
     platform::Application& App() { return app_; }
 
 private:
+    // Queued bytes are kept from the first not yet taken; the taken ones go when more come.
+    void Queue(std::span<const std::uint8_t> bytes) {
+        rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(rxAt_));
+        rxAt_ = 0;
+        rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+    }
     void Deliver() {
-        // The mode is asked before every byte, as the event thread does.
-        while (!rx_.empty()) {
+        // The mode is asked before every byte, as the event thread does; only a frame's
+        // delivery can change it.
+        while (rxAt_ < rx_.size()) {
             if (!messageMode_) {
                 link_.TakeBytes(*this);
                 return;
             }
-            const std::uint8_t b = rx_.front();
-            rx_.pop_front();
-            if (framer_.Step(b, 0xFF, 0x00, 256)) link_.TakeFrame(framer_.FrameText);
+            bool framed = false;
+            rxAt_ += framer_.Take(rx_.data() + rxAt_, rx_.size() - rxAt_, 0xFF, 0x00, 256, framed);
+            if (framed) link_.TakeFrame(framer_.FrameText);
         }
     }
 
     platform::Application& app_;
     ModuleLink& link_;
-    std::deque<std::uint8_t> rx_;
+    std::vector<std::uint8_t> rx_;
+    std::size_t rxAt_ = 0;
     serial::MessageFramer framer_;
     bool messageMode_ = false;
 };

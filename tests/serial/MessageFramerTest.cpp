@@ -57,6 +57,44 @@ TEST_P(Framing, DeliversExactlyTheseFrames) {
     EXPECT_EQ(framer.BytesTaken, c.Input.size());
 }
 
+// Taking the bytes in runs, as they come in batches of any size, gives the same frames, and
+// each frame is complete when its last byte is counted.
+TEST_P(Framing, RunsGiveTheSameFramesAsSingleBytes) {
+    const FramingCase& c = GetParam();
+    for (std::size_t batch : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{255},
+                              std::size_t{256}, c.Input.size() + 1}) {
+        MessageFramer framer;
+        std::vector<ByteString> frames;
+        std::vector<std::uint64_t> takenAtFrame;
+        for (std::size_t at = 0; at < c.Input.size(); at += batch) {
+            const std::size_t end = std::min(c.Input.size(), at + batch);
+            std::size_t pos = at;
+            while (pos < end) {
+                bool framed = false;
+                pos +=
+                    framer.Take(c.Input.data() + pos, end - pos, c.Start, c.End, c.Count, framed);
+                if (framed) {
+                    frames.push_back(framer.FrameText);
+                    takenAtFrame.push_back(framer.BytesTaken);
+                }
+            }
+        }
+        SCOPED_TRACE("batch " + std::to_string(batch));
+        EXPECT_EQ(frames, c.Frames);
+        EXPECT_EQ(framer.FrameState, c.StateAfter);
+        EXPECT_EQ(framer.BytesTaken, c.Input.size());
+        // Each frame is delivered when its last byte is counted: the frame's bytes stand
+        // together in the input, ending there.
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < frames.size() && i < c.Frames.size(); ++i) {
+            const auto at = std::search(c.Input.begin() + static_cast<std::ptrdiff_t>(from),
+                                        c.Input.end(), c.Frames[i].begin(), c.Frames[i].end());
+            from = static_cast<std::size_t>(at - c.Input.begin()) + c.Frames[i].size();
+            EXPECT_EQ(takenAtFrame[i], from) << "frame " << i;
+        }
+    }
+}
+
 const FramingCase Cases[] = {
     {"ByteBeforeStartDropped",
      0xFF,

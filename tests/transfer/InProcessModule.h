@@ -4,6 +4,7 @@
 // the module (what one received byte made it send) reaches the program as the line lets it
 // through, by default whole and at once, as the event thread hands it over.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -63,6 +64,40 @@ public:
         if (MessageMode() && b == linklayer::CmdNextBlock) ++blockRequests_;
         out_.Clear();
         module_.Feed(b, out_);
+        Answer();
+    }
+    // A run goes to the module at once when the line passes answers whole (each run the
+    // program sends ends where the module answers); a line that drops inside the run lets
+    // the bytes before that one through.
+    void WriteBytes(std::span<const std::uint8_t> bytes, std::size_t& taken) override {
+        if (Line) {
+            InProcessPort::WriteBytes(bytes, taken);
+            return;
+        }
+        std::span<const std::uint8_t> through = bytes;
+        const bool drops = HangUpAt > 0 && sent_ + static_cast<long>(bytes.size()) >= HangUpAt;
+        if (drops)
+            through = bytes.first(static_cast<std::size_t>(std::max(HangUpAt - 1 - sent_, 0L)));
+        sent_ += static_cast<long>(through.size());
+        if (Record) Recorded.insert(Recorded.end(), through.begin(), through.end());
+        if (MessageMode())
+            blockRequests_ += std::count(through.begin(), through.end(), linklayer::CmdNextBlock);
+        out_.Clear();
+        module_.Feed(through, out_);
+        taken = through.size();
+        Answer();
+        if (drops) {
+            ++sent_;
+            Link().PortFailed();
+        }
+    }
+    int Outside() const { return outside_; }
+    long BlockRequests() const { return blockRequests_; }
+    long Sent() const { return sent_; }
+
+private:
+    // What the module made of the bytes it just took goes back through the line.
+    void Answer() {
         for (const std::string& line : out_.Log) {
             // Only the write's header and end-marker lines are looked into.
             if (line.empty() || (line[0] != 'w' && line[0] != 'e')) continue;
@@ -92,11 +127,7 @@ public:
             first = false;
         }
     }
-    int Outside() const { return outside_; }
-    long BlockRequests() const { return blockRequests_; }
-    long Sent() const { return sent_; }
 
-private:
     sim::Module& module_;
     sim::Output out_;
     std::int64_t start_ = 0;

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -69,6 +70,14 @@
 #include "transfer/ModuleWrite.h"
 
 namespace {
+
+// The cases make and drop memories and sounds of up to 16 MiB by the thousand: freed memory
+// stays with the process rather than going back to the system and faulting in afresh.
+[[maybe_unused]] const bool KeepFreedMemory = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    return true;
+}();
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int64_t Block = 256;
@@ -199,7 +208,7 @@ struct Image {
     }
 };
 
-Image PlaceSent(Geometry g, const Slots& slots, const std::array<Sent, 4>& sents, bool a1Switch) {
+Image PlaceSent(Geometry g, const Slots& slots, std::array<Sent, 4> sents, bool a1Switch) {
     Image image;
     image.Usable = Usable(g);
     if (!image.Usable) return image;
@@ -209,7 +218,7 @@ Image PlaceSent(Geometry g, const Slots& slots, const std::array<Sent, 4>& sents
     bool cut = false;
     for (int i = 0; i < 4; ++i) {
         const Slot& s = slots[static_cast<std::size_t>(i)];
-        const Sent& sent = sents[static_cast<std::size_t>(i)];
+        Sent& sent = sents[static_cast<std::size_t>(i)];
         Placed& p = image.Slots[static_cast<std::size_t>(i)];
         p.Start = d;
         p.Entry.StartBlock = static_cast<std::uint16_t>(d / Block);
@@ -229,7 +238,7 @@ Image PlaceSent(Geometry g, const Slots& slots, const std::array<Sent, 4>& sents
             p.How = Placed::Whole;
             p.Entry.Length = static_cast<std::uint32_t>(s.TotalLen);
             p.Entry.Flags = Flags(s, a1Switch);
-            p.Flash = sent.Data;
+            p.Flash = std::move(sent.Data);
             if (!sent.EndInData) p.Flash.push_back(0);
             d = after;
             continue;
@@ -274,7 +283,7 @@ Image Place(Geometry g, const Slots& slots, const Bytes& track, bool a1Switch) {
     std::array<Sent, 4> sents;
     for (std::size_t i = 0; i < 4; ++i)
         sents[i] = SentOf(slots[i], i == 0 ? &track : nullptr);
-    return PlaceSent(g, slots, sents, a1Switch);
+    return PlaceSent(g, slots, std::move(sents), a1Switch);
 }
 
 // Whether everything fits, by the sizes alone (the servo values never add a marker).
@@ -296,10 +305,9 @@ Slot Load(const Slot& old, int phase, const Bytes& raw) {
     auto appendNew = [&] {
         const std::size_t at = n.size();
         n.resize(at + raw.size());
-        std::transform(raw.begin(), raw.end(), n.begin() + static_cast<std::ptrdiff_t>(at),
-                       [](std::uint8_t b) -> std::uint8_t {
-                           return b == 0 ? 1 : b == 255 ? 254 : b;
-                       });
+        std::transform(
+            raw.begin(), raw.end(), n.begin() + static_cast<std::ptrdiff_t>(at),
+            [](std::uint8_t b) { return static_cast<std::uint8_t>(b + (b == 0) - (b == 255)); });
     };
     // count of the old bytes from `from` on; 0 past the old buffer's end.
     auto appendOld = [&](std::int64_t from, std::int64_t count) {
@@ -359,10 +367,10 @@ ReadBack ReadOf(const sim::Module& module, int index) {
         r.Terminated = true;
         return r;
     }
-    for (std::size_t a = std::size_t{e.StartBlock} * Block; a < flash.size(); ++a) {
-        r.Data.push_back(flash[a]);
-        if (flash[a] == 0) break;
-    }
+    const std::size_t start = std::min(std::size_t{e.StartBlock} * Block, flash.size());
+    const auto first = flash.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto marker = std::find(first, flash.end(), std::uint8_t{0});
+    r.Data.assign(first, marker == flash.end() ? marker : marker + 1);
     // The module pads with zeros after the end marker and past the end of its memory, so the
     // read ends with the block whose last byte is such a 0.
     r.Terminated = !r.Data.empty() && r.Data.back() == 0;
@@ -489,11 +497,17 @@ Bytes SampleBytes(Rng& rng, std::int64_t n) {
     Bytes b(static_cast<std::size_t>(n));
     const int kind = static_cast<int>(Uniform(rng, 0, 9));
     std::uint8_t v = static_cast<std::uint8_t>(Uniform(rng, 0, 255));
-    for (auto& x : b) {
-        // Mostly sample values; now and then a 0 or 255 that the loader must convert.
-        x = kind == 0 ? static_cast<std::uint8_t>(Uniform(rng, 0, 255)) : v;
-        v = static_cast<std::uint8_t>(v + 37);
+    if (kind == 0) {
+        // Noise: every byte value alike, eight to a draw.
+        for (std::size_t i = 0; i < b.size(); i += 8) {
+            const std::uint64_t r = rng();
+            std::memcpy(b.data() + i, &r, std::min<std::size_t>(8, b.size() - i));
+        }
+        return b;
     }
+    // A tone; now and then a 0 or 255 that the loader must convert.
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<std::uint8_t>(v + 37 * i);
     return b;
 }
 
@@ -603,8 +617,13 @@ std::string SlotDifference(const sim::Module& module, const Placed& p, int i) {
         (e.Flags & mask) != (p.Entry.Flags & mask))
         return "directory " + EntryText(e) + ", expected " + EntryText(p.Entry);
     const Bytes& flash = module.Flash();
+    const auto start = static_cast<std::size_t>(p.Start);
+    if (start + p.Flash.size() <= flash.size() &&
+        std::equal(p.Flash.begin(), p.Flash.end(),
+                   flash.begin() + static_cast<std::ptrdiff_t>(start)))
+        return {};
     for (std::size_t k = 0; k < p.Flash.size(); ++k) {
-        const std::size_t a = static_cast<std::size_t>(p.Start) + k;
+        const std::size_t a = start + k;
         if (a >= flash.size()) return "expected bytes past the memory at " + std::to_string(a);
         if (flash[a] != p.Flash[k])
             return "byte at " + std::to_string(a) + " is " + Hex(flash[a]) + ", expected " +
@@ -624,20 +643,30 @@ std::string ImageDifference(const sim::Module& module, const Image& image, const
             if (flash[a] != before[a]) return "byte at " + std::to_string(a) + " changed";
         return {};
     }
-    Bytes expected = before;
+    // Each slot's bytes, then every byte outside them as it was (the slots lie in address
+    // order, one after another).
+    std::size_t from = 0;
+    auto unchangedUpTo = [&](std::size_t end) -> std::string {
+        end = std::min(end, flash.size());
+        for (; from < end; ++from) {
+            const auto at = std::mismatch(flash.begin() + static_cast<std::ptrdiff_t>(from),
+                                          flash.begin() + static_cast<std::ptrdiff_t>(end),
+                                          before.begin() + static_cast<std::ptrdiff_t>(from));
+            if (at.first == flash.begin() + static_cast<std::ptrdiff_t>(end)) break;
+            const auto a = static_cast<std::size_t>(at.first - flash.begin());
+            return "byte at " + std::to_string(a) + " is " + Hex(flash[a]) + ", expected " +
+                   Hex(before[a]) + " (outside every slot's bytes)";
+        }
+        return {};
+    };
     for (int i = 0; i < 4; ++i) {
         const Placed& p = image.Slots[static_cast<std::size_t>(i)];
         if (std::string d = SlotDifference(module, p, i); !d.empty())
             return std::string(transfer::SlotName(i + 1)) + ": " + d;
-        for (std::size_t k = 0; k < p.Flash.size(); ++k)
-            if (p.Start + static_cast<std::int64_t>(k) < static_cast<std::int64_t>(expected.size()))
-                expected[static_cast<std::size_t>(p.Start) + k] = p.Flash[k];
+        if (std::string d = unchangedUpTo(static_cast<std::size_t>(p.Start)); !d.empty()) return d;
+        from = std::max(from, static_cast<std::size_t>(p.Start) + p.Flash.size());
     }
-    for (std::size_t a = 0; a < flash.size(); ++a)
-        if (flash[a] != expected[a])
-            return "byte at " + std::to_string(a) + " is " + Hex(flash[a]) + ", expected " +
-                   Hex(expected[a]) + " (outside every slot's bytes)";
-    return {};
+    return unchangedUpTo(flash.size());
 }
 
 void FillPrior(sim::Module& module, Rng& rng) {
@@ -1008,19 +1037,22 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         c.Corrupt = i;
         const Image wouldPlace = Place(c.Module, AllSlots(p), p.state.ServoTrack, p.state.A1Switch);
         const Placed& pl = wouldPlace.Slots[static_cast<std::size_t>(i)];
-        const Bytes saved = module.Flash();
+        // The verify only reads: the one change is undone afterwards.
         const auto savedEntries = module.Directory();
+        std::optional<std::pair<std::size_t, std::uint8_t>> savedByte;
         if (Chance(rng, 50)) {
             const std::size_t a = static_cast<std::size_t>(
                 pl.Start + Uniform(rng, 0, static_cast<std::int64_t>(pl.Flash.size()) - 1));
-            if (a < module.Flash().size())
+            if (a < module.Flash().size()) {
+                savedByte.emplace(a, module.Flash()[a]);
                 module.Flash()[a] =
                     static_cast<std::uint8_t>(module.Flash()[a] == 0 ? 7 : module.Flash()[a] + 1);
+            }
         } else {
             module.Directory()[static_cast<std::size_t>(i)].Length ^= 1;
         }
         checkVerify("with a changed module");
-        module.Flash() = saved;
+        if (savedByte) module.Flash()[savedByte->first] = savedByte->second;
         module.Directory() = savedEntries;
     }
 
