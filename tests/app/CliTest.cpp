@@ -408,16 +408,15 @@ TEST_F(Cli, APageOfPartBlocksIsRefusedBeforeAnyByteIsSent) {
 TEST_F(Cli, ASlotEndingOnTheMemorysLastByteIsWrittenWhole) {
     // 16 KiB, 4096-byte pages: B2 at 12288 with 1000 + 1000 + 2093 values ends with its end
     // marker on the memory's last byte, whole, and the verify agrees.
-    sim::RunnerOptions options;
-    options.Config.MemorySize = 16384;
-    StartModule(options);
+    sim::ModuleConfig config;
+    config.MemorySize = 16384;
+    const LineEnd& brio = ModuleInProcess(config);
     const std::string b2 =
         File("p1.raw", 1000, 0) + "," + File("p2.raw", 1000, 5) + "," + File("p3.raw", 2093, 9);
     ASSERT_EQ(Run({"write", "--port", "1", "--verify", "--b2", b2}), app::ExitOk) << err.str();
     EXPECT_NE(out.str().find("B2: souhlasí"), std::string::npos) << out.str();
-    EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Directory()[3]; }),
-              (sim::SlotEntry{48, 4096, 0x03}));
-    EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Flash()[16383]; }), 0);
+    EXPECT_EQ(brio.Module.Directory()[3], (sim::SlotEntry{48, 4096, 0x03}));
+    EXPECT_EQ(brio.Module.Flash()[16383], 0);
 }
 
 // Every failure of the command line is one Czech line on stderr that says what failed,
@@ -558,7 +557,7 @@ TEST_F(Cli, CommandLineTextsAreCzech) {
 }
 
 TEST_F(Cli, NoPipeDeviceOrPlantedLinkIsFollowed) {
-    StartModule();
+    ModuleInProcess();
     // A pipe or a device as the servo file: refused before anything is opened.
     const std::string fifo = machine.Root.Path + "/servo.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -837,7 +836,7 @@ TEST_F(Cli, WriteEmptiesTheModuleOnlyWithErase) {
 
 // The phases of a slot as repeated options, and a comma in a file's name written as "\,".
 TEST_F(Cli, PhasesComeAsRepeatedOptionsAndACommaInANameIsEscaped) {
-    StartModule();
+    LineEnd& brio = ModuleInProcess();
     const std::string first = File("in.raw", 100, 7);
     const std::string loop = File("loop.raw", 300, 50);
     const std::string last = File("out, take 2.raw", 40, 90);
@@ -849,12 +848,11 @@ TEST_F(Cli, PhasesComeAsRepeatedOptionsAndACommaInANameIsEscaped) {
         {"--a2", first + "," + loop + "," + escaped},
     };
     for (const auto& form : forms) {
-        runner->WithModule([](sim::Module& m) { m.Directory()[1] = {}; });
+        brio.Module.Directory()[1] = {};
         ASSERT_EQ(Run(With({"write", "--port", "1"}, form)), app::ExitOk)
             << ::testing::PrintToString(form) << err.str();
         // Three phases at 4096, two separators and the end marker; loop + three phases.
-        EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Directory()[1]; }),
-                  (sim::SlotEntry{16, 443, 0x03}))
+        EXPECT_EQ(brio.Module.Directory()[1], (sim::SlotEntry{16, 443, 0x03}))
             << ::testing::PrintToString(form);
     }
     EXPECT_EQ(Run({"verify", "--port", "1", "--a2", first, "--a2", loop, "--a2", escaped}),
@@ -873,17 +871,15 @@ TEST_F(Cli, PhasesComeAsRepeatedOptionsAndACommaInANameIsEscaped) {
 // A module whose slots fill their pages exactly (as another writer may leave it) is over
 // the window's memory count once read; the read goes well and says nothing of it.
 TEST_F(Cli, ASuccessfulReadSaysNothingOfAFullMemory) {
-    sim::RunnerOptions options;
-    options.Config.MemorySize = 16384;
-    StartModule(options);
-    runner->WithModule([](sim::Module& m) {
-        for (std::size_t s = 0; s < 4; ++s) {
-            m.Directory()[s] = {static_cast<std::uint16_t>(16 * s), 4096, 0};
-            for (std::size_t i = 0; i < 4095; ++i)
-                m.Flash()[4096 * s + i] = static_cast<std::uint8_t>(1 + (i + s) % 254);
-            m.Flash()[4096 * s + 4095] = 0;
-        }
-    });
+    sim::ModuleConfig config;
+    config.MemorySize = 16384;
+    sim::Module& m = ModuleInProcess(config).Module;
+    for (std::size_t s = 0; s < 4; ++s) {
+        m.Directory()[s] = {static_cast<std::uint16_t>(16 * s), 4096, 0};
+        for (std::size_t i = 0; i < 4095; ++i)
+            m.Flash()[4096 * s + i] = static_cast<std::uint8_t>(1 + (i + s) % 254);
+        m.Flash()[4096 * s + 4095] = 0;
+    }
     const std::string folder = machine.Root.Path + "/out";
     ASSERT_EQ(Run({"read", "--port", "1", "--out", folder}), app::ExitOk) << err.str();
     EXPECT_EQ(err.str().find("Paměť"), std::string::npos) << err.str();
