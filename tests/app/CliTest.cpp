@@ -85,7 +85,8 @@ struct Cli : ::testing::Test {
         machine.Directory.Refresh();
         return *others.back();
     }
-    // A module in the test's own process, published as StartModule publishes one.
+    // A module in the test's own process, published under the name StartModule gives its
+    // own (so one of them to a test).
     LineEnd& ModuleInProcess(sim::ModuleConfig config = {}) {
         LineEnd& end = AddLineEnd(config);
         end.Path = machine.Root.Path + "/run/brio";
