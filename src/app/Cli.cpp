@@ -422,13 +422,25 @@ void PrintPortsJson(const std::vector<PortReport>& reports, std::ostream& out) {
 class Session {
 public:
     Session(std::ostream& out, std::ostream& err, const CliEnvironment& environment)
-        : out_(out), err_(err), environment_(environment) {
+        : out_(out),
+          err_(err),
+          environment_(environment),
+          app_(environment.Clock ? environment.Clock : std::make_shared<platform::SteadyClock>()) {
         if (environment.HandleInterrupts) interrupts_ = std::make_unique<Interrupts>(app_);
         ui::MainFormHooks hooks;
         hooks.Ports = environment.Ports;
         hooks.Files = &files_;
         hooks.DecimalSeparator = '.';
+        if (environment.Line) {
+            // The line is open from its making until it fails.
+            hooks.PortOpen = [this] {
+                return line_ != nullptr && form_->Link().PortFailures() == lineFailures_;
+            };
+            hooks.SendByte = [this](std::uint8_t b) { line_->WriteByte(b); };
+        }
         form_ = std::make_unique<ui::TMainForm>(app_, dialogs_, hooks);
+        if (environment.Line)
+            form_->PortScanRoutines().SetLine([this](int number) { return MakeLine(number); });
         // The window's note of an over-full memory gauge: the command line has no gauge.
         form_->SlotTableRoutines().SetMemoryWarning(false);
     }
@@ -507,11 +519,20 @@ public:
         // A signal ended the identify's wait: that, not a missing module, is the reason
         // (the caller reports it).
         if (Interrupted()) return false;
-        if (outcome == Outcome::NotOpened || !form_->Serial1->Active())
+        if (outcome == Outcome::NotOpened || !form_->Hooks().PortOpen())
             Say(OpenFailure(name, form_->Serial1->ErrorCode()));
         else
             Say(messages::OnPort(ConnectFailure(form_->PortScanRoutines().LastConnect()), name));
         return false;
+    }
+
+    // The environment's line to port `number`, kept until the session ends: an answer of
+    // the far end may still be on its way when the next port is asked.
+    linklayer::LinkPort* MakeLine(int number) {
+        lines_.push_back(environment_.Line(app_, form_->Link(), Ports().PathFor(number)));
+        line_ = lines_.back().get();
+        lineFailures_ = form_->Link().PortFailures();
+        return line_;
     }
 
     // A step that did not do what it was asked, in one line: `what` and the reason the step
@@ -907,6 +928,11 @@ private:
     std::unique_ptr<Interrupts> interrupts_;
     NoLinkFiles files_;
     CliDialogs dialogs_;
+    // The lines made so far (environment's Line), the one in use, and the port failures
+    // counted before it was made.
+    std::vector<std::unique_ptr<linklayer::LinkPort>> lines_;
+    linklayer::LinkPort* line_ = nullptr;
+    long lineFailures_ = 0;
     std::unique_ptr<ui::TMainForm> form_;
 };
 

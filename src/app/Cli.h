@@ -3,11 +3,22 @@
 // window model on the headless application, with the real serial component and the same
 // link, transfer and file code as the window; only the dialogs and the progress are its own.
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "serial/PortDirectory.h"
+
+namespace platform {
+class Application;
+class Clock;
+}  // namespace platform
+namespace linklayer {
+class LinkPort;
+class ModuleLink;
+}  // namespace linklayer
 
 namespace app {
 
@@ -32,6 +43,16 @@ struct CliEnvironment {
     // Ctrl+C and SIGTERM end the command with a report of what the module now holds. Only
     // for the program itself: it blocks those signals in the calling thread.
     bool HandleInterrupts = false;
+    // The clock of the command's application: its timers and the link's time-outs. nullptr:
+    // the real one.
+    std::shared_ptr<platform::Clock> Clock;
+    // The far end of the line in the command's own process (a module the tests keep): made
+    // for a port the command connects to, with the port's device path, instead of opening
+    // that device; the link talks through it. Set, it stands for every port's device; the
+    // ports are numbered and listed as ever. Unset: the devices themselves.
+    using LineFactory = std::function<std::unique_ptr<linklayer::LinkPort>(
+        platform::Application& app, linklayer::ModuleLink& link, const std::string& device)>;
+    LineFactory Line;
 };
 
 // Results go to out, messages and progress to err.

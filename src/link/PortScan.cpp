@@ -136,16 +136,23 @@ ConnectOutcome PortScan::Connect(int n) {
     // this one has, nothing may be written to whatever it is.
     SetModuleControls(false);
 
-    // Closes and opens again, also the port that is open: a failed open ends the connect
-    // here, through the port's error handler.
-    serial.SetPort(static_cast<serial::sPorts>(n));
-    serial.SetActive(true);
-    if (platform::MenuItem* item = ItemOfPort(n)) item->SetChecked(true);
-    if (!serial.Active()) return lastConnect_;
+    if (line_) {
+        LinkPort* line = line_(n);
+        if (platform::MenuItem* item = ItemOfPort(n)) item->SetChecked(true);
+        if (line == nullptr) return lastConnect_;
+        link_.AttachPort(*line);
+    } else {
+        // Closes and opens again, also the port that is open: a failed open ends the connect
+        // here, through the port's error handler.
+        serial.SetPort(static_cast<serial::sPorts>(n));
+        serial.SetActive(true);
+        if (platform::MenuItem* item = ItemOfPort(n)) item->SetChecked(true);
+        if (!serial.Active()) return lastConnect_;
 
-    // DTR off, RTS on.
-    serial.SetSignal(1, false);
-    serial.SetSignal(0, true);
+        // DTR off, RTS on.
+        serial.SetSignal(1, false);
+        serial.SetSignal(0, true);
+    }
 
     lastConnect_ = {ConnectOutcome::Kind::NoAnswer};
     std::optional<IdentifyReply> reply = link_.Identify();

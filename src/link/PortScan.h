@@ -35,6 +35,11 @@ struct PortScanControls {
 
 using ProbeFunction = std::function<serial::ProbeResult(const serial::PortEntry&)>;
 
+// The line to the module on port `number` when it does not run through the port's device:
+// the port the link talks through instead of Serial1 (a module in the program's own
+// process, for the tests of a front end); nullptr when there is none. The caller keeps it.
+using LineFunction = std::function<LinkPort*(int number)>;
+
 // How the last click on a port item ended, for the front ends to decide by.
 struct ConnectOutcome {
     enum class Kind {
@@ -82,6 +87,9 @@ public:
     // the menu lists it, is ticked); a port that cannot be opened ends it through the port's
     // error handler, with the outcome NotOpened.
     ConnectOutcome Connect(int number);
+    // From now on every connect reaches the module through the line instead of opening the
+    // port's device; Serial1 stays closed. Unset: the device, with the line settings.
+    void SetLine(LineFunction line) { line_ = std::move(line); }
     void MICOM1Click(platform::Control& sender);
     const ConnectOutcome& LastConnect() const { return lastConnect_; }
     // The write, read and test controls and the module's menu items, on or off.
@@ -107,6 +115,7 @@ private:
     serial::PortDirectory& ports_;
     PortScanControls c_;
     ProbeFunction probe_;
+    LineFunction line_;
     int refusedItems_ = 0;
     ConnectOutcome lastConnect_;
     std::vector<ScannedPort> scan_;

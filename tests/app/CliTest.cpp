@@ -1,4 +1,6 @@
-// brioprog-cli against the virtual module on a pty, run in-process through RunCli.
+// brioprog-cli against the virtual module, run in-process through RunCli: on a pty in a
+// thread of its own at the real clock, or, where a test waits for answers that never come,
+// in the test's own thread on a clock that jumps over those waits.
 
 #include <gtest/gtest.h>
 
@@ -19,12 +21,49 @@
 #include <sstream>
 
 #include "../serial/SerialTestSupport.h"
+#include "../transfer/InProcessModule.h"
 #include "RunCliArgs.h"
 #include "app/Cli.h"
 #include "core/MessageTexts.h"
+#include "platform/Clock.h"
+#include "sim/Module.h"
 #include "sim/PtyRunner.h"
 
 namespace {
+
+// The far end of a port's line in the test's own process: a module that answers at once,
+// as the bytes reach it (a mute one stands for a tty where nothing answers). The port is
+// listed from a device node of its own, which the command never opens.
+struct LineEnd {
+    sim::Module Module;
+    // The line drops when the command sends its byte number HangUpAt on one connect
+    // (1-based; 0: never); the module does not get that byte.
+    long HangUpAt = 0;
+    // Every byte that reached the module, over all the commands run.
+    std::vector<std::uint8_t> Heard;
+    // How many times a command opened the port.
+    int Opens = 0;
+    // The listed device (a pty, so that the port scan takes it for a serial port).
+    serial::test::Pty Node;
+    std::string Path;
+};
+
+// The command's side of a LineEnd.
+class Line : public transfer::test::ModulePort {
+public:
+    Line(platform::Application& app, linklayer::ModuleLink& link, LineEnd& end)
+        : ModulePort(app, link, end.Module), end_(end) {
+        HangUpAt = end.HangUpAt;
+    }
+    void WriteByte(std::uint8_t b) override {
+        // A byte the line drops at leaves here by the port's failure, unheard.
+        ModulePort::WriteByte(b);
+        end_.Heard.push_back(b);
+    }
+
+private:
+    LineEnd& end_;
+};
 
 struct Cli : ::testing::Test {
     void StartModule(sim::RunnerOptions options = {}) {
@@ -46,8 +85,49 @@ struct Cli : ::testing::Test {
         machine.Directory.Refresh();
         return *others.back();
     }
+    // A module in the test's own process, published under the name StartModule gives its
+    // own (so one of them to a test).
+    LineEnd& ModuleInProcess(sim::ModuleConfig config = {}) {
+        LineEnd& end = AddLineEnd(config);
+        end.Path = machine.Root.Path + "/run/brio";
+        std::filesystem::create_symlink(end.Node.SlavePath, end.Path);
+        machine.Directory.Refresh();
+        return end;
+    }
+    // A tty of the machine (see FakeMachine::Tty) whose line leads into the test's process.
+    LineEnd& TtyInProcess(const std::string& name, sim::ModuleConfig config, bool hardware = true) {
+        LineEnd& end = AddLineEnd(config);
+        end.Path = machine.Root.Path + "/dev/" + name;
+        machine.Tty(name, end.Node.SlavePath, hardware);
+        machine.Directory.Refresh();
+        return end;
+    }
+    static sim::ModuleConfig Mute() {
+        sim::ModuleConfig config;
+        config.Faults.Mute = true;
+        return config;
+    }
+    // With a line end in the test's process, every port the command opens leads to one, and
+    // the command runs on the test's clock, on which a wait for an answer that never comes
+    // ends at once.
     int Run(std::vector<std::string> args) {
-        return app::test::RunCliArgs(std::move(args), out, err, machine.Directory);
+        app::CliEnvironment environment;
+        environment.Ports = &machine.Directory;
+        if (!ends.empty()) {
+            environment.Clock = clock;
+            environment.Line =
+                [this](platform::Application& app, linklayer::ModuleLink& link,
+                       const std::string& device) -> std::unique_ptr<linklayer::LinkPort> {
+                for (const auto& end : ends)
+                    if (end->Path == device) {
+                        ++end->Opens;
+                        return std::make_unique<Line>(app, link, *end);
+                    }
+                ADD_FAILURE() << "the command opened " << device << ", which leads nowhere";
+                return nullptr;
+            };
+        }
+        return app::test::RunCliArgs(std::move(args), out, err, environment);
     }
     std::string File(const std::string& name, std::size_t count, int start) {
         std::vector<char> bytes(count);
@@ -78,8 +158,16 @@ struct Cli : ::testing::Test {
         return head;
     }
 
+    LineEnd& AddLineEnd(sim::ModuleConfig config) {
+        ends.push_back(std::make_unique<LineEnd>());
+        ends.back()->Module = sim::Module(config);
+        return *ends.back();
+    }
+
     serial::test::FakeMachine machine;
     std::unique_ptr<sim::PtyRunner> runner;
+    std::vector<std::unique_ptr<LineEnd>> ends;
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
     std::vector<std::unique_ptr<sim::PtyRunner>> others;
     std::ostringstream out;
     std::ostringstream err;
@@ -148,9 +236,7 @@ TEST_F(Cli, InfoPortsAndTest) {
 }
 
 TEST_F(Cli, ASilentModuleAndAMissingPortFail) {
-    sim::RunnerOptions options;
-    options.Config.Faults.Mute = true;
-    StartModule(options);
+    ModuleInProcess(Mute());
     EXPECT_EQ(Run({"info", "--port", "1"}), app::ExitFailure);
     EXPECT_NE(err.str().find("Brio+ nenalezen!"), std::string::npos) << err.str();
     EXPECT_EQ(Run({"info", "--port", "/dev/no-such-port"}), app::ExitFailure);
@@ -159,18 +245,16 @@ TEST_F(Cli, ASilentModuleAndAMissingPortFail) {
 
 TEST_F(Cli, WithoutPortTheOneModuleThatAnswersIsUsed) {
     // A silent tty beside it: asked too, and its silence is nobody's failure.
-    serial::test::Pty silent;
-    machine.Tty("ttyS0", silent.SlavePath);
+    const LineEnd& silent = TtyInProcess("ttyS0", Mute());
     // A Bluetooth port: listed, but opening it would start a connection, so it is not asked.
-    serial::test::Pty bluetooth;
-    machine.Tty("rfcomm0", bluetooth.SlavePath, false);
-    StartModule();
+    const LineEnd& bluetooth = TtyInProcess("rfcomm0", {}, false);
+    ModuleInProcess();
     ASSERT_EQ(Run({"info"}), app::ExitOk) << err.str();
     EXPECT_EQ(out.str(), "Paměť: 1048576 B\nStránka: 4096 B\n");
     EXPECT_EQ(err.str(), "");
     // The identify, and the end marker for a module left inside a slot; no more.
-    EXPECT_EQ(silent.Receive(3, 300), (std::vector<std::uint8_t>{'S', 0x00}));
-    EXPECT_TRUE(bluetooth.Receive(1, 200).empty());
+    EXPECT_EQ(silent.Heard, (std::vector<std::uint8_t>{'S', 0x00}));
+    EXPECT_EQ(bluetooth.Opens, 0);
     ASSERT_EQ(Run({"ports"}), app::ExitOk) << err.str();
     EXPECT_NE(out.str().find("/dev/rfcomm0"), std::string::npos) << out.str();
 }
@@ -224,8 +308,7 @@ TEST_F(Cli, PortTakesComNumbersAndAnyPathToATtyListedOrNot) {
 }
 
 TEST_F(Cli, PortsTellEachAdaptersStablePathAndIdsAlsoAsJson) {
-    serial::test::Pty adapter;
-    machine.Tty("ttyUSB0", adapter.SlavePath);
+    const LineEnd& adapter = TtyInProcess("ttyUSB0", Mute());
     const std::string usb = machine.Root.Path + "/sys/devices/usb1/1-1";
     std::filesystem::create_directories(usb);
     for (auto [file, text] : {std::pair{"idVendor", "0403"},
@@ -239,7 +322,7 @@ TEST_F(Cli, PortsTellEachAdaptersStablePathAndIdsAlsoAsJson) {
     const std::string byId = machine.Root.Path + "/dev/serial/by-id";
     std::filesystem::create_directories(byId);
     std::filesystem::create_symlink("../../ttyUSB0", byId + "/usb-FTDI_FT232R_A50285BI-if00-port0");
-    StartModule();
+    const LineEnd& module = ModuleInProcess();
 
     ASSERT_EQ(Run({"ports"}), app::ExitOk) << err.str();
     EXPECT_EQ(out.str(), "COM1  " + machine.Root.Path +
@@ -249,7 +332,7 @@ TEST_F(Cli, PortsTellEachAdaptersStablePathAndIdsAlsoAsJson) {
                              "/usb-FTDI_FT232R_A50285BI-if00-port0\n"
                              "    sériové číslo: A50285BI\n"
                              "COM2  " +
-                             runner->LinkPath() + " – virtuální modul\n");
+                             module.Path + " – virtuální modul\n");
 
     ASSERT_EQ(Run({"ports", "--json"}), app::ExitOk) << err.str();
     const auto ports = nlohmann::json::parse(out.str());
@@ -269,7 +352,8 @@ TEST_F(Cli, PortsTellEachAdaptersStablePathAndIdsAlsoAsJson) {
     // The stable path reaches the adapter (a silent one here) as its number does.
     EXPECT_EQ(Run({"info", "--port", byId + "/usb-FTDI_FT232R_A50285BI-if00-port0"}),
               app::ExitFailure);
-    EXPECT_EQ(adapter.Receive(2), (std::vector<std::uint8_t>{'S', 0x00}));
+    EXPECT_EQ(adapter.Heard, (std::vector<std::uint8_t>{'S', 0x00}));
+    EXPECT_EQ(module.Opens, 0);
 }
 
 TEST_F(Cli, BadArgumentsGiveTheUsageAndStatus2) {
@@ -325,16 +409,15 @@ TEST_F(Cli, APageOfPartBlocksIsRefusedBeforeAnyByteIsSent) {
 TEST_F(Cli, ASlotEndingOnTheMemorysLastByteIsWrittenWhole) {
     // 16 KiB, 4096-byte pages: B2 at 12288 with 1000 + 1000 + 2093 values ends with its end
     // marker on the memory's last byte, whole, and the verify agrees.
-    sim::RunnerOptions options;
-    options.Config.MemorySize = 16384;
-    StartModule(options);
+    sim::ModuleConfig config;
+    config.MemorySize = 16384;
+    const LineEnd& brio = ModuleInProcess(config);
     const std::string b2 =
         File("p1.raw", 1000, 0) + "," + File("p2.raw", 1000, 5) + "," + File("p3.raw", 2093, 9);
     ASSERT_EQ(Run({"write", "--port", "1", "--verify", "--b2", b2}), app::ExitOk) << err.str();
     EXPECT_NE(out.str().find("B2: souhlasí"), std::string::npos) << out.str();
-    EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Directory()[3]; }),
-              (sim::SlotEntry{48, 4096, 0x03}));
-    EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Flash()[16383]; }), 0);
+    EXPECT_EQ(brio.Module.Directory()[3], (sim::SlotEntry{48, 4096, 0x03}));
+    EXPECT_EQ(brio.Module.Flash()[16383], 0);
 }
 
 // Every failure of the command line is one Czech line on stderr that says what failed,
@@ -411,37 +494,38 @@ TEST_F(Cli, ALineThatDropsDuringATestOrATransferFails) {
 TEST_F(Cli, AFailedWriteNamesTheSlotAndItsCause) {
     struct Case {
         const char* what;
-        std::function<void(sim::FaultOptions&, int commands, long bytes)> fault;
+        std::function<void(LineEnd&)> fault;
         const char* line;  // the start of the failure line
     };
     const Case cases[] = {
-        {"check byte", [](sim::FaultOptions& f, int, long) { f.WrongCheckAtBlock = 2; },
+        {"check byte",
+         [](LineEnd& end) {
+             sim::FaultOptions f;
+             f.WrongCheckAtBlock = 2;
+             end.Module.SetFaults(f);
+         },
          "brioprog-cli: Zápis selhal: B1 – chyba CRC v bloku 2\n"},
         // Commands before B1's header: the identify, then A1's and A2's header and end.
         {"time-out",
-         [](sim::FaultOptions& f, int commands, long) { f.SilentFromCommand = commands + 6; },
+         [](LineEnd& end) {
+             sim::FaultOptions f;
+             f.SilentFromCommand = end.Module.CommandsUnderstood() + 6;
+             end.Module.SetFaults(f);
+         },
          "brioprog-cli: Zápis selhal: B1 – časový limit vypršel\n"},
         // The identify, A1 and A2 (11 bytes each), B1's header and 2000 of its bytes.
-        {"line dropped",
-         [](sim::FaultOptions& f, int, long bytes) {
-             f.HangUpAfterBytes = bytes + 1 + 11 + 11 + 10 + 2000;
-         },
+        {"line dropped", [](LineEnd& end) { end.HangUpAt = 1 + 11 + 11 + 10 + 2000; },
          "brioprog-cli: Spojení s Brio+ přerušeno! B1, zapsáno "},
     };
+    LineEnd& brio = ModuleInProcess();
     std::vector<std::string> lines;
     for (const Case& c : cases) {
-        runner.reset();
-        StartModule();
-        const int commands =
-            runner->WithModule([](sim::Module& m) { return m.CommandsUnderstood(); });
-        const long bytes = runner->WithModule([](sim::Module& m) { return m.BytesReceived(); });
-        runner->WithModule([&](sim::Module& m) {
-            sim::FaultOptions f;
-            c.fault(f, commands, bytes);
-            m.SetFaults(f);
-        });
+        // A fresh module for each.
+        brio.Module = sim::Module();
+        brio.HangUpAt = 0;
+        c.fault(brio);
         err.str("");
-        EXPECT_EQ(Run({"write", "--port", runner->LinkPath(), "--b1", File("b1.raw", 5000, 0)}),
+        EXPECT_EQ(Run({"write", "--port", brio.Path, "--b1", File("b1.raw", 5000, 0)}),
                   app::ExitFailure)
             << c.what;
         const std::string said = err.str();
@@ -474,7 +558,7 @@ TEST_F(Cli, CommandLineTextsAreCzech) {
 }
 
 TEST_F(Cli, NoPipeDeviceOrPlantedLinkIsFollowed) {
-    StartModule();
+    ModuleInProcess();
     // A pipe or a device as the servo file: refused before anything is opened.
     const std::string fifo = machine.Root.Path + "/servo.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -606,7 +690,7 @@ TEST_F(Cli, ATestTheModuleDoesNotAnswerFails) {
         int silentFrom;  // the module's commands so far: the identify, the start, the stop
         const char* line;
     };
-    StartModule();
+    LineEnd& brio = ModuleInProcess();
     for (const Case& c :
          {Case{2,
                "brioprog-cli: test A1: modul neodpověděl na spuštění ani na zastavení "
@@ -614,19 +698,17 @@ TEST_F(Cli, ATestTheModuleDoesNotAnswerFails) {
           Case{3,
                "brioprog-cli: test A1: modul neodpověděl na zastavení (Časový limit "
                "vypršel!)\n"}}) {
-        const int done = runner->WithModule([](sim::Module& m) { return m.CommandsUnderstood(); });
-        runner->WithModule([&](sim::Module& m) {
-            sim::FaultOptions f;
-            f.SilentFromCommand = done + c.silentFrom;
-            m.SetFaults(f);
-        });
+        sim::FaultOptions f;
+        f.SilentFromCommand = brio.Module.CommandsUnderstood() + c.silentFrom;
+        brio.Module.SetFaults(f);
         EXPECT_EQ(Run({"test", "--port", "1", "A1", "--seconds", "0.05"}), app::ExitFailure)
             << c.silentFrom;
         EXPECT_EQ(err.str(), c.line);
     }
     // The stop goes also after a start that got no answer: a module may play without
     // having said so.
-    const auto r = runner->Received();
+    const auto& r = brio.Heard;
+    ASSERT_GE(r.size(), 3u);
     EXPECT_EQ(std::vector<std::uint8_t>(r.end() - 3, r.end()),
               (std::vector<std::uint8_t>{'S', '1', '!'}));
 }
@@ -755,7 +837,7 @@ TEST_F(Cli, WriteEmptiesTheModuleOnlyWithErase) {
 
 // The phases of a slot as repeated options, and a comma in a file's name written as "\,".
 TEST_F(Cli, PhasesComeAsRepeatedOptionsAndACommaInANameIsEscaped) {
-    StartModule();
+    LineEnd& brio = ModuleInProcess();
     const std::string first = File("in.raw", 100, 7);
     const std::string loop = File("loop.raw", 300, 50);
     const std::string last = File("out, take 2.raw", 40, 90);
@@ -767,12 +849,11 @@ TEST_F(Cli, PhasesComeAsRepeatedOptionsAndACommaInANameIsEscaped) {
         {"--a2", first + "," + loop + "," + escaped},
     };
     for (const auto& form : forms) {
-        runner->WithModule([](sim::Module& m) { m.Directory()[1] = {}; });
+        brio.Module.Directory()[1] = {};
         ASSERT_EQ(Run(With({"write", "--port", "1"}, form)), app::ExitOk)
             << ::testing::PrintToString(form) << err.str();
         // Three phases at 4096, two separators and the end marker; loop + three phases.
-        EXPECT_EQ(runner->WithModule([](sim::Module& m) { return m.Directory()[1]; }),
-                  (sim::SlotEntry{16, 443, 0x03}))
+        EXPECT_EQ(brio.Module.Directory()[1], (sim::SlotEntry{16, 443, 0x03}))
             << ::testing::PrintToString(form);
     }
     EXPECT_EQ(Run({"verify", "--port", "1", "--a2", first, "--a2", loop, "--a2", escaped}),
@@ -791,17 +872,15 @@ TEST_F(Cli, PhasesComeAsRepeatedOptionsAndACommaInANameIsEscaped) {
 // A module whose slots fill their pages exactly (as another writer may leave it) is over
 // the window's memory count once read; the read goes well and says nothing of it.
 TEST_F(Cli, ASuccessfulReadSaysNothingOfAFullMemory) {
-    sim::RunnerOptions options;
-    options.Config.MemorySize = 16384;
-    StartModule(options);
-    runner->WithModule([](sim::Module& m) {
-        for (std::size_t s = 0; s < 4; ++s) {
-            m.Directory()[s] = {static_cast<std::uint16_t>(16 * s), 4096, 0};
-            for (std::size_t i = 0; i < 4095; ++i)
-                m.Flash()[4096 * s + i] = static_cast<std::uint8_t>(1 + (i + s) % 254);
-            m.Flash()[4096 * s + 4095] = 0;
-        }
-    });
+    sim::ModuleConfig config;
+    config.MemorySize = 16384;
+    sim::Module& m = ModuleInProcess(config).Module;
+    for (std::size_t s = 0; s < 4; ++s) {
+        m.Directory()[s] = {static_cast<std::uint16_t>(16 * s), 4096, 0};
+        for (std::size_t i = 0; i < 4095; ++i)
+            m.Flash()[4096 * s + i] = static_cast<std::uint8_t>(1 + (i + s) % 254);
+        m.Flash()[4096 * s + 4095] = 0;
+    }
     const std::string folder = machine.Root.Path + "/out";
     ASSERT_EQ(Run({"read", "--port", "1", "--out", folder}), app::ExitOk) << err.str();
     EXPECT_EQ(err.str().find("Paměť"), std::string::npos) << err.str();
