@@ -54,14 +54,32 @@ public:
     Line(platform::Application& app, linklayer::ModuleLink& link, LineEnd& end)
         : ModulePort(app, link, end.Module), end_(end) {
         HangUpAt = end.HangUpAt;
+        // A byte the line drops at is not heard.
+        Record = true;
     }
     void WriteByte(std::uint8_t b) override {
-        // A byte the line drops at leaves here by the port's failure, unheard.
-        ModulePort::WriteByte(b);
-        end_.Heard.push_back(b);
+        Hear([&] { ModulePort::WriteByte(b); });
+    }
+    void WriteBytes(std::span<const std::uint8_t> bytes, std::size_t& taken) override {
+        Hear([&] { ModulePort::WriteBytes(bytes, taken); });
     }
 
 private:
+    // What the module got while `send` ran (also when the line dropped) goes to the end's
+    // account at once.
+    template <class Send>
+    void Hear(Send send) {
+        struct Heard {
+            Line& line;
+            ~Heard() {
+                auto& heard = line.end_.Heard;
+                heard.insert(heard.end(), line.Recorded.begin(), line.Recorded.end());
+                line.Recorded.clear();
+            }
+        } heard{*this};
+        send();
+    }
+
     LineEnd& end_;
 };
 
