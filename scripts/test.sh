@@ -61,6 +61,10 @@ if grep -nE '\.(SimpleText|Caption|Hint)\(\)|\.Text *[!=]=' src/app/*.cpp src/ap
   exit 1
 fi
 
+# Every Czech text is in its layer's catalog (src/core/MessageTexts.h, src/files/FileTexts.h,
+# ...): no other file of src/ or sim/ holds a string literal outside ASCII.
+scripts/texts-check.sh
+
 # All three builds first, then the tests.
 # The normal build keeps line tables only (-g1), like the sanitizer builds: test reports
 # name files and lines, and it compiles a third quicker than with full debug information.

@@ -53,29 +53,31 @@ MemoryUsage ComputeMemoryUsage(std::int64_t counted, std::int32_t memorySize) {
 }
 
 std::string MemoryCaption(std::int64_t total, char decimalSeparator) {
-    return std::string(texts::Mem1) + " :" +
-           FormatGeneral(static_cast<double>(total) / 1024.0, decimalSeparator) + "kB";
+    return std::string(texts::Mem1) + std::string(texts::MemoryFigure1) +
+           FormatGeneral(static_cast<double>(total) / 1024.0, decimalSeparator) +
+           std::string(texts::KiloBytes1);
 }
 
 std::string SlotTimeText(std::int64_t sampleBytes, bool rate8k) {
     const double rate = rate8k ? Rate8k : Rate16k;
     const auto ms = RoundHalfEven(static_cast<double>(sampleBytes) / rate * 1000.0);
-    return std::string(texts::Zeit1) + ": " + std::to_string(ms) + "ms";
+    return std::string(texts::Zeit1) + std::string(texts::SlotFigure1) + std::to_string(ms) +
+           std::string(texts::Milliseconds1);
 }
 
 std::string SlotSizeText(std::int64_t sampleBytes, char decimalSeparator) {
     std::string figure;
     if (sampleBytes < 10240) {
-        figure = std::to_string(sampleBytes) + "B";
+        figure = std::to_string(sampleBytes) + std::string(texts::Bytes1);
     } else {
         // Adding 51.2 before cutting after one decimal rounds halves up.
         figure =
             FormatGeneral((static_cast<double>(sampleBytes) + 51.2) / 1024.0, decimalSeparator);
         const auto sep = figure.find(decimalSeparator);
         if (sep != std::string::npos && sep + 2 < figure.size()) figure.resize(sep + 2);
-        figure += "kB";
+        figure += texts::KiloBytes1;
     }
-    return std::string(texts::Groe1) + ": " + figure;
+    return std::string(texts::Groe1) + std::string(texts::SlotFigure1) + figure;
 }
 
 }  // namespace core

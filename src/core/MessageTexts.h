@@ -1,7 +1,15 @@
 #pragma once
-// Every text the program shows at run time apart from the fixed captions of the controls.
-// The window keeps them as the captions of its hidden text menus; the constants here are
-// the single source those menus are built from. Blanks belong to the texts.
+// The core layer's catalog of texts: the items of the window's hidden text menu (PopupMenu1:
+// status, progress and message texts) and its dialog captions and buttons, which the window
+// builds from the constants here; the texts core shows itself (the system's errors in words,
+// the question before unsaved slots are replaced, the memory, time and size texts with their
+// units); and the texts that several layers or both front ends show (the transfers' failure
+// words, the sound texts, Apply1, the ms and % suffixes). Each other layer keeps its own
+// texts in its own catalog: platform/PlatformTexts.h, files/FileTexts.h, servo/ServoTexts.h,
+// serial/SerialTexts.h, link/LinkTexts.h, transfer/TransferTexts.h, sound/SoundTexts.h,
+// ui/UiTexts.h (with the captions of the window's form), qt/QtTexts.h, and the command line
+// app/CliMessages.h; scripts/texts-check.sh holds the rest of src/ and sim/ to it. A text is
+// defined once, in the lowest layer that shows it. Blanks belong to the texts.
 
 #include <array>
 #include <string_view>
@@ -76,8 +84,71 @@ inline constexpr std::string_view CauseLost1 = "spojení přerušeno";
 // Slots a read of several left unasked after one that failed.
 inline constexpr std::string_view CauseNotRead1 = "nečteno";
 inline constexpr std::string_view CauseWritten1 = "zapsáno";
-// Asked before slots with changes that are only in the program are replaced; the slots
-// are named between the two parts.
+// Asked before slots with changes that are only in the program are replaced
+// (UnsavedQuestion): the first word, the slot names, the verb, the changes, the object and
+// what would replace them; one slot and several agree in number.
+inline constexpr std::string_view UnsavedOne1 = "Vzorek ";
+inline constexpr std::string_view UnsavedSeveral1 = "Vzorky ";
+inline constexpr std::string_view UnsavedNameSeparator1 = ", ";
+inline constexpr std::string_view UnsavedHasOne1 = " obsahuje";
+inline constexpr std::string_view UnsavedHasSeveral1 = " obsahují";
+inline constexpr std::string_view UnsavedChanges1 = " změny, které nejsou v modulu. Přesto ";
+inline constexpr std::string_view UnsavedItOne1 = "ho";
+inline constexpr std::string_view UnsavedItSeveral1 = "je";
+inline constexpr std::string_view UnsavedRead1 = " přepsat daty z modulu?";
+inline constexpr std::string_view UnsavedOpenSet1 = " nahradit sadou?";
+// After the quit question's "Přesto " comes no object.
+inline constexpr std::string_view UnsavedQuit1 = "ukončit?";
+
+// The units of the memory, time and size texts, written straight after the number.
+inline constexpr std::string_view KiloBytes1 = "kB";
+inline constexpr std::string_view Bytes1 = "B";
+inline constexpr std::string_view Milliseconds1 = "ms";
+// Between the memory text and its figure, and between the time or size text and its figure.
+inline constexpr std::string_view MemoryFigure1 = " :";
+inline constexpr std::string_view SlotFigure1 = ": ";
+// Written after a number of milliseconds or percent in the layers' texts and form fields.
+inline constexpr std::string_view MsSuffix1 = " ms";
+inline constexpr std::string_view PercentSuffix1 = " %";
+// The button that takes what a form or dialog shows (the servo from the loudness, the phases
+// of one recording).
+inline constexpr std::string_view Apply1 = "Použít";
+// After the sampling rate a refused sound or file has (Rate1 and SoundRate1, a blank, the
+// number).
+inline constexpr std::string_view RateUnit1 = "Sps!";
+
+// The system's error numbers in words (SystemErrorText), the same in the window and on the
+// command line; an uncommon one is named by its number after SystemErrorOther1.
+inline constexpr std::string_view SystemNoEntry1 = "soubor nebo složka neexistuje";
+inline constexpr std::string_view SystemAccess1 = "přístup odepřen";
+inline constexpr std::string_view SystemNotPermitted1 = "operace není povolena";
+inline constexpr std::string_view SystemIsFolder1 = "je to složka, ne soubor";
+inline constexpr std::string_view SystemNotFolder1 = "část cesty není složka";
+inline constexpr std::string_view SystemExists1 = "soubor nebo složka už existuje";
+inline constexpr std::string_view SystemLinkLoop1 =
+    "symbolické odkazy tvoří smyčku (nebo jsou příliš hluboko vnořené)";
+inline constexpr std::string_view SystemNameTooLong1 = "název je příliš dlouhý";
+inline constexpr std::string_view SystemNoSpace1 = "na disku není místo";
+inline constexpr std::string_view SystemQuota1 = "překročena disková kvóta";
+inline constexpr std::string_view SystemReadOnly1 = "systém souborů je jen pro čtení";
+inline constexpr std::string_view SystemTooBig1 = "soubor je příliš velký";
+inline constexpr std::string_view SystemIo1 = "chyba čtení nebo zápisu";
+inline constexpr std::string_view SystemBusy1 = "zařízení používá jiný program";
+inline constexpr std::string_view SystemTextBusy1 = "soubor je právě používán";
+inline constexpr std::string_view SystemNotTty1 = "není to sériový port (terminál)";
+inline constexpr std::string_view SystemNoDeviceAddress1 = "zařízení není připojeno";
+inline constexpr std::string_view SystemNoDevice1 = "zařízení neexistuje";
+inline constexpr std::string_view SystemTooManyFiles1 = "příliš mnoho otevřených souborů";
+inline constexpr std::string_view SystemNoMemory1 = "nedostatek paměti";
+inline constexpr std::string_view SystemInvalid1 = "neplatný argument";
+inline constexpr std::string_view SystemAgain1 = "prostředek je dočasně nedostupný";
+inline constexpr std::string_view SystemInterrupted1 = "přerušeno signálem";
+inline constexpr std::string_view SystemNotEmpty1 = "složka není prázdná";
+inline constexpr std::string_view SystemCrossDevice1 = "přes hranici systému souborů nelze";
+inline constexpr std::string_view SystemPipe1 = "spojení na druhé straně je uzavřené";
+inline constexpr std::string_view SystemTimedOut1 = "vypršel čas";
+inline constexpr std::string_view SystemStale1 = "zastaralý odkaz na síťový soubor";
+inline constexpr std::string_view SystemErrorOther1 = "systémová chyba ";
 // A connect whose module reported sizes the wire cannot address; the sizes follow.
 inline constexpr std::string_view ModulSize1 = "Brio+ ohlásil nepoužitelné velikosti:";
 inline constexpr std::string_view ModulSize2 = "paměť";

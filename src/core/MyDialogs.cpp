@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/MessageTexts.h"
+#include "platform/PlatformTexts.h"
 
 namespace core {
 
@@ -15,10 +16,6 @@ TDlgForm::TDlgForm() {
 
 void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgDlgType dlgType,
                 const std::vector<platform::MsgDlgBtn>& buttons, std::string_view caption) {
-    // The platform's own button texts, in its order of button kinds.
-    static const char* const platformButtons[] = {"&Yes",       "&No",         "OK",      "Cancel",
-                                                  "&Abort",     "&Retry",      "&Ignore", "&All",
-                                                  "N&o to All", "Yes to &All", "&Help"};
     platform::MessageBox box;
     box.Text = std::string(msg);
     box.Type = dlgType;
@@ -28,28 +25,29 @@ void ShowDialog(platform::Dialogs& dialogs, std::string_view msg, platform::MsgD
         box.Caption = std::string(texts::PopupTypesItems[typeIndex].second);
     if (!caption.empty()) box.Caption = std::string(caption);
     for (auto b : buttons)
-        box.Buttons.emplace_back(platformButtons[static_cast<int>(b)]);
+        box.Buttons.emplace_back(platform::messages::ButtonTexts[static_cast<std::size_t>(b)]);
     if (!box.Buttons.empty()) box.Buttons.front() = std::string(texts::PopupButtonsItems[2].second);
     dialogs.ShowMessage(box);
 }
 
 std::string UnsavedQuestion(const std::vector<std::string_view>& slotNames, UnsavedLoss loss) {
     const bool several = slotNames.size() > 1;
-    std::string text = several ? "Vzorky " : "Vzorek ";
+    std::string text(several ? texts::UnsavedSeveral1 : texts::UnsavedOne1);
     for (std::size_t i = 0; i < slotNames.size(); ++i)
-        text += (i > 0 ? ", " : "") + std::string(slotNames[i]);
-    text += several ? " obsahují" : " obsahuje";
-    text += " změny, které nejsou v modulu. Přesto ";
-    const char* them = several ? "je" : "ho";
+        text += std::string(i > 0 ? texts::UnsavedNameSeparator1 : std::string_view()) +
+                std::string(slotNames[i]);
+    text += several ? texts::UnsavedHasSeveral1 : texts::UnsavedHasOne1;
+    text += texts::UnsavedChanges1;
+    const std::string_view them = several ? texts::UnsavedItSeveral1 : texts::UnsavedItOne1;
     switch (loss) {
         case UnsavedLoss::ReadFromModule:
-            return text + them + " přepsat daty z modulu?";
+            return text + std::string(them) + std::string(texts::UnsavedRead1);
         case UnsavedLoss::OpenSet:
-            return text + them + " nahradit sadou?";
+            return text + std::string(them) + std::string(texts::UnsavedOpenSet1);
         case UnsavedLoss::Quit:
             break;
     }
-    return text + "ukončit?";
+    return text + std::string(texts::UnsavedQuit1);
 }
 
 bool AskYesNo(platform::Dialogs& dialogs, std::string_view question) {

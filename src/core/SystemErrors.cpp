@@ -2,69 +2,71 @@
 
 #include <cerrno>
 
+#include "core/MessageTexts.h"
+
 namespace core {
 
 std::string SystemErrorText(int err) {
     switch (err) {
         case ENOENT:
-            return "soubor nebo složka neexistuje";
+            return std::string(texts::SystemNoEntry1);
         case EACCES:
-            return "přístup odepřen";
+            return std::string(texts::SystemAccess1);
         case EPERM:
-            return "operace není povolena";
+            return std::string(texts::SystemNotPermitted1);
         case EISDIR:
-            return "je to složka, ne soubor";
+            return std::string(texts::SystemIsFolder1);
         case ENOTDIR:
-            return "část cesty není složka";
+            return std::string(texts::SystemNotFolder1);
         case EEXIST:
-            return "soubor nebo složka už existuje";
+            return std::string(texts::SystemExists1);
         case ELOOP:
-            return "symbolické odkazy tvoří smyčku (nebo jsou příliš hluboko vnořené)";
+            return std::string(texts::SystemLinkLoop1);
         case ENAMETOOLONG:
-            return "název je příliš dlouhý";
+            return std::string(texts::SystemNameTooLong1);
         case ENOSPC:
-            return "na disku není místo";
+            return std::string(texts::SystemNoSpace1);
         case EDQUOT:
-            return "překročena disková kvóta";
+            return std::string(texts::SystemQuota1);
         case EROFS:
-            return "systém souborů je jen pro čtení";
+            return std::string(texts::SystemReadOnly1);
         case EFBIG:
-            return "soubor je příliš velký";
+            return std::string(texts::SystemTooBig1);
         case EIO:
-            return "chyba čtení nebo zápisu";
+            return std::string(texts::SystemIo1);
         case EBUSY:
-            return "zařízení používá jiný program";
+            return std::string(texts::SystemBusy1);
         case ETXTBSY:
-            return "soubor je právě používán";
+            return std::string(texts::SystemTextBusy1);
         case ENOTTY:
-            return "není to sériový port (terminál)";
+            return std::string(texts::SystemNotTty1);
         case ENXIO:
-            return "zařízení není připojeno";
+            return std::string(texts::SystemNoDeviceAddress1);
         case ENODEV:
-            return "zařízení neexistuje";
+            return std::string(texts::SystemNoDevice1);
         case EMFILE:
         case ENFILE:
-            return "příliš mnoho otevřených souborů";
+            return std::string(texts::SystemTooManyFiles1);
         case ENOMEM:
-            return "nedostatek paměti";
+            return std::string(texts::SystemNoMemory1);
         case EINVAL:
-            return "neplatný argument";
+            return std::string(texts::SystemInvalid1);
         case EAGAIN:
-            return "prostředek je dočasně nedostupný";
+            return std::string(texts::SystemAgain1);
         case EINTR:
-            return "přerušeno signálem";
+            return std::string(texts::SystemInterrupted1);
         case ENOTEMPTY:
-            return "složka není prázdná";
+            return std::string(texts::SystemNotEmpty1);
         case EXDEV:
-            return "přes hranici systému souborů nelze";
+            return std::string(texts::SystemCrossDevice1);
         case EPIPE:
-            return "spojení na druhé straně je uzavřené";
+            return std::string(texts::SystemPipe1);
         case ETIMEDOUT:
-            return "vypršel čas";
+            return std::string(texts::SystemTimedOut1);
         case ESTALE:
-            return "zastaralý odkaz na síťový soubor";
+            return std::string(texts::SystemStale1);
         default:
-            return "systémová chyba " + std::to_string(err);
+            return std::string(texts::SystemErrorOther1) + std::to_string(err);
     }
 }
 

@@ -5,7 +5,7 @@
 namespace files {
 
 std::string SampleFileFilter() {
-    return std::string(core::texts::Filt1) + " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
+    return std::string(core::texts::Filt1) + std::string(core::texts::FilterPatterns);
 }
 
 std::string_view FileNamePart(std::string_view path) {

@@ -7,6 +7,7 @@
 
 #include "core/MemoryAccounting.h"
 #include "core/SampleDesc.h"
+#include "files/FileTexts.h"
 
 namespace files {
 
@@ -257,7 +258,7 @@ ImageReadResult DecodeImage(std::span<const std::uint8_t> bytes) {
 std::string SlotInconsistency(const ImageSlot& slot) {
     const std::int64_t p1 = slot.Phase1Len, p2 = slot.Phase2Len, p3 = slot.Phase3Len;
     const std::int64_t total = slot.TotalLen;
-    if (p1 < 0 || p2 < 0 || p3 < 0 || total < 0) return "záporná délka";
+    if (p1 < 0 || p2 < 0 || p3 < 0 || total < 0) return messages::SlotNegative1;
     const std::span<const std::uint8_t> data(slot.Data);
     const auto size = static_cast<std::int64_t>(data.size());
     auto at = [&data](std::int64_t i) { return data[static_cast<std::size_t>(i)]; };
@@ -271,47 +272,46 @@ std::string SlotInconsistency(const ImageSlot& slot) {
     // A fresh, cleared or empty read slot: no phase, and whatever bytes a cleared slot kept
     // stand behind its end marker.
     if (total == 0) {
-        if (p1 != 0 || p2 != 0 || p3 != 0) return "prázdný slot s délkami fází";
-        if (size > 0 && at(0) != core::EndMarker) return "prázdný slot bez značky konce";
+        if (p1 != 0 || p2 != 0 || p3 != 0) return messages::SlotEmptyWithPhases1;
+        if (size > 0 && at(0) != core::EndMarker) return messages::SlotEmptyWithoutEnd1;
         return {};
     }
     // A load gives phase 1 and its end (one phase) or all three phases with their markers;
     // a read and a cut give the same.
     const std::int64_t full = p1 + p2 + p3 + 3;
-    if (total != p1 + 1 && total != full) return "celková délka neodpovídá délkám fází";
-    if (total > size) return "data jsou kratší než délky fází";
-    if (!samples(0, p1)) return "ve fázi 1 je bajt 0 nebo 255";
+    if (total != p1 + 1 && total != full) return messages::SlotTotalWrong1;
+    if (total > size) return messages::SlotDataShort1;
+    if (!samples(0, p1)) return messages::SlotPhase1Marker1;
     const std::uint8_t end1 = at(p1);
-    if (!IsMarker(end1)) return "fáze 1 nekončí značkou";
-    if (total == p1 + 1 && end1 != core::EndMarker) return "za fází 1 chybí značka konce";
+    if (!IsMarker(end1)) return messages::SlotPhase1Unended1;
+    if (total == p1 + 1 && end1 != core::EndMarker) return messages::SlotPhase1NoEnd1;
     // Phases 2 and 3, played or kept behind the end of a one-phase slot, hold sample values
     // with their markers after them. An empty phase leaves its marker place to whatever the
     // buffer held there: a cleared slot keeps its old bytes, and a load writes only its own
     // markers.
     if (p2 == 0 && p3 == 0) return {};
-    if (full > size) return "data jsou kratší než délky fází";
+    if (full > size) return messages::SlotDataShort1;
     const std::int64_t separator = p1 + p2 + 1;
     const auto phase2 =
         data.subspan(static_cast<std::size_t>(p1 + 1), static_cast<std::size_t>(p2));
     if (std::find(phase2.begin(), phase2.end(), core::PhaseSeparator) != phase2.end())
-        return "ve fázi 2 je bajt 255";
+        return messages::SlotPhase2Separator1;
     // A read describes a slot whose data end after one separator as a phase 2 that runs
     // over the zeros behind the end marker: such a phase 2 holds zeros only from there on.
     const auto firstEnd = std::find(phase2.begin(), phase2.end(), core::EndMarker);
     const bool endedInPhase2 = firstEnd != phase2.end();
     if (endedInPhase2 &&
         std::any_of(firstEnd, phase2.end(), [](std::uint8_t b) { return b != core::EndMarker; }))
-        return "ve fázi 2 je bajt 0";
+        return messages::SlotPhase2Zero1;
     if (endedInPhase2 ? !IsMarker(at(separator)) : at(separator) != core::PhaseSeparator)
-        return "mezi fázemi 2 a 3 chybí oddělovač";
-    if (!samples(separator + 1, p3)) return "ve fázi 3 je bajt 0 nebo 255";
-    if (p3 > 0 && at(full - 1) != core::EndMarker) return "za fází 3 chybí značka konce";
+        return messages::SlotNoSeparator1;
+    if (!samples(separator + 1, p3)) return messages::SlotPhase3Marker1;
+    if (p3 > 0 && at(full - 1) != core::EndMarker) return messages::SlotPhase3NoEnd1;
     return {};
 }
 
 std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geometry) {
-    const std::string sizes = std::to_string(geometry.MemorySize) + " B se stránkou " +
-                              std::to_string(geometry.PageSize) + " B";
+    const std::string sizes = messages::ModuleSizes(geometry.MemorySize, geometry.PageSize);
     core::OneBased<core::SampleDesc_T, core::SlotCount> descs;
     core::OneBased<core::PlanSlot, core::SlotCount> slots;
     for (int s = 1; s <= core::SlotCount; ++s) {
@@ -330,13 +330,11 @@ std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geome
     for (int s = 1; s <= core::SlotCount && overCount == 0; ++s)
         if (core::LoadCount(descs, s) > geometry.MemorySize) overCount = s;
     const core::MemoryPlan plan = core::PlanMemory(geometry, slots);
-    if (!plan.Usable) return "S modulem s pamětí " + sizes + " nelze pracovat!";
+    if (!plan.Usable) return messages::ModuleUnusable(sizes);
     if (plan.Fits() && overCount == 0) return {};
     int slot = plan.Fits() ? 0 : (plan.FirstLosing() != 0 ? plan.FirstLosing() : plan.CutSlot);
     if (overCount != 0 && (slot == 0 || overCount < slot)) slot = overCount;
-    return "Sada se do modulu nevejde: slot " +
-           std::string(core::SlotNames[static_cast<std::size_t>(slot - 1)]) +
-           " se nevejde do paměti " + sizes + "!";
+    return messages::SetDoesNotFit(core::SlotNames[static_cast<std::size_t>(slot - 1)], sizes);
 }
 
 std::string ImageErrorText(const ImageReadResult& result) {
@@ -344,18 +342,16 @@ std::string ImageErrorText(const ImageReadResult& result) {
         case ImageError::None:
             return {};
         case ImageError::Foreign:
-            return "Soubor není sada Brio+ (.brio)!";
+            return messages::SetForeign1;
         case ImageError::Version:
-            return "Sadu uložila novější verze programu (verze sady " +
-                   std::to_string(result.Version) + ")!";
+            return messages::SetVersion(result.Version);
         case ImageError::Truncated:
-            return "Soubor sady je zkrácený!";
+            return messages::SetTruncated1;
         case ImageError::Damaged:
             if (result.Slot >= 1 && result.Slot <= core::SlotCount)
-                return "Soubor sady je poškozený: slot " +
-                       std::string(core::SlotNames[static_cast<std::size_t>(result.Slot - 1)]) +
-                       " – " + result.Reason + "!";
-            return "Soubor sady je poškozený!";
+                return messages::SetSlotDamaged(
+                    core::SlotNames[static_cast<std::size_t>(result.Slot - 1)], result.Reason);
+            return messages::SetDamaged1;
     }
     return {};
 }

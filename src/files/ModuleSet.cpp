@@ -8,6 +8,7 @@
 #include "core/SampleDesc.h"
 #include "core/SystemErrors.h"
 #include "files/FilePaths.h"
+#include "files/FileTexts.h"
 
 namespace files {
 
@@ -18,7 +19,7 @@ ModuleSet::ModuleSet(core::ProgramState& state, platform::Dialogs& dialogs, File
     : state_(state), dialogs_(dialogs), files_(files), status_(status), hooks_(std::move(hooks)) {}
 
 std::string ModuleSet::Filter() {
-    return std::string(SetFilt1) + " (*.brio)|*.brio";
+    return std::string(messages::SetFilt1) + std::string(messages::SetFilterPatterns);
 }
 
 core::Outcome ModuleSet::Fail(const std::string& text) {
@@ -29,7 +30,8 @@ core::Outcome ModuleSet::Fail(const std::string& text) {
 
 void ModuleSet::SaveSetClick(platform::Control&) {
     if (hooks_.StopAllTests) hooks_.StopAllTests();
-    const auto chosen = dialogs_.SaveFile({std::string(SetSave1), Filter(), "brio", "sada.brio"});
+    const auto chosen = dialogs_.SaveFile(
+        {std::string(messages::SetSave1), Filter(), "brio", messages::SetFileName1});
     if (!chosen) return;
     std::string path = *chosen;
     if (NameExtension(path).empty()) path += ".brio";
@@ -43,11 +45,11 @@ core::Outcome ModuleSet::SaveImage(const std::string& path) {
     const core::ByteBuffer bytes = EncodeImage(image);
     const std::array<std::span<const std::uint8_t>, 1> pieces = {std::span(bytes)};
     if (const int err = files_.SaveFile(path, pieces)) {
-        return Fail("Sadu nelze uložit do " + path + ": " +
-                    (err == NotRegularFile ? std::string("není obyčejný soubor")
-                                           : core::SystemErrorText(err)));
+        return Fail(messages::SetNotSaved(path, err == NotRegularFile
+                                                    ? std::string(messages::NotRegular1)
+                                                    : core::SystemErrorText(err)));
     }
-    status_.SetSimpleText("Sada uložena: " + path);
+    status_.SetSimpleText(messages::SetSaved(path));
     return core::Outcome::Success();
 }
 
@@ -60,7 +62,7 @@ void ModuleSet::OpenSetClick(platform::Control&) {
     if (!names.empty() &&
         !core::AskYesNo(dialogs_, core::UnsavedQuestion(names, core::UnsavedLoss::OpenSet)))
         return;
-    const auto chosen = dialogs_.OpenFile({std::string(SetOpen1), Filter(), "brio", ""});
+    const auto chosen = dialogs_.OpenFile({std::string(messages::SetOpen1), Filter(), "brio", ""});
     if (chosen) OpenImage(*chosen);
 }
 
@@ -81,22 +83,22 @@ core::Outcome ModuleSet::OpenImage(const std::string& path) {
     }
     if (fd >= 0) files_.Close(fd);
     if (err != 0) {
-        return Fail("Sadu " + path + " nelze otevřít: " +
-                    (err == NotRegularFile ? std::string("není obyčejný soubor")
-                                           : core::SystemErrorText(err)));
+        return Fail(messages::SetNotOpened(path, err == NotRegularFile
+                                                     ? std::string(messages::NotRegular1)
+                                                     : core::SystemErrorText(err)));
     }
     if (result.Error != ImageError::None) {
-        return Fail(ImageErrorText(result) + " (" + path + ")");
+        return Fail(messages::InSetFile(ImageErrorText(result), path));
     }
     // Checked as loaded files are, against the module known now: a set the write could not
     // place whole is refused before it replaces anything, not found out halfway through the
     // write.
     if (const std::string tooBig = ImageDoesNotFit(result.Image, core::GeometryOf(state_));
         !tooBig.empty()) {
-        return Fail(tooBig + " (" + path + ")");
+        return Fail(messages::InSetFile(tooBig, path));
     }
     Install(result.Image);
-    status_.SetSimpleText("Sada otevřena: " + path);
+    status_.SetSimpleText(messages::SetOpened(path));
     return core::Outcome::Success();
 }
 

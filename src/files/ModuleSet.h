@@ -31,10 +31,6 @@ struct SetHooks {
     std::function<void(const std::array<std::int8_t, core::ServoPointCount>&)> SetServoPoints;
 };
 
-inline constexpr std::string_view SetSave1 = "Uložit sadu…";
-inline constexpr std::string_view SetOpen1 = "Otevřít sadu…";
-inline constexpr std::string_view SetFilt1 = "Sady Brio+";
-
 class ModuleSet {
 public:
     ModuleSet(core::ProgramState& state, platform::Dialogs& dialogs, FileSystem& files,

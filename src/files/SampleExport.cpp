@@ -8,6 +8,7 @@
 #include "core/MyDialogs.h"
 #include "core/SystemErrors.h"
 #include "files/FilePaths.h"
+#include "files/FileTexts.h"
 #include "files/WavHeader.h"
 
 namespace files {
@@ -35,9 +36,8 @@ std::array<std::uint8_t, WavHeaderSize> SampleExport::WavHeaderFor(int slot,
 
 void SampleExport::ReportWriteError(const std::string& path, int err) {
     const std::string text = err == NotRegularFile
-                                 ? std::string(texts::Datei2) + " " + path
-                                 : std::string(texts::Fehler1) + " " + std::to_string(err) + " " +
-                                       path + " (" + core::SystemErrorText(err) + ")";
+                                 ? messages::NotRegularPath(path)
+                                 : messages::IoErrorAt(err, path, core::SystemErrorText(err));
     problems_.Note(text);
     core::ShowDialog(dialogs_, text, platform::MsgDlgType::Error);
 }
@@ -98,12 +98,11 @@ std::string SampleExport::ProposedSaveName(const std::string& phaseFile) {
 void SampleExport::SaveSlot(int slot) {
     static constexpr std::array<std::string_view, 3> titles = {texts::Speicher2, texts::Speicher3,
                                                                texts::SpeicherePhase31};
-    static constexpr std::array<const char*, 3> proposed = {"Phase_1", "Phase_2", "Phase_3"};
     SaveSlotAs(slot, [&](int phase, const std::string& filter, const std::string& phaseFile) {
         const auto i = static_cast<std::size_t>(phase - 1);
-        return dialogs_.SaveFile(
-            {std::string(titles[i]), filter, "",
-             phaseFile.empty() ? std::string(proposed[i]) : ProposedSaveName(phaseFile)});
+        return dialogs_.SaveFile({std::string(titles[i]), filter, "",
+                                  phaseFile.empty() ? std::string(messages::ProposedPhaseNames[i])
+                                                    : ProposedSaveName(phaseFile)});
     });
 }
 

@@ -7,6 +7,7 @@
 #include "core/MyDialogs.h"
 #include "core/SystemErrors.h"
 #include "files/FilePaths.h"
+#include "files/FileTexts.h"
 #include "files/PhaseSplice.h"
 #include "files/WavHeader.h"
 
@@ -15,9 +16,7 @@ namespace files {
 namespace texts = core::texts;
 
 std::string NoRoomText(LoadNeeds what, std::int64_t needed, std::int64_t room) {
-    return std::string("Flash paměť vyčerpána! ") +
-           (what == LoadNeeds::Sound ? "Zvuk potřebuje " : "Fáze potřebují ") +
-           std::to_string(needed) + " B, volných je " + std::to_string(room) + " B.";
+    return messages::NoRoom(what == LoadNeeds::Sound, needed, room);
 }
 
 std::string TooLongText(const core::ProgramState& state, int slot, int phase, std::int64_t length) {
@@ -25,13 +24,12 @@ std::string TooLongText(const core::ProgramState& state, int slot, int phase, st
 }
 
 std::string RoomAfterLoadText(bool fits, std::int64_t needed, std::int64_t room) {
-    if (fits) return "volná paměť po načtení: " + std::to_string(room - needed) + " B";
-    return "nevejde se, volných je jen " + std::to_string(room) + " B";
+    if (fits) return messages::RoomAfterLoad(room - needed);
+    return messages::NoRoomAfterLoad(room);
 }
 
 std::string IoErrorText(int err) {
-    return std::string(texts::Fehler1) + " " + std::to_string(err) + " (" +
-           core::SystemErrorText(err) + ")";
+    return messages::IoError(err, core::SystemErrorText(err));
 }
 
 ServoFileRead ReadServoFile(FileSystem& files, const std::string& path) {
@@ -70,7 +68,7 @@ void SampleImport::ShowIoError(int err) {
 
 void SampleImport::ShowOpenError(const std::string& path, int err) {
     if (err == NotRegularFile)
-        ShowError(std::string(texts::Datei2) + " " + path);
+        ShowError(messages::NotRegularPath(path));
     else
         ShowIoError(err);
 }
@@ -102,7 +100,7 @@ std::optional<std::uint32_t> SampleImport::ReadWavHeader(int fd) {
             ShowError(texts::Mono1);
             break;
         case WavCheck::BadRate:
-            ShowError(std::string(texts::Rate1) + " " + std::to_string(info.Rate) + "Sps!");
+            ShowError(messages::WrongRate(info.Rate));
             break;
         case WavCheck::NotEightBit:
             ShowError(texts::Bit1);

@@ -2,6 +2,7 @@
 
 #include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
+#include "link/LinkTexts.h"
 
 namespace linklayer {
 
@@ -45,11 +46,10 @@ std::string PortScan::PortHint(const serial::PortEntry& entry) {
     if (entry.Usb) {
         const serial::UsbDescription& usb = *entry.Usb;
         std::string about = usb.Product.empty() ? usb.Manufacturer : usb.Product;
-        if (!usb.VendorProduct.empty())
-            about += (about.empty() ? "" : " ") + ("(" + usb.VendorProduct + ")");
-        if (!about.empty()) hint += " – " + about;
+        if (!usb.VendorProduct.empty()) about = messages::UsbAbout(about, usb.VendorProduct);
+        if (!about.empty()) hint = messages::PortHint(hint, about);
     } else if (entry.Kind == serial::PortKind::Virtual) {
-        hint += " – virtuální modul";
+        hint = messages::VirtualPortHint(hint);
     }
     return hint;
 }
@@ -58,7 +58,7 @@ std::string PortScan::RefusedCaption(const serial::PortEntry& entry,
                                      const serial::ProbeResult& result) {
     const auto slash = entry.Path.find_last_of('/');
     const std::string name = slash == std::string::npos ? entry.Path : entry.Path.substr(slash + 1);
-    return name + ": " + serial::ProbeReasonText(result);
+    return messages::RefusedPort(name, serial::ProbeReasonText(result));
 }
 
 void PortScan::ScanPorts() {
@@ -88,7 +88,7 @@ void PortScan::ScanPorts() {
         if (result.State == serial::ProbeState::Openable) {
             ++found;
             platform::MenuItem& item = c_.MCOM.Add("MICOM" + std::to_string(entry.Number),
-                                                   "COM" + std::to_string(entry.Number));
+                                                   messages::PortCaption(entry.Number));
             item.SetTag(found + 1);
             item.SetChecked(entry.Number == remembered);
             item.SetHint(PortHint(entry));
@@ -182,9 +182,7 @@ ConnectOutcome PortScan::Connect(int n) {
 }
 
 std::string RefusedSizesText(const ConnectOutcome& outcome) {
-    return std::string(texts::ModulSize1) + " " + std::string(texts::ModulSize2) + " " +
-           std::to_string(outcome.MemorySize) + " B, " + std::string(texts::ModulSize3) + " " +
-           std::to_string(outcome.PageSize) + " B";
+    return messages::RefusedSizes(outcome.MemorySize, outcome.PageSize);
 }
 
 void PortScan::SetModuleControls(bool enabled) {

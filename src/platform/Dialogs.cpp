@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/PlatformTexts.h"
+
 namespace platform {
 
 void ShowPlatformMessage(Dialogs& dialogs, const std::string& text, MsgDlgType type) {
-    static const char* const captions[] = {"Warnung", "Fehler", "Information", "Bestätigen", ""};
-    dialogs.ShowMessage({captions[static_cast<int>(type)], text, type, {"OK"}});
+    dialogs.ShowMessage(
+        {messages::OwnCaptions[static_cast<std::size_t>(type)], text, type, {messages::OwnOk}});
 }
 
 }  // namespace platform

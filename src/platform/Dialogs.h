@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatformTexts.h"
+
 namespace platform {
 
 // The platform's message-box types and button kinds, in the platform's order.
@@ -64,8 +66,8 @@ struct FormDialog {
     std::string Title;
     std::vector<FormField> Fields;
     std::vector<FormCheck> Checks;
-    std::string OkText = "OK";
-    std::string CancelText = "Zrušit";
+    std::string OkText = messages::FormOk;
+    std::string CancelText = messages::FormCancel;
     // Called with the first values when the form opens and after every change, on the
     // program's thread; what it returns is the text under the fields. Unset = no text.
     std::function<std::string(const FormValues&)> Describe;

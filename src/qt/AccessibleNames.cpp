@@ -5,6 +5,7 @@
 #include "core/MessageTexts.h"
 #include "platform/Controls.h"
 #include "platform/PaintBox.h"
+#include "qt/QtTexts.h"
 
 namespace qt {
 
@@ -28,12 +29,12 @@ QString TrailingNumber(const std::string& name) {
 QString OwnAccessibleName(const platform::Control& control) {
     if (dynamic_cast<const platform::PaintBox*>(&control)) {
         const QString slot = SlotOf(control.Name());
-        return slot.isEmpty() ? QStringLiteral("Průběh vzorku")
-                              : QStringLiteral("Průběh vzorku ") + slot;
+        return slot.isEmpty() ? QString::fromUtf8(messages::SlotWave1) : messages::SlotWave(slot);
     }
     if (dynamic_cast<const platform::TrackBar*>(&control)) {
         const QString point = TrailingNumber(control.Name());
-        return point.isEmpty() ? QStringLiteral("Bod serva") : QStringLiteral("Bod serva ") + point;
+        return point.isEmpty() ? QString::fromUtf8(messages::ServoPoint1)
+                               : messages::ServoPoint(point);
     }
     if (dynamic_cast<const platform::Gauge*>(&control)) return GaugeName(control);
     // A test button names its slot; its caption stays the window's.
@@ -49,8 +50,9 @@ QString OwnAccessibleName(const platform::Control& control) {
 
 QString GaugeName(const platform::Control& gauge) {
     const auto* group = dynamic_cast<const platform::GroupBox*>(gauge.Parent());
-    if (group && group->Caption() == core::texts::Fort1) return QStringLiteral("Průběh přenosu");
-    return QStringLiteral("Využití paměti");
+    if (group && group->Caption() == core::texts::Fort1)
+        return QString::fromUtf8(messages::TransferGauge1);
+    return QString::fromUtf8(messages::MemoryGauge1);
 }
 
 }  // namespace qt

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MessageTexts.h"
 #include "qt/ModelCall.h"
+#include "qt/QtTexts.h"
 
 namespace qt {
 
@@ -57,7 +59,7 @@ LoopWaveView::LoopWaveView(ui::LoopEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, 140);
-    setAccessibleName(QStringLiteral("Průběh nahrávky"));
+    setAccessibleName(QString::fromUtf8(messages::RecordingView1));
 }
 
 void LoopWaveView::SetActive(Marker marker) {
@@ -199,7 +201,7 @@ void LoopWaveView::keyPressEvent(QKeyEvent* event) {
 LoopSeamView::LoopSeamView(ui::LoopEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
     setMinimumSize(160, 70);
-    setAccessibleName(QStringLiteral("Šev smyčky"));
+    setAccessibleName(QString::fromUtf8(messages::SeamView1));
 }
 
 void LoopSeamView::paintEvent(QPaintEvent*) {
@@ -224,7 +226,8 @@ void LoopSeamView::paintEvent(QPaintEvent*) {
 
 LoopEditorDialog::LoopEditorDialog(ui::LoopEditor& editor, QWidget* parent)
     : QDialog(parent), editor_(editor) {
-    setWindowTitle(QString::fromUtf8(ui::SplitTitle1.data(), ui::SplitTitle1.size()));
+    setWindowTitle(
+        QString::fromUtf8(ui::messages::SplitTitle1.data(), ui::messages::SplitTitle1.size()));
     setModal(true);
     auto text = [](std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
     auto* layout = new QVBoxLayout(this);
@@ -233,43 +236,40 @@ LoopEditorDialog::LoopEditorDialog(ui::LoopEditor& editor, QWidget* parent)
     layout->addWidget(wave_, 1);
     scroll_ = new QScrollBar(Qt::Horizontal, this);
     layout->addWidget(scroll_);
-    auto* help = new QLabel(
-        QStringLiteral("Značky posunete myší nebo šipkami (se Shiftem o 10 ms); S a E vybere "
-                       "začátek nebo konec, kolečko a +/− mění přiblížení."),
-        this);
+    auto* help = new QLabel(QString::fromUtf8(messages::SplitHelp1), this);
     help->setWordWrap(true);
     layout->addWidget(help);
 
     auto* fields = new QGridLayout;
     layout->addLayout(fields);
-    auto msField = [this](double max) {
+    auto msField = [this, text](double max) {
         auto* spin = new QDoubleSpinBox(this);
         spin->setDecimals(1);
         spin->setRange(0, max);
-        spin->setSuffix(QStringLiteral(" ms"));
+        spin->setSuffix(text(core::texts::MsSuffix1));
         spin->setKeyboardTracking(false);
         return spin;
     };
     const double lengthMs = sound::MsOfSamples(editor.Recording().size(), editor.Rate());
     start_ = msField(lengthMs);
     end_ = msField(lengthMs);
-    auto* startCaption = new QLabel(text(ui::SplitStart1), this);
+    auto* startCaption = new QLabel(text(ui::messages::SplitStart1), this);
     startCaption->setBuddy(start_);
-    auto* endCaption = new QLabel(text(ui::SplitEnd1), this);
+    auto* endCaption = new QLabel(text(ui::messages::SplitEnd1), this);
     endCaption->setBuddy(end_);
     fields->addWidget(startCaption, 0, 0);
     fields->addWidget(start_, 0, 1);
     fields->addWidget(endCaption, 0, 2);
     fields->addWidget(end_, 0, 3);
-    snap_ = new QCheckBox(text(ui::SplitSnap1), this);
+    snap_ = new QCheckBox(text(ui::messages::SplitSnap1), this);
     fields->addWidget(snap_, 1, 0, 1, 2);
-    auto* find = new QPushButton(text(ui::SplitFind1), this);
+    auto* find = new QPushButton(text(ui::messages::SplitFind1), this);
     fields->addWidget(find, 1, 2, 1, 2);
     crossfade_ = new QSpinBox(this);
     crossfade_->setRange(0, sound::MaxCrossfadeMs);
-    crossfade_->setSuffix(QStringLiteral(" ms"));
+    crossfade_->setSuffix(text(core::texts::MsSuffix1));
     crossfade_->setKeyboardTracking(false);
-    auto* crossfadeCaption = new QLabel(text(ui::SplitCrossfade1), this);
+    auto* crossfadeCaption = new QLabel(text(ui::messages::SplitCrossfade1), this);
     crossfadeCaption->setBuddy(crossfade_);
     fields->addWidget(crossfadeCaption, 2, 0);
     fields->addWidget(crossfade_, 2, 1);
@@ -289,9 +289,9 @@ LoopEditorDialog::LoopEditorDialog(ui::LoopEditor& editor, QWidget* parent)
     problem_->setStyleSheet(QStringLiteral("color: #b00000"));
 
     auto* buttons = new QDialogButtonBox(this);
-    play_ = buttons->addButton(text(ui::SplitPlay1), QDialogButtonBox::ActionRole);
-    apply_ = buttons->addButton(text(ui::SplitApply1), QDialogButtonBox::AcceptRole);
-    buttons->addButton(text(ui::SplitCancel1), QDialogButtonBox::RejectRole);
+    play_ = buttons->addButton(text(ui::messages::SplitPlay1), QDialogButtonBox::ActionRole);
+    apply_ = buttons->addButton(text(ui::messages::SplitApply1), QDialogButtonBox::AcceptRole);
+    buttons->addButton(text(ui::messages::SplitCancel1), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {

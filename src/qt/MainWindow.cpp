@@ -118,7 +118,7 @@ MainWindow::~MainWindow() {
 
 platform::ScreenSize MainWindow::EstimatedFrameExtra(const platform::Application& app) {
     QMenuBar bar;
-    bar.addMenu(QStringLiteral("Data "));
+    bar.addMenu(QString::fromUtf8(ui::messages::MFile1));
     const platform::ScreenSize decoration = app.FrameExtra();
     return {decoration.Width, decoration.Height + bar.sizeHint().height()};
 }

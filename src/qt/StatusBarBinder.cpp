@@ -3,6 +3,7 @@
 #include <QAccessible>
 
 #include "qt/AccessibleInterfaces.h"
+#include "qt/QtTexts.h"
 
 namespace qt {
 
@@ -13,7 +14,7 @@ StatusBarBinder::StatusBarBinder(platform::StatusBar& bar, QWidget* parent, Bind
     widget_->setTextFormat(Qt::PlainText);
     widget_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     widget_->setIndent(2);
-    widget_->setAccessibleDescription(QStringLiteral("Stavový řádek"));
+    widget_->setAccessibleDescription(QString::fromUtf8(messages::StatusBar1));
     Refresh();
 }
 

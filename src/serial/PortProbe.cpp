@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/SystemErrors.h"
+#include "serial/SerialTexts.h"
 
 namespace serial {
 
@@ -193,20 +194,20 @@ std::string ProbeReasonText(const ProbeResult& result) {
         case ProbeState::NoUart:
             return {};
         case ProbeState::HeldByOther:
-            return "používá jiný program";
+            return std::string(messages::HeldByOther1);
         case ProbeState::Refused:
             break;
     }
     switch (result.Error) {
         case EACCES:
         case EPERM:
-            return "přístup odepřen (skupina dialout)";
+            return std::string(messages::NoAccess1);
         case EBUSY:
-            return "používá jiný program";
+            return std::string(messages::HeldByOther1);
         case ENOTTY:
-            return "není sériový port";
+            return std::string(messages::NotSerial1);
         default:
-            return "nelze otevřít (" + core::SystemErrorText(result.Error) + ")";
+            return messages::NotOpened(core::SystemErrorText(result.Error));
     }
 }
 

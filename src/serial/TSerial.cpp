@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/SilentAbort.h"
+#include "serial/SerialTexts.h"
 #include "serial/TEventThread.h"
 
 namespace serial {
@@ -92,7 +93,7 @@ void TSerial::SetPort(sPorts value) {
 
 void TSerial::SetBaudrate(std::int32_t value) {
     if (std::find(ValidBaudrates.begin(), ValidBaudrates.end(), value) == ValidBaudrates.end()) {
-        platform::ShowPlatformMessage(dialogs_, "Baudrate is not valid",
+        platform::ShowPlatformMessage(dialogs_, messages::BaudrateInvalid,
                                       platform::MsgDlgType::Error);
         return;
     }
@@ -620,8 +621,8 @@ void TSerial::ReportError(int code) {
 
 std::string TSerial::ErrorText(int code) {
     if (code >= 1) return std::system_category().message(code);
-    if (code == -1) return "The port is not active";
-    if (code == -2) return "String too long for Tx buffer";
+    if (code == -1) return messages::PortNotActive;
+    if (code == -2) return messages::TxTooLong;
     return std::system_category().message(EIO);
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "servo/ServoTexts.h"
+
 namespace servo {
 
 namespace {
@@ -93,7 +95,7 @@ void ServoCurve::ServoTrackToPoints(int slot) {
 
 void ServoCurve::A1SrvTrkBr1Change(platform::Control&) {
     for (int k = 1; k <= core::ServoPointCount; ++k)
-        c_.A1SrvPrm[k]->SetCaption(std::to_string(-c_.A1SrvTrkBr[k]->Position()) + "%");
+        c_.A1SrvPrm[k]->SetCaption(messages::SliderPercent(-c_.A1SrvTrkBr[k]->Position()));
     if (state_.SlidersArmed) {
         c_.Timer2.SetTimerEnabled(true);
         state_.Slots[core::SlotA1].TrackFromFile = false;

@@ -5,8 +5,10 @@
 
 #include "core/MemoryAccounting.h"
 #include "core/MemoryPlan.h"
+#include "core/MessageTexts.h"
 #include "core/MyDialogs.h"
 #include "core/Numbers.h"
+#include "servo/ServoTexts.h"
 
 namespace servo {
 
@@ -17,16 +19,20 @@ enum Field { Rest, Full, Attack, Release, Sensitivity, Threshold };
 
 platform::FormDialog LoudnessForm(const LoudnessOptions& o, bool switchOutput) {
     platform::FormDialog form;
-    form.Title = std::string(LoudnessTitle1);
+    const std::string ms(core::texts::MsSuffix1);
+    const std::string percent(core::texts::PercentSuffix1);
+    form.Title = std::string(messages::LoudnessTitle1);
     form.Fields = {
-        {"Klid (bez zvuku):", MinServoValue, MaxServoValue, o.Rest, ""},
-        {"Plná hlasitost:", MinServoValue, MaxServoValue, o.Full, ""},
-        {"Náběh:", 0, MaxSmoothingMs, o.AttackMs, " ms"},
-        {"Doběh:", 0, MaxSmoothingMs, o.ReleaseMs, " ms"},
-        {"Citlivost:", MinSensitivityPercent, MaxSensitivityPercent, o.SensitivityPercent, " %"},
+        {messages::LoudnessRest1, MinServoValue, MaxServoValue, o.Rest, ""},
+        {messages::LoudnessFull1, MinServoValue, MaxServoValue, o.Full, ""},
+        {messages::LoudnessAttack1, 0, MaxSmoothingMs, o.AttackMs, ms},
+        {messages::LoudnessRelease1, 0, MaxSmoothingMs, o.ReleaseMs, ms},
+        {messages::LoudnessSensitivity1, MinSensitivityPercent, MaxSensitivityPercent,
+         o.SensitivityPercent, percent},
     };
-    if (switchOutput) form.Fields.push_back({"Práh sepnutí:", 0, 100, o.ThresholdPercent, " %"});
-    form.OkText = "Použít";
+    if (switchOutput)
+        form.Fields.push_back({messages::LoudnessThreshold1, 0, 100, o.ThresholdPercent, percent});
+    form.OkText = std::string(core::texts::Apply1);
     return form;
 }
 
@@ -78,27 +84,23 @@ std::string ServoFromSound::Describe(const LoudnessOptions& options) const {
     const int rate = state_.Slots[core::SlotA1].Rate8k ? core::Rate8k : core::Rate16k;
     const std::vector<std::uint8_t> track = A1LoudnessTrack(state_, options);
     const double blockMs = static_cast<double>(core::BlockSize) * 1000.0 / rate;
-    // "1 blok", "2 bloky", "5 bloků": the count with its Czech plural.
-    const std::size_t n = track.size();
-    const char* blocks = n == 1 ? " blok" : (n >= 2 && n <= 4) ? " bloky" : " bloků";
-    std::string text = std::to_string(n) + blocks + " po " +
-                       core::FormatGeneral(std::round(blockMs * 10) / 10, state_.DecimalSeparator) +
-                       " ms";
+    std::string text = messages::LoudnessBlocks(
+        track.size(), core::FormatGeneral(std::round(blockMs * 10) / 10, state_.DecimalSeparator));
     if (track.empty()) return text;
     if (options.Switch) {
         const int rest = std::clamp(options.Rest, MinServoValue, MaxServoValue);
         const auto on =
             std::count_if(track.begin(), track.end(), [rest](std::uint8_t v) { return v != rest; });
-        return text + ", sepnuto v " + std::to_string(on) + " z nich";
+        return text + messages::LoudnessSwitchedOn(on);
     }
     const auto [lo, hi] = std::minmax_element(track.begin(), track.end());
-    return text + ", servo " + std::to_string(*lo) + "–" + std::to_string(*hi);
+    return text + messages::LoudnessRange(*lo, *hi);
 }
 
 void ServoFromSound::Click(platform::Control&) {
     if (hooks_.StopAllTests) hooks_.StopAllTests();
     if (state_.Slots[core::SlotA1].Phase1Len <= 0 || state_.ServoTrack.empty()) {
-        core::ShowDialog(dialogs_, LoudnessEmpty1, platform::MsgDlgType::Information);
+        core::ShowDialog(dialogs_, messages::LoudnessEmpty1, platform::MsgDlgType::Information);
         return;
     }
     const bool switchOutput = state_.A1Switch;

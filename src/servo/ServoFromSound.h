@@ -19,14 +19,6 @@
 
 namespace servo {
 
-inline constexpr std::string_view LoudnessItem1 = "Servo podle hlasitosti…";
-inline constexpr std::string_view LoudnessTitle1 = "Servo podle hlasitosti A1";
-inline constexpr std::string_view LoudnessEmpty1 = "Vzorek A1 je prázdný.";
-inline constexpr std::string_view LoudnessHint1 =
-    "Vytvoří průběh serva A1 podle hlasitosti jeho zvuku";
-inline constexpr std::string_view LoudnessHintEmpty1 =
-    "Servo podle hlasitosti: vzorek A1 je prázdný, není z čeho vycházet";
-
 struct LoudnessControls {
     platform::CheckBox& A1Hilf;
     // The sliders' rebuild timer: a redraw stops it.

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/Numbers.h"
+#include "sound/SoundTexts.h"
 
 namespace sound {
 
@@ -16,7 +17,7 @@ std::size_t Distance(std::size_t a, std::size_t b) {
 }
 
 std::string MsText(std::size_t samples, int rate) {
-    return core::FormatGeneral(std::round(MsOfSamples(samples, rate) * 10) / 10, ',') + " ms";
+    return messages::Ms(core::FormatGeneral(std::round(MsOfSamples(samples, rate) * 10) / 10, ','));
 }
 
 }  // namespace
@@ -190,29 +191,25 @@ LoopCheck Found(LoopFault fault, std::size_t length = 0, LoopPoints points = {},
         case LoopFault::None:
             break;
         case LoopFault::TooShort:
-            check.Text = "Nahrávka je příliš krátká na tři fáze.";
+            check.Text = messages::LoopTooShort1;
             break;
         case LoopFault::StartNotBeforeEnd:
-            check.Text = "Začátek smyčky musí ležet před jejím koncem.";
+            check.Text = messages::LoopStartNotBeforeEnd1;
             break;
         case LoopFault::OutsideRecording:
-            check.Text = "Značky smyčky musí ležet uvnitř nahrávky, mezi " + MsText(1, rate) +
-                         " a " + MsText(length - 1, rate) + ".";
+            check.Text = messages::LoopOutside(MsText(1, rate), MsText(length - 1, rate));
             break;
         case LoopFault::CrossfadeInvalid:
-            check.Text = "Prolnutí švu musí být 0 až " + std::to_string(MaxCrossfadeMs) + " ms.";
+            check.Text = messages::CrossfadeInvalid(MaxCrossfadeMs);
             break;
         case LoopFault::CrossfadeTooLong:
-            check.Text =
-                "Prolnutí švu může trvat nejvýše " + std::to_string(MaxCrossfadeMs) + " ms.";
+            check.Text = messages::CrossfadeTooLong(MaxCrossfadeMs);
             break;
         case LoopFault::CrossfadeOverLoop:
-            check.Text = "Prolnutí švu je delší než smyčka (" +
-                         MsText(points.End - points.Start, rate) + ").";
+            check.Text = messages::CrossfadeOverLoop(MsText(points.End - points.Start, rate));
             break;
         case LoopFault::CrossfadeOverLead:
-            check.Text = "Prolnutí švu je delší než zvuk před začátkem smyčky (" +
-                         MsText(points.Start, rate) + ").";
+            check.Text = messages::CrossfadeOverLead(MsText(points.Start, rate));
             break;
     }
     return check;

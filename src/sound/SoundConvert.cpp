@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/WavHeader.h"
+#include "sound/SoundTexts.h"
 
 namespace sound {
 
@@ -93,16 +94,16 @@ std::string SoundReason(int sndfileError) {
         case SF_ERR_NO_ERROR:
             return "";
         case SF_ERR_UNRECOGNISED_FORMAT:
-            return "neznámý formát";
+            return messages::UnknownFormat1;
         case SF_ERR_SYSTEM:
-            return "chyba systému";
+            return messages::SystemFault1;
         case SF_ERR_MALFORMED_FILE:
-            return "chybná hlavička";
+            return messages::MalformedFile1;
         case SF_ERR_UNSUPPORTED_ENCODING:
-            return "nepodporované kódování";
+            return messages::UnsupportedEncoding1;
         default:
             // libsndfile's finer codes name details of single formats.
-            return "chyba knihovny libsndfile " + std::to_string(sndfileError);
+            return messages::LibraryError(sndfileError);
     }
 }
 

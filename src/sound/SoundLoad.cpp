@@ -7,16 +7,17 @@
 #include "core/MyDialogs.h"
 #include "core/Numbers.h"
 #include "files/FilePaths.h"
+#include "files/FileTexts.h"
 #include "files/PhaseSplice.h"
 #include "files/WavHeader.h"
+#include "sound/SoundTexts.h"
 
 namespace sound {
 
 namespace texts = core::texts;
 
 std::string SoundFileFilter() {
-    const std::string patterns = "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.oga;*.opus;*.mp3";
-    return std::string(texts::SoundFilt1) + " (" + patterns + ")|" + patterns;
+    return messages::SoundFilter(texts::SoundFilt1, messages::SoundPatterns);
 }
 
 SoundLoad::SoundLoad(core::ProgramState& state, platform::Dialogs& dialogs,
@@ -83,12 +84,12 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
     const std::int64_t room = files::RoomForLoad(state_, slot, phase);
     const TrimOptions trim = shaping_.Trim.value_or(TrimOptions{});
     platform::FormDialog form;
-    form.Title = std::string(ShapeTitle1);
-    form.Fields = {{std::string(ShapeThreshold1), MinTrimThresholdDb, MaxTrimThresholdDb,
-                    trim.ThresholdDb, " dB pod nejhlasitějším místem", Trim}};
-    form.Checks = {{std::string(ShapeTrim1), shaping_.Trim.has_value()},
-                   {std::string(ShapeNormalize1), shaping_.Normalize}};
-    form.OkText = "Načíst";
+    form.Title = std::string(messages::ShapeTitle1);
+    form.Fields = {{std::string(messages::ShapeThreshold1), MinTrimThresholdDb, MaxTrimThresholdDb,
+                    trim.ThresholdDb, messages::ShapeThresholdSuffix1, Trim}};
+    form.Checks = {{std::string(messages::ShapeTrim1), shaping_.Trim.has_value()},
+                   {std::string(messages::ShapeNormalize1), shaping_.Normalize}};
+    form.OkText = messages::ShapeLoad1;
     auto shapingOf = [trim](const platform::FormValues& v) {
         Shaping s;
         if (v.Checks[Trim]) {
@@ -103,10 +104,9 @@ std::optional<Shaping> SoundLoad::AskShaping(std::span<const float> samples, int
         const std::int64_t length = static_cast<std::int64_t>(
             s.Trim ? SilenceTrim(samples, rate, *s.Trim).Length() : samples.size());
         const double seconds = static_cast<double>(length) / rate;
-        std::string text =
-            "Zvuk: " +
-            core::FormatGeneral(std::round(seconds * 100) / 100, state_.DecimalSeparator) + " s, " +
-            core::GroupedDigits(length) + " B; ";
+        std::string text = messages::ShapeSound(
+            core::FormatGeneral(std::round(seconds * 100) / 100, state_.DecimalSeparator),
+            core::GroupedDigits(length));
         return text + files::RoomAfterLoadText(length <= room, length, room);
     };
     const auto chosen = dialogs_.AskForm(form);
@@ -221,12 +221,12 @@ std::optional<core::ByteBuffer> SoundLoad::Bytes(int slot, const std::string& pa
 void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string& path, int slot,
                                  int phase, std::int64_t length) {
     // What libsndfile found, where it said, in brackets behind our text.
-    const std::string reason = (result.Reason.empty() ? "" : " (" + result.Reason + ")") + ".";
+    const std::string reason = messages::ReasonEnd(result.Reason);
     std::string text;
     switch (result.Error) {
         case ConvertError::Open:
             text = result.SystemError == files::NotRegularFile
-                       ? std::string(texts::Datei2) + " " + path
+                       ? files::messages::NotRegularPath(path)
                        : files::IoErrorText(result.SystemError);
             break;
         case ConvertError::NotSound:
@@ -236,10 +236,10 @@ void SoundLoad::ShowConvertError(const ConvertResult& result, const std::string&
             text = texts::SoundEmpty1;
             break;
         case ConvertError::Channels:
-            text = std::string(texts::SoundChannels1) + " " + std::to_string(result.Channels);
+            text = messages::WrongChannels(result.Channels);
             break;
         case ConvertError::Rate:
-            text = std::string(texts::SoundRate1) + " " + std::to_string(result.InputRate) + "Sps!";
+            text = messages::WrongRate(result.InputRate);
             break;
         case ConvertError::Damaged:
             text = result.SystemError != 0 ? files::IoErrorText(result.SystemError)

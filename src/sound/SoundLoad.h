@@ -24,12 +24,6 @@ namespace sound {
 // The open dialog's filter: the formats the conversion reads.
 std::string SoundFileFilter();
 
-inline constexpr std::string_view ShapeTitle1 = "Převést a načíst";
-inline constexpr std::string_view ShapeTrim1 = "Oříznout ticho na začátku a na konci";
-inline constexpr std::string_view ShapeNormalize1 =
-    "Normalizovat hlasitost (nejhlasitější místo na plný rozsah)";
-inline constexpr std::string_view ShapeThreshold1 = "Práh ticha:";
-
 class SoundLoad {
 public:
     SoundLoad(core::ProgramState& state, platform::Dialogs& dialogs, files::FileSystem& files,

@@ -7,6 +7,7 @@
 #include "core/MyDialogs.h"
 #include "link/Protocol.h"
 #include "transfer/TransferRules.h"
+#include "transfer/TransferTexts.h"
 #include "transfer/TransferView.h"
 
 namespace transfer {
@@ -29,27 +30,25 @@ bool Loaded(const core::SampleDesc_T& slot) {
 }  // namespace
 
 std::string VerdictText(int slot, const SlotVerdict& v) {
-    std::string line = std::string(SlotName(slot)) + ": ";
+    std::string line = messages::VerdictHead(SlotName(slot));
     switch (v.Result) {
         case SlotVerdict::Kind::Match:
-            return line + "souhlasí";
+            return line + messages::VerdictMatch1;
         case SlotVerdict::Kind::HeaderDiffers:
-            return line + "hlavička se liší (" + v.Field + "): zapsáno by bylo " +
-                   std::to_string(v.Expected) + ", v modulu je " + std::to_string(v.Found);
+            return line + messages::VerdictHeader(v.Field, v.Expected, v.Found);
         case SlotVerdict::Kind::DataDiffers:
-            return line + "liší se na adrese " + Hex(v.Address, 6) + " (" +
-                   std::to_string(v.Address) + "): zapsáno by bylo " + Hex(v.Expected, 2) +
-                   ", v modulu je " + Hex(v.Found, 2);
+            return line + messages::VerdictData(Hex(v.Address, 6), v.Address, Hex(v.Expected, 2),
+                                                Hex(v.Found, 2));
         case SlotVerdict::Kind::NotWritten:
-            return line + "zápis by sem nedošel (paměť vyčerpána)";
+            return line + messages::VerdictNotWritten1;
         case SlotVerdict::Kind::DoesNotFit:
-            return line + "vzorek se nevejde do paměti modulu (zápis by ho zkrátil)";
+            return line + messages::VerdictDoesNotFit1;
         case SlotVerdict::Kind::ReadNeverEnds:
-            return line + "čtení z modulu nekončí (data vzorku poškozena)";
+            return line + messages::VerdictNeverEnds1;
         case SlotVerdict::Kind::NotChecked:
             break;
     }
-    return line + "neověřeno";
+    return line + messages::VerdictNotChecked1;
 }
 
 static bool Matches(const SlotVerdict& v) {
@@ -149,9 +148,9 @@ void ModuleVerify::VerifySlot(int slot, const core::SlotPlacement& placement, Sl
         const char* Name;
         std::int64_t Expected;
         std::int64_t Found;
-    } fields[] = {{"začátek bloku", startBlock, header.StartBlock},
-                  {"délka", length, header.Length},
-                  {"příznaky", flags, header.Flags}};
+    } fields[] = {{messages::HeaderStart1, startBlock, header.StartBlock},
+                  {messages::HeaderLength1, length, header.Length},
+                  {messages::HeaderFlags1, flags, header.Flags}};
     for (const auto& f : fields)
         if (f.Expected != f.Found) {
             verdict = {SlotVerdict::Kind::HeaderDiffers, f.Name, 0, f.Expected, f.Found};
@@ -188,7 +187,7 @@ void ModuleVerify::MIVerifyClick(platform::Control&) {
         if (result.Completed())
             for (int s = 1; s <= core::SlotCount; ++s)
                 if (!Matches(result.Verdicts[static_cast<std::size_t>(s - 1)]))
-                    differ.push_back(std::string(SlotName(s)) + " – nesouhlasí");
+                    differ.push_back(messages::SlotDiffers(SlotName(s)));
         RenderOutcome(c_, dialogs_, scope, result.Reads, Operation::Verify, differ);
     }
     if (!result.Completed()) return;

@@ -2,6 +2,7 @@
 
 #include "core/MessageTexts.h"
 #include "transfer/TransferScope.h"
+#include "transfer/TransferTexts.h"
 
 namespace transfer {
 
@@ -26,7 +27,7 @@ std::vector<std::string> OutcomeTexts::Failures(const TransferOutcome& outcome,
                                                 Operation operation) {
     std::vector<std::string> failures;
     auto note = [&failures](int slot, std::string_view cause) {
-        failures.push_back(std::string(SlotName(slot)) + " – " + std::string(cause));
+        failures.push_back(messages::SlotFailure(SlotName(slot), cause));
     };
     if (outcome.Unusable) note(core::SlotA1, texts::CauseMemory1);
     std::string unread;
@@ -43,7 +44,7 @@ std::vector<std::string> OutcomeTexts::Failures(const TransferOutcome& outcome,
                 note(s, texts::CauseTimeout1);
                 break;
             case SlotOutcome::Kind::CheckByteWrong:
-                note(s, std::string(texts::CauseCrc1) + " " + std::to_string(o.At));
+                note(s, messages::CrcAt(o.At));
                 break;
             case SlotOutcome::Kind::Damaged:
                 note(s, texts::CauseDamaged1);
@@ -53,7 +54,9 @@ std::vector<std::string> OutcomeTexts::Failures(const TransferOutcome& outcome,
                 break;
             case SlotOutcome::Kind::NotReached:
                 if (operation == Operation::Read && outcome.FailedSlot() != 0)
-                    unread += (unread.empty() ? "" : ", ") + std::string(SlotName(s));
+                    unread += std::string(unread.empty() ? std::string_view()
+                                                         : messages::SlotListSeparator) +
+                              std::string(SlotName(s));
                 break;
             case SlotOutcome::Kind::Whole:
             case SlotOutcome::Kind::Emptied:
@@ -61,17 +64,14 @@ std::vector<std::string> OutcomeTexts::Failures(const TransferOutcome& outcome,
                 break;
         }
     }
-    if (!unread.empty()) failures.push_back(unread + " – " + std::string(texts::CauseNotRead1));
+    if (!unread.empty()) failures.push_back(messages::SlotFailure(unread, texts::CauseNotRead1));
     return failures;
 }
 
 std::string OutcomeTexts::Status(std::string_view failurePrefix,
                                  const std::vector<std::string>& failures) {
     if (failures.empty()) return std::string(texts::Ok1);
-    std::string text(failurePrefix);
-    for (std::size_t i = 0; i < failures.size(); ++i)
-        text += (i == 0 ? " " : "; ") + failures[i];
-    return text;
+    return messages::FailureStatus(failurePrefix, failures);
 }
 
 std::string OutcomeTexts::LineLost(const TransferOutcome& outcome, Operation operation) {
@@ -82,9 +82,9 @@ std::string OutcomeTexts::LineLost(const TransferOutcome& outcome, Operation ope
     const std::int64_t bytes = outcome.Of(s).Bytes;
     // A write counts from the slot's header on; a read names the bytes once a block came.
     if (operation == Operation::Write)
-        text += ", " + std::string(texts::CauseWritten1) + " " + std::to_string(bytes) + " B";
+        text += messages::LostAfterWritten(bytes);
     else if (operation == Operation::Read && bytes > 0)
-        text += ", " + std::to_string(bytes) + " B";
+        text += messages::LostAfterRead(bytes);
     return text;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SilentAbort.h"
 #include "transfer/TransferOutcome.h"
+#include "transfer/TransferTexts.h"
 
 namespace transfer {
 
@@ -82,9 +83,8 @@ private:
     void EndLink() noexcept;
 };
 
-// Shown when the port failed in the middle of a transfer (the adapter was pulled),
-// followed by where the transfer was.
-inline constexpr std::string_view PortLostText = "Spojení s Brio+ přerušeno!     ";
+// The name the command line and the tests know the lost connection's text by.
+using messages::PortLostText;
 
 // "A1", "A2", "B1", "B2".
 std::string_view SlotName(int slot);

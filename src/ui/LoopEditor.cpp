@@ -135,29 +135,27 @@ void LoopEditor::Changed() {
 }
 
 std::string LoopEditor::Ms(std::size_t samples) const {
-    return core::FormatGeneral(std::round(sound::MsOfSamples(samples, rate_)), decimalSeparator_) +
-           " ms";
+    return messages::SplitMs(
+        core::FormatGeneral(std::round(sound::MsOfSamples(samples, rate_)), decimalSeparator_));
 }
 
 std::string LoopEditor::LengthsText() const {
     const std::size_t size = recording_.size();
     const std::size_t end = std::min(points_.End, size);
     const std::size_t start = std::min(points_.Start, end);
-    return "Fáze 1: " + Ms(start) + ", fáze 2 (smyčka): " + Ms(end - start) +
-           ", fáze 3: " + Ms(size - end);
+    return messages::SplitLengths(Ms(start), Ms(end - start), Ms(size - end));
 }
 
 std::string LoopEditor::BytesText() const {
     // The phases take the recording's values whatever the markers, and two separators
     // and the end byte besides.
     const auto total = static_cast<std::int64_t>(recording_.size());
-    return "Bajtů: " + std::to_string(total + 3) + "; " +
-           files::RoomAfterLoadText(fits_, total, room_);
+    return messages::SplitBytes(total + 3, files::RoomAfterLoadText(fits_, total, room_));
 }
 
 std::string LoopEditor::SeamText() const {
     if (!check_.Good()) return {};
-    return "Skok ve švu: " + std::to_string(sound::SeamJump(phases_.Phase2));
+    return messages::SplitSeam(sound::SeamJump(phases_.Phase2));
 }
 
 std::vector<std::uint8_t> LoopEditor::SeamSamples(std::size_t each) const {
@@ -203,7 +201,7 @@ void LoopEditor::ScrollBy(std::ptrdiff_t samples) {
 }
 
 std::string LoopEditor::PlayCaption() const {
-    return std::string(playing_ ? SplitStop1 : SplitPlay1);
+    return std::string(playing_ ? messages::SplitStop1 : messages::SplitPlay1);
 }
 
 void LoopEditor::PlayClick() {
@@ -220,7 +218,7 @@ void LoopEditor::PlayClick() {
     playProblem_.clear();
     if (!check_.Good()) return;
     if (audio_ == nullptr) {
-        playProblem_ = "Poslech v PC není k dispozici: chybí zvukový výstup.";
+        playProblem_ = messages::SplitNoAudio1;
     } else {
         playProblem_ = audio_->Unavailable(rate_);
     }

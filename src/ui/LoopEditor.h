@@ -17,20 +17,9 @@
 #include "sound/AudioOutput.h"
 #include "sound/LoopSplit.h"
 #include "sound/SlotRender.h"
+#include "ui/UiTexts.h"
 
 namespace ui {
-
-inline constexpr std::string_view SplitItem1 = "Rozdělit na fáze…";
-inline constexpr std::string_view SplitTitle1 = "Fáze z jedné nahrávky";
-inline constexpr std::string_view SplitSnap1 = "Přichytit k průchodu nulou";
-inline constexpr std::string_view SplitFind1 = "Najít smyčku";
-inline constexpr std::string_view SplitCrossfade1 = "Prolnutí švu:";
-inline constexpr std::string_view SplitPlay1 = "Přehrát";
-inline constexpr std::string_view SplitStop1 = "Zastavit";
-inline constexpr std::string_view SplitApply1 = "Použít";
-inline constexpr std::string_view SplitCancel1 = "Zrušit";
-inline constexpr std::string_view SplitStart1 = "Začátek smyčky:";
-inline constexpr std::string_view SplitEnd1 = "Konec smyčky:";
 
 // One column of a drawn waveform: the lowest and highest value of the samples it covers.
 struct WaveColumn {

@@ -5,7 +5,10 @@
 #include "core/MessageTexts.h"
 #include "core/Numbers.h"
 #include "files/FilePaths.h"
+#include "files/FileTexts.h"
 #include "platform/SilentAbort.h"
+#include "servo/ServoTexts.h"
+#include "ui/UiTexts.h"
 
 namespace ui {
 
@@ -14,8 +17,6 @@ using core::texts::PopupMenu1Items;
 
 namespace {
 
-constexpr const char* ModeItems[] = {"BEZsmyčky", "Smyčka 1 fáze", "Smyčka 3 fází"};
-
 // Names of the pop-up items of each slot, by index in the menu.
 constexpr const char* PopupItemNames[core::SlotCount][7] = {
     {"POPhase1", "POPhase2", "POPhase3", "N1", "POClear", "POUpload", "POSave"},
@@ -23,21 +24,6 @@ constexpr const char* PopupItemNames[core::SlotCount][7] = {
     {"MenuItem6", "MenuItem7", "MenuItem8", "MenuItem9", "Clear2", "Upload2", "Speichern2"},
     {"MenuItem11", "MenuItem12", "MenuItem13", "MenuItem14", "Clear3", "Upload3", "Speichern3"},
 };
-constexpr const char* PopupItemCaptions[7] = {"Fáze1 ",  "Fáze2 ",   "Fáze3 ",   "-----------",
-                                              "Vymazat", "Stáhnout", "Ulož na  "};
-constexpr const char* SlotGroupCaptions[core::SlotCount] = {"Vzorek A1  ", "Vzorek A2 +",
-                                                            "Vzorek B1 -", "Vzorek B2 -"};
-constexpr const char* TestHint = "Přehraje vzorek v modulu";
-// What each pop-up item does, and when it is off, why: a screen reader reads it for the
-// item whether it is on or off. The line between the groups has none.
-constexpr const char* PopupItemHints[7] = {
-    "Načte fázi 1 vzorku ze souboru WAV, RAW nebo PCM",
-    "Načte fázi 2 vzorku ze souboru; jen v módu „Smyčka 3 fází“",
-    "Načte fázi 3 vzorku ze souboru; jen v módu „Smyčka 3 fází“",
-    "",
-    "Vyprázdní vzorek; jen když vzorek něco obsahuje",
-    "Stáhne vzorek z modulu; jen po připojení k Brio+",
-    "Uloží fáze vzorku do souborů; jen když vzorek něco obsahuje"};
 
 Control* FindIn(Control& root, const std::string& name) {
     if (root.Name() == name) return &root;
@@ -60,24 +46,24 @@ std::string CaptionFileName(const std::string& phase1File) {
 
 TMainForm::TMainForm(Application& app, Dialogs& dialogs, MainFormHooks hooks)
     : Control("MainForm", nullptr, {0, 0, ClientWidth, ClientHeight}),
-      AGroup("AGroup", this, {8, 3, 569, 374}, "Kanál A     "),
-      BGroup("BGroup", this, {8, 380, 569, 206}, "Kanál B     "),
-      ProgGroup("ProgGroup", this, {8, 588, 569, 41}, "Využití paměti:      "),
+      AGroup("AGroup", this, {8, 3, 569, 374}, messages::AGroup1),
+      BGroup("BGroup", this, {8, 380, 569, 206}, messages::BGroup1),
+      ProgGroup("ProgGroup", this, {8, 588, 569, 41}, messages::ProgGroup1),
       Gauge("Gauge", &ProgGroup, {8, 14, 553, 17}),
-      DownLoad("DownLoad", this, {193, 632, 196, 25}, "Nahrát do paměti Brio+      "),
+      DownLoad("DownLoad", this, {193, 632, 196, 25}, messages::DownLoad1),
       Status("Status", this, {0, 660, 585, 16}),
-      A16kHz("A16kHz", &AGroup, {15, 24, 57, 17}, "16kHz"),
-      A8kHz("A8kHz", &AGroup, {79, 24, 49, 17}, "8kHz"),
-      B16kHz("B16kHz", &BGroup, {15, 24, 57, 17}, "16kHz"),
-      B8kHz("B8kHz", &BGroup, {79, 24, 49, 17}, "8kHz"),
-      AMomentary("AMomentary", &AGroup, {143, 24, 138, 17}, "Funkce tlačítka       "),
-      BMomentary("BMomentary", &BGroup, {143, 24, 138, 17}, "Funkce tlačítka       "),
-      AUpload("AUpload", &AGroup, {416, 17, 137, 25}, "Stáhni kanál A          "),
-      BUpload("BUpload", &BGroup, {416, 17, 137, 25}, "Stáhni kanál B          "),
-      OutA1Group("OutA1Group", &AGroup, {8, 200, 553, 169}, "  Servo  "),
-      A1Servo("A1Servo", &OutA1Group, {478, 30, 68, 17}, "Servo"),
-      A1Schalt("A1Schalt", &OutA1Group, {478, 54, 68, 17}, "Spínač"),
-      A1SetToZero("A1SetToZero", &OutA1Group, {10, 141, 200, 22}, "   Vynulovat výchylky        "),
+      A16kHz("A16kHz", &AGroup, {15, 24, 57, 17}, messages::Rate16k1),
+      A8kHz("A8kHz", &AGroup, {79, 24, 49, 17}, messages::Rate8k1),
+      B16kHz("B16kHz", &BGroup, {15, 24, 57, 17}, messages::Rate16k1),
+      B8kHz("B8kHz", &BGroup, {79, 24, 49, 17}, messages::Rate8k1),
+      AMomentary("AMomentary", &AGroup, {143, 24, 138, 17}, messages::Momentary1),
+      BMomentary("BMomentary", &BGroup, {143, 24, 138, 17}, messages::Momentary1),
+      AUpload("AUpload", &AGroup, {416, 17, 137, 25}, messages::AUpload1),
+      BUpload("BUpload", &BGroup, {416, 17, 137, 25}, messages::BUpload1),
+      OutA1Group("OutA1Group", &AGroup, {8, 200, 553, 169}, messages::OutA1Group1),
+      A1Servo("A1Servo", &OutA1Group, {478, 30, 68, 17}, messages::A1Servo1),
+      A1Schalt("A1Schalt", &OutA1Group, {478, 54, 68, 17}, messages::A1Schalt1),
+      A1SetToZero("A1SetToZero", &OutA1Group, {10, 141, 200, 22}, messages::A1SetToZero1),
       Timer1("Timer1", app, 500, false),
       Timer2("Timer2", app, 750, false),
       app_(app),
@@ -143,21 +129,21 @@ void TMainForm::BuildSlotControls() {
             return raw;
         };
         s.Group = make(std::make_unique<GroupBox>(n + "Group", channel, Rect{left, 48, 273, height},
-                                                  SlotGroupCaptions[slot - 1]));
+                                                  messages::SlotGroupCaptions[slot - 1]));
         s.Group->SetTag(slot);
         s.Paint = make(std::make_unique<PaintBox>(n + "Paint", s.Group, Rect{8, 16, 256, 64}));
-        s.Size =
-            make(std::make_unique<Label>(n + "Size", s.Group, Rect{118, 88, 74, 13}, "Vel.: "));
-        s.Time =
-            make(std::make_unique<Label>(n + "Time", s.Group, Rect{118, 106, 74, 13}, "Čas: "));
+        s.Size = make(std::make_unique<Label>(n + "Size", s.Group, Rect{118, 88, 74, 13},
+                                              messages::SlotSize1));
+        s.Time = make(std::make_unique<Label>(n + "Time", s.Group, Rect{118, 106, 74, 13},
+                                              messages::SlotTime1));
         s.Test = make(std::make_unique<Button>(n + "Test", s.Group, Rect{194, 88, 70, 31},
-                                               "     Test      "));
+                                               std::string(core::texts::Test1)));
         s.Test->SetEnabled(false);
-        s.Test->SetHint(TestHint);
+        s.Test->SetHint(messages::TestHint1);
         s.Test->SetShowHint(slot != 1);
         s.RdGrp = make(std::make_unique<RadioGroup>(
-            "RdGrp" + n, s.Group, Rect{8, 84, 108, 58}, "Mód      ",
-            std::vector<std::string>(std::begin(ModeItems), std::end(ModeItems))));
+            "RdGrp" + n, s.Group, Rect{8, 84, 108, 58}, messages::SlotMode1,
+            std::vector<std::string>(messages::ModeItems.begin(), messages::ModeItems.end())));
         s.RdGrp->SetTag(slot);
         s.RdGrp->SetItemIndex(core::ModeItem(core::SlotMode::None));
 
@@ -166,10 +152,10 @@ void TMainForm::BuildSlotControls() {
         s.Group->SetPopup(s.Popup);
         MenuItem* items[7];
         for (int i = 0; i < 7; ++i) {
-            items[i] = &s.Popup->Add(PopupItemNames[slot - 1][i], PopupItemCaptions[i]);
+            items[i] = &s.Popup->Add(PopupItemNames[slot - 1][i], messages::PopupItemCaptions[i]);
             if (i != piSeparator) items[i]->SetTag(slot);
             items[i]->SetEnabled(i == piPhase1);
-            items[i]->SetHint(PopupItemHints[i]);
+            items[i]->SetHint(messages::PopupItemHints[i]);
         }
         s.Phase1 = items[piPhase1];
         s.Phase2 = items[piPhase2];
@@ -184,15 +170,15 @@ void TMainForm::BuildSlotControls() {
         s.Listen = &s.Popup->Add(n + "Listen", std::string(core::texts::Listen1));
         s.Listen->SetTag(slot);
         if (slot == core::SlotA1) {
-            s.Loudness = &s.Popup->Add(n + "Loudness", std::string(servo::LoudnessItem1));
+            s.Loudness = &s.Popup->Add(n + "Loudness", std::string(servo::messages::LoudnessItem1));
             s.Loudness->SetTag(slot);
         }
-        s.Split = &s.Popup->Add(n + "Split", std::string(SplitItem1));
+        s.Split = &s.Popup->Add(n + "Split", std::string(messages::SplitItem1));
         s.Split->SetTag(slot);
-        s.Split->SetHint("Rozdělí jednu nahrávku na fáze 1, 2 a 3 se smyčkou, která necvaká");
+        s.Split->SetHint(messages::SplitHint1);
     }
     auto hilf = std::make_unique<CheckBox>("A1Hilf", Slot[1].Group, Rect{195, 122, 65, 17},
-                                           "Vodící linka   ");
+                                           messages::A1Hilf1);
     A1Hilf = hilf.get();
     A1Hilf->SetTag(1);
     owned_.push_back(std::move(hilf));
@@ -208,7 +194,7 @@ void TMainForm::BuildServoGroup() {
         A1SrvTrkBr[k] = bar.get();
         owned_.push_back(std::move(bar));
         auto label = std::make_unique<Label>("A1SrvPrm" + std::to_string(k), &OutA1Group,
-                                             Rect{left - 4, 121, 32, 14}, "0%");
+                                             Rect{left - 4, 121, 32, 14}, messages::A1SrvPrm1);
         label->SetCentered(true);
         A1SrvPrm[k] = label.get();
         owned_.push_back(std::move(label));
@@ -219,21 +205,21 @@ void TMainForm::BuildServoGroup() {
 }
 
 void TMainForm::BuildMenus() {
-    MFile = &MainMenu1.Add("MFile", "Data ");
-    MIUploadall = &MFile->Add("MIUploadall", "Nahrát vše        ");
+    MFile = &MainMenu1.Add("MFile", messages::MFile1);
+    MIUploadall = &MFile->Add("MIUploadall", messages::MIUploadall1);
     MIUploadall->SetShortCut(ShortCutCtrl('A'));
     MIUploadall->SetEnabled(false);
-    MIDownload = &MFile->Add("MIDownload", "Stáhnout    ");
+    MIDownload = &MFile->Add("MIDownload", messages::MIDownload1);
     MIDownload->SetShortCut(ShortCutCtrl('D'));
     MIDownload->SetEnabled(false);
-    MIQuit = &MFile->Add("MIQuit", "Ukončit    ");
+    MIQuit = &MFile->Add("MIQuit", messages::MIQuit1);
     MIQuit->SetShortCut(ShortCutCtrl('Q'));
-    MIVerify = &MFile->Add("MIVerify", "Ověřit zápis");
+    MIVerify = &MFile->Add("MIVerify", messages::MIVerify1);
     MIVerify->SetEnabled(false);
     // The whole module in one file; after the items the window always had.
-    MISaveSet = &MFile->Add("MISaveSet", std::string(files::SetSave1));
+    MISaveSet = &MFile->Add("MISaveSet", std::string(files::messages::SetSave1));
     MISaveSet->SetShortCut(ShortCutCtrl('S'));
-    MIOpenSet = &MFile->Add("MIOpenSet", std::string(files::SetOpen1));
+    MIOpenSet = &MFile->Add("MIOpenSet", std::string(files::messages::SetOpen1));
     MIOpenSet->SetShortCut(ShortCutCtrl('O'));
     // Writing from the keyboard anywhere in the window. Ctrl+M ("do modulu"): no text
     // field binds it, unlike Ctrl+W or Ctrl+U, which some delete words or lines with.
@@ -247,12 +233,12 @@ void TMainForm::BuildMenus() {
     // index.
     MFile->SetShownOrder({MIUploadall, MIDownload, MIWrite, MIVerify, MFileSep1, MISaveSet,
                           MIOpenSet, MFileSep2, MIQuit});
-    MCOM = &MainMenu1.Add("MCOM", "COM");
+    MCOM = &MainMenu1.Add("MCOM", messages::MCOM1);
     MCOM->SetAutoHotkeys(false);
-    Neusuchen1 = &MCOM->Add("Neusuchen1", "Hledat COM    ");
+    Neusuchen1 = &MCOM->Add("Neusuchen1", messages::Neusuchen1);
     N2 = &MCOM->Add("N2", "-");
-    MQuest = &MainMenu1.Add("MQuest", "Info");
-    MIInfo = &MQuest->Add("MIInfo", "Info    ");
+    MQuest = &MainMenu1.Add("MQuest", messages::MQuest1);
+    MIInfo = &MQuest->Add("MIInfo", messages::MIInfo1);
 }
 
 void TMainForm::BuildSubsystems() {
@@ -606,7 +592,8 @@ void TMainForm::ApplySlotSettings(int slot) {
     if (MenuItem* loudness = Slot[core::SlotA1].Loudness) {
         const bool sound = slots[core::SlotA1].Phase1Len > 0;
         loudness->SetEnabled(sound);
-        loudness->SetHint(std::string(sound ? servo::LoudnessHint1 : servo::LoudnessHintEmpty1));
+        loudness->SetHint(std::string(sound ? servo::messages::LoudnessHint1
+                                            : servo::messages::LoudnessHintEmpty1));
     }
 }
 
@@ -649,11 +636,11 @@ void TMainForm::ShowSlotCaptions() {
             firstPress = Tast3;
             secondPress = Tast4;
         }
-        const std::string channel = first == 1 ? "A" : "B";
-        Slot[first].Group->SetCaption(std::string(Samp1) + " " + channel + "1 " + firstPress + " " +
-                                      firstName);
-        Slot[first + 1].Group->SetCaption(std::string(Samp1) + " " + channel + "2 " + secondPress +
-                                          " " + secondName);
+        const std::string_view channel = messages::ChannelLetters[first == 1 ? 0 : 1];
+        Slot[first].Group->SetCaption(
+            messages::SlotGroupCaption(channel, 1, firstPress, firstName));
+        Slot[first + 1].Group->SetCaption(
+            messages::SlotGroupCaption(channel, 2, secondPress, secondName));
         // The whole path of the file a caption names, for the window to show where the
         // caption has no room for it.
         Slot[first].Group->SetHint(state_.Slots[first].Phase1File);
@@ -715,12 +702,10 @@ void TMainForm::POClearClick(Control& sender) {
 void TMainForm::MIInfoClick(Control&) {
     // The web address is the build's (BRIO_HOMEPAGE); without one the line is left out
     // rather than filled with an invented address.
-    std::string text = std::string(8, ' ') + "Brio+Prog (1.10" + Text("Local1") + ")\r" +
-                       std::string(4, ' ') + "© 2026 Vývojáři Brio+Prog pro Linux";
-    if (const std::string homepage = BRIOPROG_HOMEPAGE; !homepage.empty())
-        text += "\r" + std::string(8, ' ') + homepage;
+    const std::string text = messages::InfoText(Text("Local1"), BRIOPROG_HOMEPAGE);
     // The platform's own box (its "OK"), titled in Czech like the rest of the window.
-    dialogs_.ShowMessage({"Informace", text, MsgDlgType::Information, {"OK"}});
+    dialogs_.ShowMessage(
+        {messages::InfoCaption1, text, MsgDlgType::Information, {messages::InfoOk1}});
 }
 
 Control* TMainForm::Find(const std::string& name) {

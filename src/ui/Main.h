@@ -33,6 +33,7 @@
 #include "transfer/ModuleWrite.h"
 #include "transfer/TestPlayback.h"
 #include "ui/PhaseSplit.h"
+#include "ui/UiTexts.h"
 #include "ui/WaveView.h"
 
 namespace ui {
@@ -109,16 +110,14 @@ struct MainFormHooks {
 // the text from "##" up to the extension left out.
 std::string CaptionFileName(const std::string& phase1File);
 
-// Asked before the window closes while a write runs.
-inline constexpr std::string_view CloseDuringWriteText =
-    "Probíhá nahrávání do Brio+. Zavřením okna se zápis přeruší a modul zůstane nahraný jen "
-    "zčásti. Přesto zavřít?";
+// The name the tests know the question before closing during a write by.
+using messages::CloseDuringWriteText;
 
 class TMainForm : public platform::Control {
 public:
     static constexpr int ClientWidth = 585;
     static constexpr int ClientHeight = 676;
-    static constexpr const char* FormCaption = "Brio+Prog - CZECH pro KOLIBRI    ";
+    static constexpr const char* FormCaption = messages::FormCaption1;
 
     // Builds the controls and runs FormCreate.
     TMainForm(platform::Application& app, platform::Dialogs& dialogs, MainFormHooks hooks = {});

@@ -4,6 +4,7 @@
 #include "core/MyDialogs.h"
 #include "files/PhaseSplice.h"
 #include "sound/SlotRender.h"
+#include "ui/UiTexts.h"
 
 namespace ui {
 
@@ -40,12 +41,12 @@ void PhaseSplit::SplitClick(platform::Control& sender) {
     if (slot < 1 || slot > core::SlotCount) return;
     bool fromSlot = false;
     if (state_.Slots[slot].Phase1Len > 0) {
-        const int choice =
-            dialogs_.Choose({std::string(SplitTitle1),
-                             std::string(SplitSource1),
-                             platform::MsgDlgType::Confirmation,
-                             {std::string(SplitFromFile1), std::string(SplitFromSlot1),
-                              std::string(SplitCancel1)}});
+        const int choice = dialogs_.Choose(
+            {std::string(messages::SplitTitle1),
+             std::string(messages::SplitSource1),
+             platform::MsgDlgType::Confirmation,
+             {std::string(messages::SplitFromFile1), std::string(messages::SplitFromSlot1),
+              std::string(messages::SplitCancel1)}});
         if (choice != 0 && choice != 1) return;
         fromSlot = choice == 1;
     }
@@ -76,7 +77,7 @@ void PhaseSplit::Edit(int slot, const std::string& path, SlotRecording recording
         return;
     }
     if (!view_) {
-        core::ShowDialog(dialogs_, SplitNoView1, platform::MsgDlgType::Error);
+        core::ShowDialog(dialogs_, messages::SplitNoView1, platform::MsgDlgType::Error);
         return;
     }
     LoopEditor editor(

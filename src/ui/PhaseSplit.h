@@ -21,12 +21,6 @@
 
 namespace ui {
 
-inline constexpr std::string_view SplitSource1 =
-    "Rozdělit na fáze zvuk ze souboru, nebo zvuk, který už je ve slotu?";
-inline constexpr std::string_view SplitFromFile1 = "Ze souboru…";
-inline constexpr std::string_view SplitFromSlot1 = "Zvuk ve slotu";
-inline constexpr std::string_view SplitNoView1 = "Dialog pro rozdělení na fáze není k dispozici.";
-
 // The dialog: modal, true when the user took the phases with "Použít".
 using LoopEditorView = std::function<bool(LoopEditor& editor)>;
 
