@@ -31,6 +31,7 @@
 #include "core/SampleDesc.h"
 #include "core/SystemErrors.h"
 #include "files/FileSystem.h"
+#include "link/LinkTexts.h"
 #include "platform/HeadlessApplication.h"
 #include "platform/SilentAbort.h"
 #include "sound/LoopSplit.h"
@@ -511,7 +512,7 @@ public:
             return false;
         }
         // A port the menu leaves out (past its eighth item) is connected all the same.
-        const std::string name = "COM" + std::to_string(number) + " (" + device + ")";
+        const std::string name = linklayer::messages::PortCaption(number) + " (" + device + ")";
         platform::Dispatch([&] { form_->PortScanRoutines().Connect(number); });
         using Outcome = linklayer::ConnectOutcome::Kind;
         const Outcome outcome = form_->PortScanRoutines().LastConnect().Result;
@@ -842,7 +843,7 @@ public:
             const serial::PortEntry& entry = scanned.Entry;
             PortReport report;
             if (scanned.Usable()) {
-                report.Port = "COM" + std::to_string(entry.Number);
+                report.Port = linklayer::messages::PortCaption(entry.Number);
                 report.Hint = linklayer::PortScan::PortHint(entry);
             } else {
                 report.Refused = linklayer::PortScan::RefusedCaption(entry, scanned.Probe);
@@ -882,7 +883,7 @@ public:
         // the reason to give when no other one did.
         std::string refused;
         for (const serial::PortEntry* entry : ports) {
-            const std::string caption = "COM" + std::to_string(entry->Number);
+            const std::string caption = linklayer::messages::PortCaption(entry->Number);
             platform::Dispatch([&] { f.PortScanRoutines().Connect(entry->Number); });
             if (Interrupted()) break;
             using Outcome = linklayer::ConnectOutcome::Kind;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "files/FileTexts.h"
+
 namespace app::messages {
 
 // --- brioprog-cli: the program, its subcommands and their options ---
@@ -243,7 +245,7 @@ inline std::string StepFailed(const std::string& what) {
 inline std::string ServoFileFailed(const std::string& path, const std::string& why) {
     return "soubor serva " + path + ": " + why;
 }
-inline constexpr char NotRegularFile[] = "není obyčejný soubor";
+inline constexpr const char* NotRegularFile = files::messages::NotRegular1;
 
 // read --out.
 inline std::string FolderLinkToNowhere(const std::string& folder) {

@@ -506,8 +506,10 @@ Bytes SampleBytes(Rng& rng, std::int64_t n) {
         return b;
     }
     // A tone; now and then a 0 or 255 that the loader must convert.
-    for (std::size_t i = 0; i < b.size(); ++i)
-        b[i] = static_cast<std::uint8_t>(v + 37 * i);
+    std::uint8_t* const out = b.data();
+    const std::size_t size = b.size();
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<std::uint8_t>(v + 37 * i);
     return b;
 }
 
