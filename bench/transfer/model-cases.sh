@@ -6,7 +6,12 @@
 # picks another seed, as for the test. Any finding fails the run.
 #
 #   bench/transfer/model-cases.sh [CASES] [BUILD_DIR]
+#
+# The sets the cases save go to a memory file system (/dev/shm) where the machine has one:
+# the program syncs every file it saves, and on a disk those syncs would be most of what is
+# measured.
 set -euo pipefail
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 cases=${1:-1000000}
 build=${2:-build}
 bin=$build/tests/transfer/model_tests

@@ -202,12 +202,10 @@ void SpliceOldBytes(const core::SampleDesc_T& slot, const SplicePlan& plan,
 }
 
 void ConvertSampleBytes(std::span<std::uint8_t> bytes) {
-    for (auto& b : bytes) {
-        if (b == core::EndMarker)
-            b = 1;
-        else if (b == core::PhaseSeparator)
-            b = 254;
-    }
+    // The end marker (0) becomes 1 and the separator (255) 254, without a branch per byte.
+    static_assert(core::EndMarker == 0 && core::PhaseSeparator == 255);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(b + (b == core::EndMarker) - (b == core::PhaseSeparator));
 }
 
 SpliceResult SplicePhase(const core::SampleDesc_T& slot, std::span<const std::uint8_t> oldBuffer,

@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,12 +303,22 @@ Slot Load(const Slot& old, int phase, const Bytes& raw) {
     Bytes n;
     n.reserve(static_cast<std::size_t>(p1 + p2 + p3 + l + 3));
     // The new values, with 0 and 255 moved off the markers.
+    // (16 at a time: a comparison gives -1 where it holds.)
     auto appendNew = [&] {
         const std::size_t at = n.size();
         n.resize(at + raw.size());
-        std::transform(
-            raw.begin(), raw.end(), n.begin() + static_cast<std::ptrdiff_t>(at),
-            [](std::uint8_t b) { return static_cast<std::uint8_t>(b + (b == 0) - (b == 255)); });
+        using Lanes = std::uint8_t __attribute__((vector_size(16)));
+        std::size_t i = 0;
+        for (; i + 16 <= raw.size(); i += 16) {
+            Lanes b;
+            std::memcpy(&b, raw.data() + i, 16);
+            b = b - static_cast<Lanes>(b == 0) + static_cast<Lanes>(b == 255);
+            std::memcpy(n.data() + at + i, &b, 16);
+        }
+        for (; i < raw.size(); ++i) {
+            const std::uint8_t b = raw[i];
+            n[at + i] = static_cast<std::uint8_t>(b + (b == 0) - (b == 255));
+        }
     };
     // count of the old bytes from `from` on; 0 past the old buffer's end.
     auto appendOld = [&](std::int64_t from, std::int64_t count) {
@@ -493,6 +504,20 @@ Geometry MakeGeometry(Rng& rng) {
     return g;
 }
 
+// Fills `out` with a sequence whose bytes repeat every 256: the first period as `next`
+// makes it from the byte before, then copies of it.
+template <class Next>
+void FillPeriodic(std::span<std::uint8_t> out, std::uint8_t first, Next next) {
+    const std::size_t period = std::min<std::size_t>(256, out.size());
+    std::uint8_t v = first;
+    for (std::size_t i = 0; i < period; ++i) {
+        out[i] = v;
+        v = next(v);
+    }
+    for (std::size_t at = period; at < out.size(); at += period)
+        std::memcpy(out.data() + at, out.data(), std::min(period, out.size() - at));
+}
+
 Bytes SampleBytes(Rng& rng, std::int64_t n) {
     Bytes b(static_cast<std::size_t>(n));
     const int kind = static_cast<int>(Uniform(rng, 0, 9));
@@ -506,10 +531,7 @@ Bytes SampleBytes(Rng& rng, std::int64_t n) {
         return b;
     }
     // A tone; now and then a 0 or 255 that the loader must convert.
-    std::uint8_t* const out = b.data();
-    const std::size_t size = b.size();
-    for (std::size_t i = 0; i < size; ++i)
-        out[i] = static_cast<std::uint8_t>(v + 37 * i);
+    FillPeriodic(b, v, [](std::uint8_t x) { return static_cast<std::uint8_t>(x + 37); });
     return b;
 }
 
@@ -650,6 +672,8 @@ std::string ImageDifference(const sim::Module& module, const Image& image, const
     std::size_t from = 0;
     auto unchangedUpTo = [&](std::size_t end) -> std::string {
         end = std::min(end, flash.size());
+        if (from < end && std::memcmp(flash.data() + from, before.data() + from, end - from) == 0)
+            from = end;
         for (; from < end; ++from) {
             const auto at = std::mismatch(flash.begin() + static_cast<std::ptrdiff_t>(from),
                                           flash.begin() + static_cast<std::ptrdiff_t>(end),
@@ -672,12 +696,8 @@ std::string ImageDifference(const sim::Module& module, const Image& image, const
 }
 
 void FillPrior(sim::Module& module, Rng& rng) {
-    Bytes& flash = module.Flash();
-    std::uint8_t v = static_cast<std::uint8_t>(Uniform(rng, 0, 255));
-    for (auto& b : flash) {
-        b = v;
-        v = static_cast<std::uint8_t>(v * 5 + 3);
-    }
+    FillPeriodic(module.Flash(), static_cast<std::uint8_t>(Uniform(rng, 0, 255)),
+                 [](std::uint8_t x) { return static_cast<std::uint8_t>(x * 5 + 3); });
     for (auto& e : module.Directory()) {
         e.StartBlock = static_cast<std::uint16_t>(Uniform(rng, 0, 65535));
         e.Length = static_cast<std::uint32_t>(Uniform(rng, 0, (1 << 24) - 1));
