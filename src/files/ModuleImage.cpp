@@ -303,7 +303,12 @@ std::string SlotInconsistency(const ImageSlot& slot) {
     if (endedInPhase2 &&
         std::any_of(firstEnd, phase2.end(), [](std::uint8_t b) { return b != core::EndMarker; }))
         return messages::SlotPhase2Zero1;
-    if (endedInPhase2 ? !IsMarker(at(separator)) : at(separator) != core::PhaseSeparator)
+    // A write that stopped inside phase 2 left its end marker where the second separator
+    // would stand, and a read describes that as a phase 2 ended by the end marker and an
+    // empty phase 3.
+    const bool endsAtSeparator = p3 == 0 && at(separator) == core::EndMarker;
+    if (endedInPhase2 ? !IsMarker(at(separator))
+                      : at(separator) != core::PhaseSeparator && !endsAtSeparator)
         return messages::SlotNoSeparator1;
     if (!samples(separator + 1, p3)) return messages::SlotPhase3Marker1;
     if (p3 > 0 && at(full - 1) != core::EndMarker) return messages::SlotPhase3NoEnd1;
@@ -325,15 +330,13 @@ std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geome
         desc.TotalLen = from.TotalLen;
         slots[s] = core::PlanSlotOf(desc, from.Data);
     }
-    // The first slot with which the loads' count passes the memory.
-    int overCount = 0;
-    for (int s = 1; s <= core::SlotCount && overCount == 0; ++s)
-        if (core::LoadCount(descs, s) > geometry.MemorySize) overCount = s;
+    // The write's memory plan alone decides: a set read from a module goes back into a
+    // module of the same sizes, also when a write cut a slot to what the memory held. (The
+    // loads' count, with its directory bytes, is stricter than the plan that placed it.)
     const core::MemoryPlan plan = core::PlanMemory(geometry, slots);
     if (!plan.Usable) return messages::ModuleUnusable(sizes);
-    if (plan.Fits() && overCount == 0) return {};
-    int slot = plan.Fits() ? 0 : (plan.FirstLosing() != 0 ? plan.FirstLosing() : plan.CutSlot);
-    if (overCount != 0 && (slot == 0 || overCount < slot)) slot = overCount;
+    if (plan.Fits()) return {};
+    const int slot = plan.FirstLosing() != 0 ? plan.FirstLosing() : plan.CutSlot;
     return messages::SetDoesNotFit(core::SlotNames[static_cast<std::size_t>(slot - 1)], sizes);
 }
 

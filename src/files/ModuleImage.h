@@ -107,7 +107,7 @@ std::string ImageErrorText(const ImageReadResult& result);
 std::string SlotInconsistency(const ImageSlot& slot);
 
 // Why the set cannot be written whole into a module of these sizes, empty when it can: the
-// load check's two rules, the counted use and the memory plan.
+// write's memory plan places every slot whole.
 std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geometry);
 
 }  // namespace files

@@ -90,9 +90,8 @@ core::Outcome ModuleSet::OpenImage(const std::string& path) {
     if (result.Error != ImageError::None) {
         return Fail(messages::InSetFile(ImageErrorText(result), path));
     }
-    // Checked as loaded files are, against the module known now: a set the write could not
-    // place whole is refused before it replaces anything, not found out halfway through the
-    // write.
+    // Checked against the module known now: a set the write could not place whole is
+    // refused before it replaces anything, not found out halfway through the write.
     if (const std::string tooBig = ImageDoesNotFit(result.Image, core::GeometryOf(state_));
         !tooBig.empty()) {
         return Fail(messages::InSetFile(tooBig, path));

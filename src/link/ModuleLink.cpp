@@ -229,10 +229,7 @@ bool ModuleLink::ReadEndsQuietly() {
                (blocksOpen_ && port_ && port_->FramedBytes() != framedAccounted_);
     };
     if (unasked()) return false;
-    const std::uint64_t seen = BytesSeen();
-    // The wait ends early at the first byte; its time-out is the good outcome here.
-    Wait(QuietMs, [this, seen] { return BytesSeen() != seen; });
-    return BytesSeen() == seen && !unasked();
+    return StaysQuiet() && !unasked();
 }
 
 void ModuleLink::EndRead() {
@@ -255,11 +252,31 @@ std::span<const std::uint8_t> ModuleLink::CountedExchange(std::span<const std::u
     return std::span<const std::uint8_t>(rx_.RxBuffer).first(static_cast<std::size_t>(captured));
 }
 
+bool ModuleLink::StaysQuiet() {
+    const std::uint64_t seen = BytesSeen();
+    // The wait ends early at the first byte.
+    Wait(QuietMs, [this, seen] { return BytesSeen() != seen; });
+    return BytesSeen() == seen;
+}
+
 std::optional<IdentifyReply> ModuleLink::Identify() {
+    // Bytes that came before the request are no answer to it: what an earlier run left
+    // coming (the rest of a block a module was still sending) is dropped until the line is
+    // quiet. A line that never goes quiet has no idle module on it.
+    bool quiet = false;
+    for (int round = 0; round < IdentifyDrainRounds && !quiet; ++round) {
+        DiscardQueued();
+        quiet = StaysQuiet();
+    }
+    if (!quiet) return std::nullopt;
     const std::span<const std::uint8_t> reply =
         CountedExchange(std::array<std::uint8_t, 1>{CmdIdentify}, IdentifyReplyLength);
-    if (reply.size() < IdentifyReplyLength) return std::nullopt;
-    return DecodeIdentifyReply(reply.first<IdentifyReplyLength>());
+    // The answer is six bytes and nothing after them: a device that says more (a GPS
+    // receiver's sentence) is not a Brio+.
+    if (reply.size() != IdentifyReplyLength) return std::nullopt;
+    const IdentifyReply decoded = DecodeIdentifyReply(reply.first<IdentifyReplyLength>());
+    if (!StaysQuiet()) return std::nullopt;
+    return decoded;
 }
 
 bool ModuleLink::EndPendingSlot() {

@@ -125,9 +125,14 @@ public:
     // Every way out of a read: normal mode, capturing off.
     void EndRead();
 
-    // The identify exchange: RxCount 0, CaptureOn on (left on), queued bytes dropped, 'S',
-    // and a wait for the six bytes. Empty when the module did not answer in time.
+    // The identify exchange: what is still coming on the line taken and dropped until it is
+    // quiet, RxCount 0, CaptureOn on (left on), 'S', a wait for the six bytes, and a moment
+    // in which nothing more may come. Empty when no Brio+ answered: nothing came in time,
+    // the line never went quiet, or the answer was not six bytes alone (another device).
     std::optional<IdentifyReply> Identify();
+    // How many quiet waits the identify gives a line that still brings bytes (the rest of a
+    // block a module was sending when an earlier run ended) before it gives up.
+    static constexpr int IdentifyDrainRounds = 20;
     // A module left in the middle of a slot's data (the program that wrote it ended, or the
     // line dropped) takes every byte as more of that slot, an identify included, and
     // answers none until a 0 ends the slot, as the slot's own end marker does. Sends that
@@ -166,6 +171,8 @@ public:
     static constexpr int QuietMs = 100;
 
 private:
+    // Waits QuietMs (taking what comes as events do); true when no byte came meanwhile.
+    bool StaysQuiet();
     // Runs the event loop until done() holds or the time runs out (never less than
     // MinWaitMs), whichever comes first. A port failure reported meanwhile ends the
     // operation (SilentAbort).

@@ -272,6 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"ReadBackThreePhases", true, 1, 2, 1, 7,
                  ThenZeros({5, 255, 6, 7, 255, 8, 0}, 512)},
         SlotCase{"ReadBackOneSeparator", true, 3, 508, 0, 514, OneSeparatorRead},
+        // A write that stopped inside phase 2 left the end marker after 2 of its values.
+        SlotCase{"ReadBackStoppedInsidePhase2", true, 1, 2, 0, 6,
+                 ThenZeros({5, 255, 6, 7, 0}, 512)},
         SlotCase{"ReadBackEmpty", false, 0, 0, 0, 0, core::ByteBuffer(256, 0)}),
     [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
@@ -324,7 +327,7 @@ struct FitCase {
 
 class SetFit : public testing::TestWithParam<FitCase> {};
 
-TEST_P(SetFit, IsTheLoadChecksVerdict) {
+TEST_P(SetFit, IsTheMemoryPlansVerdict) {
     ModuleImage image;
     for (std::size_t i = 0; i < 4; ++i)
         image.Slots[i] = GetParam().Samples[i] > 0 ? Samples(GetParam().Samples[i]) : ImageSlot{};
@@ -343,13 +346,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {65536, 16384},
                 "Sada se do modulu nevejde: slot A1 se nevejde do paměti 65536 B se stránkou "
                 "16384 B!"},
-        // The pages hold every slot (B2 ends at 6144 + 2000 = 8144), but the count is
-        // 768 + 4 * 2000 = 8768, passing 8192 with B2.
-        FitCase{"CountedUseAlone",
-                {1999, 1999, 1999, 1999},
-                {8192, 256},
-                "Sada se do modulu nevejde: slot B2 se nevejde do paměti 8192 B se stránkou "
-                "256 B!"},
+        // The pages hold every slot (B2 ends at 6144 + 2000 = 8144): the set fits, though
+        // loads of these slots would count 768 + 4 * 2000 = 8768, past 8192. A module of
+        // these sizes can hold such slots (a write that cut B2 leaves them), and a set read
+        // from it goes back.
+        FitCase{"PastTheLoadsCountButPlaced", {1999, 1999, 1999, 1999}, {8192, 256}, ""},
         // A1 to 1001, A2 and B1 empty at 1024 and 2048, B2 at 3072 with its end marker on
         // the memory's last byte (3072 + 5120 = 8192); counted 768 + 1001 + 5120.
         FitCase{"EndMarkerOnTheLastByte", {1000, 0, 0, 5119}, {8192, 1024}, ""},

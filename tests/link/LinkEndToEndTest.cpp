@@ -85,16 +85,36 @@ TEST_F(LinkEndToEnd, ChoosingThePortIdentifiesTheModuleWithItsSizes) {
     }
 }
 
-TEST_F(LinkEndToEnd, ASilentModuleIsReported) {
-    sim::RunnerOptions options;
-    options.Config.Faults.Mute = true;
-    StartModule(options);
-    StartWindow();
-    UserClick(*PortItem("COM1"));
-    EXPECT_EQ(Form->Status.SimpleText(), core::texts::Modul1);
-    ASSERT_EQ(Dialogs.Shown.size(), 1u);
-    EXPECT_EQ(Dialogs.Shown[0].Text, core::texts::Modul1);
-    EXPECT_FALSE(Form->DownLoad.Enabled());
+// No Brio+ answers: the port is silent, or what answers is not the identify's six bytes
+// alone (a stray byte before them, another device's sentence).
+TEST(LinkEndToEndNoModule, SilenceOrAnotherAnswerIsReportedAsNoModule) {
+    const std::string nmea =
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    struct Case {
+        const char* what;
+        sim::FaultOptions faults;
+    };
+    sim::FaultOptions mute;
+    mute.Mute = true;
+    sim::FaultOptions stray;
+    stray.StrayBytes = 1;
+    stray.StrayValue = 0xFF;
+    sim::FaultOptions gps;
+    gps.ReplaceIdentify = true;
+    gps.IdentifyReply.assign(nmea.begin(), nmea.end());
+    for (const Case& c : {Case{"silence", mute}, Case{"a stray byte before the answer", stray},
+                          Case{"a GPS receiver's sentence", gps}}) {
+        ModuleRig rig;
+        sim::RunnerOptions options;
+        options.Config.Faults = c.faults;
+        rig.StartModule(options);
+        rig.StartWindow();
+        rig.UserClick(*rig.PortItem("COM1"));
+        EXPECT_EQ(rig.Form->Status.SimpleText(), core::texts::Modul1) << c.what;
+        ASSERT_EQ(rig.Dialogs.Shown.size(), 1u) << c.what;
+        EXPECT_EQ(rig.Dialogs.Shown[0].Text, core::texts::Modul1) << c.what;
+        EXPECT_FALSE(rig.Form->DownLoad.Enabled()) << c.what;
+    }
 }
 
 TEST_F(LinkEndToEnd, SizesTheWireCannotAddressAreRefusedAndNothingIsOffered) {
@@ -110,10 +130,6 @@ TEST_F(LinkEndToEnd, SizesTheWireCannotAddressAreRefusedAndNothingIsOffered) {
                   {0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x00},
                   0,
                   "paměť 4294967295 B, stránka 4096 B"},
-             Case{"a stray 0xFF first",
-                  {0x00, 0x10, 0x00, 0x00, 0x10, 0x00},
-                  1,
-                  "paměť 4278194176 B, stránka 16 B"},
              Case{"no memory", {0, 0, 0, 0, 0x10, 0}, 0, "paměť 0 B, stránka 4096 B"},
              Case{"just past 16 MiB",
                   {0x01, 0x00, 0x00, 0x01, 0x10, 0x00},

@@ -134,6 +134,10 @@ struct ExchangeCase {
     Bytes Answer;
     int LimitMs;
     std::function<Got(ModuleLink&)> Run;
+    // The quiet moments around it: the line must be quiet this long before the command
+    // goes out and after its answer (the identify's: 100 ms each).
+    int QuietBeforeMs = 0;
+    int QuietAfterMs = 0;
 };
 
 std::vector<ExchangeCase> Exchanges() {
@@ -158,7 +162,8 @@ std::vector<ExchangeCase> Exchanges() {
              if (!reply) return Got::Nothing;
              return reply->MemorySize == 524288 && reply->PageSize == 256 ? Got::TheAnswer
                                                                           : Got::Other;
-         }},
+         },
+         100, 100},
         {"a slot's header", 2, HeaderAnswer, 500,
          [](ModuleLink& link) {
              const auto reply = link.ReadSlotHeader(3);
@@ -190,12 +195,13 @@ TEST(ModuleLinkExchanges, AnAnswerInTimeIsReturnedWhenItComesNoneInTimeIsEmptyAt
             Got Expected;
             long TakesMs;
         };
+        const int before = c.QuietBeforeMs, after = c.QuietAfterMs;
         const Timing timings[] = {
-            {"at once", 0, Got::TheAnswer, 0},
-            {"after 40 ms", 40, Got::TheAnswer, 40},
-            {"just in time", c.LimitMs - 1, Got::TheAnswer, c.LimitMs - 1},
-            {"just too late", c.LimitMs + 1, Got::Nothing, c.LimitMs},
-            {"never", -1, Got::Nothing, c.LimitMs},
+            {"at once", 0, Got::TheAnswer, before + after},
+            {"after 40 ms", 40, Got::TheAnswer, before + 40 + after},
+            {"just in time", c.LimitMs - 1, Got::TheAnswer, before + c.LimitMs - 1 + after},
+            {"just too late", c.LimitMs + 1, Got::Nothing, before + c.LimitMs},
+            {"never", -1, Got::Nothing, before + c.LimitMs},
         };
         for (const Timing& t : timings) {
             Rig rig;
@@ -217,6 +223,8 @@ TEST(ModuleLinkExchanges, AnAnswerFromBeforeTheCommandDoesNotCount) {
         std::size_t CommandLength;
         Bytes Answer;
         std::function<Got(ModuleLink&)> Run;
+        // The identify's quiet moments before and after it.
+        int QuietMs = 0;
     };
     auto exchange = [](ModuleLink& link) {
         const auto reply = link.Exchange(std::uint8_t{0x00});
@@ -248,7 +256,7 @@ TEST(ModuleLinkExchanges, AnAnswerFromBeforeTheCommandDoesNotCount) {
          [](Rig& rig) {
              rig.module.Arrive({0x99, 0x98});
          },
-         1, IdentifyAnswer, identify},
+         1, IdentifyAnswer, identify, 200},
         {"Identify, bytes captured after an earlier identify",
          [&](Rig& rig) {
              rig.module.Script.push_back({1, {0x00, 0x01, 0x00, 0x00, 0x00, 0x40}, 0});
@@ -256,7 +264,7 @@ TEST(ModuleLinkExchanges, AnAnswerFromBeforeTheCommandDoesNotCount) {
              rig.module.Arrive({0x00, 0x08});
              rig.app.ProcessMessages();
          },
-         2, IdentifyAnswer, identify},
+         2, IdentifyAnswer, identify, 200},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -265,7 +273,7 @@ TEST(ModuleLinkExchanges, AnAnswerFromBeforeTheCommandDoesNotCount) {
         Got got = Got::Other;
         const long took = rig.TimeOf([&] { got = c.Run(rig.link); });
         EXPECT_EQ(got, Got::TheAnswer) << c.Name;
-        EXPECT_EQ(took, 30) << c.Name;
+        EXPECT_EQ(took, 30 + c.QuietMs) << c.Name;
     }
 }
 
@@ -275,15 +283,72 @@ TEST(ModuleLinkExchanges, AnAnswerThatCameWithTheTimersEventIsNotLost) {
     for (const ExchangeCase& c : Exchanges()) {
         Rig rig;
         auto expire = rig.timer1.OnTimer;
+        // The first time-out after the command went out brings the answer.
+        bool answered = false;
         rig.timer1.OnTimer = [&](platform::Control& sender) {
-            rig.module.ArriveNow(c.Answer);
+            if (!answered && rig.module.Sent.size() >= c.CommandLength) {
+                answered = true;
+                rig.module.ArriveNow(c.Answer);
+            }
             expire(sender);
         };
         Got got = Got::Other;
         const long took = rig.TimeOf([&] { got = c.Run(rig.link); });
         EXPECT_EQ(got, Got::TheAnswer) << c.Name;
-        EXPECT_EQ(took, c.LimitMs) << c.Name;
+        EXPECT_EQ(took, c.QuietBeforeMs + c.LimitMs + c.QuietAfterMs) << c.Name;
     }
+}
+
+// What an earlier run left coming on the line is never the identify's answer, and an answer
+// that is not six bytes alone is no Brio+.
+TEST(ModuleLinkIdentify, TakesOnlySixBytesAloneThatCameAfterAQuietLine) {
+    struct Case {
+        const char* Name;
+        std::function<void(Rig&)> Before;
+        Bytes Answer;  // to 'S', at once; empty: none
+        bool Connected;
+    };
+    // The rest of a 258-byte block a module was still sending when a read gave up: its
+    // bytes come in pieces, 30 ms apart, after the identify has begun.
+    auto lateBlock = [](Rig& rig) {
+        for (int piece = 0; piece < 6; ++piece)
+            rig.module.Arrive(Bytes(43, static_cast<std::uint8_t>(0xC8 + piece)), 30 * piece + 1);
+    };
+    // A GPS receiver's sentence (68 bytes) in answer to anything.
+    const std::string nmea =
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const Case cases[] = {
+        {"a late block's bytes before a module's answer", lateBlock, IdentifyAnswer, true},
+        {"a late block's bytes and no answer", lateBlock, {}, false},
+        {"a sentence of another device", [](Rig&) {}, Bytes(nmea.begin(), nmea.end()), false},
+        {"six bytes and one more", [](Rig&) {}, Bytes{0x00, 0x08, 0x00, 0x00, 0x01, 0x00, 0x0D},
+         false},
+        {"five bytes", [](Rig&) {}, Bytes{0x00, 0x08, 0x00, 0x00, 0x01}, false},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        c.Before(rig);
+        if (!c.Answer.empty()) rig.module.Script.push_back({1, c.Answer, 0});
+        const auto reply = rig.link.Identify();
+        EXPECT_EQ(reply.has_value(), c.Connected) << c.Name;
+        if (reply) {
+            EXPECT_EQ(reply->MemorySize, 524288) << c.Name;
+            EXPECT_EQ(reply->PageSize, 256) << c.Name;
+        }
+        // The request went out once the line was quiet, after every byte from before.
+        EXPECT_EQ(rig.module.Sent, Bytes{linklayer::CmdIdentify}) << c.Name;
+    }
+}
+
+// A line that never goes quiet has no idle module on it: the identify gives up without
+// sending its request, in bounded time.
+TEST(ModuleLinkIdentify, ALineThatNeverGoesQuietIsNoModule) {
+    Rig rig;
+    for (int i = 0; i < 400; ++i)
+        rig.module.Arrive(Bytes{0x24}, 50 * i + 1);
+    const long took = rig.TimeOf([&] { EXPECT_FALSE(rig.link.Identify().has_value()); });
+    EXPECT_TRUE(rig.module.Sent.empty());
+    EXPECT_LE(took, ModuleLink::IdentifyDrainRounds * 100);
 }
 
 TEST_F(LinkFixture, AnAnswerIsTakenOnceItsBytesCountedTogether) {
@@ -362,15 +427,12 @@ TEST(ModuleLinkExchanges, ACountedReplyIsWholeOnlyWithItsOwnBytes) {
     }
 }
 
-TEST_F(LinkFixture, AFloodAfterTheIdentifyReplyKeepsTheReplyAndStopsAtTheBufferEnd) {
+TEST_F(LinkFixture, AFloodAfterTheIdentifyReplyIsNoModuleAndStopsAtTheBufferEnd) {
     Bytes answer = IdentifyAnswer;
     for (int i = 0; i < 294; ++i)
         answer.push_back(static_cast<std::uint8_t>(i * 7 + 1));
     module.Script.push_back({1, answer, 0});
-    const auto reply = link.Identify();
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->MemorySize, 524288);
-    EXPECT_EQ(reply->PageSize, 256);
+    EXPECT_FALSE(link.Identify().has_value());
     EXPECT_EQ(link.RxCount(), 256);
 }
 

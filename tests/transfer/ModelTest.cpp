@@ -269,15 +269,12 @@ Image PlaceSent(Geometry g, const Slots& slots, std::array<Sent, 4> sents, bool 
 
 // The loads' own count: a directory of 768 bytes and every slot's TotalLen, in use or not,
 // within the memory. A load counts the slots as they were, less the phase it replaces, plus
-// its own bytes; a set counts its slots as they are.
+// its own bytes. (A set is not counted: the placement alone decides.)
 std::int64_t Counted(const Slots& slots) {
     std::int64_t use = 768;
     for (const Slot& s : slots)
         use += s.TotalLen;
     return use;
-}
-bool CountFits(Geometry g, const Slots& slots) {
-    return Counted(slots) <= g.Memory;
 }
 
 Image Place(Geometry g, const Slots& slots, const Bytes& track, bool a1Switch) {
@@ -1001,9 +998,9 @@ void RunCase(std::uint64_t seed, std::int64_t index, Findings& findings) {
         q.state.PageSize = static_cast<std::int32_t>(known.Page);
         q.aMomentary.SetChecked(button[0]);
         q.bMomentary.SetChecked(button[1]);
-        // A set is checked against the module as the loads are, before any byte is sent.
-        const bool setFits =
-            Place(known, c.Final, track, false).Fits() && CountFits(known, c.Final);
+        // A set is checked against the module by the write's placement alone, before any
+        // byte is sent.
+        const bool setFits = Place(known, c.Final, track, false).Fits();
         if (const core::Outcome opened = q.set->OpenImage(setPath); !opened.Done()) {
             if (setFits) findings.Note("a saved set that fits the module opens", c, opened.Problem);
             if (again.Directory() != entriesBefore || again.Flash() != flashBefore)
