@@ -1123,7 +1123,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                                      "brioprog-cli " + sub->get_name() + " --help");
             }
         }
-        return usage(CzechParseError(e, cli));
+        return usage(CzechParseError(e, cli, std::vector<std::string>(argv + 1, argv + argc)));
     }
 
     // An empty --port (an unset variable in a script) names no port: it must not pick one.

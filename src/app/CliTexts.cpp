@@ -46,32 +46,27 @@ bool Given(const CLI::Option* option) {
     return option->count() > 0;
 }
 
-// The option a message names, for the errors that name their option only in the message:
-// the one whose name comes first in it as a whole word (CLI11 puts it at the head). Only the
-// program's own option names are looked for, no word of CLI11's.
-const CLI::Option* NamedOption(const std::string& message,
-                               const std::vector<const CLI::Option*>& options) {
-    auto part = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
-    };
-    const CLI::Option* named = nullptr;
-    std::size_t namedAt = std::string::npos;
+// The option whose count of values does not fit, for a wrong count of values: one given with
+// more values than it takes (the parser keeps them), else the first that takes a value and
+// has none after it on the line, at its end or before another option (the parser kept none).
+const CLI::Option* MismatchedOption(const std::vector<const CLI::Option*>& options,
+                                    const std::vector<std::string>& words) {
     for (const CLI::Option* o : options) {
-        const std::string name = o->get_name();
-        if (name.empty()) continue;
-        for (auto at = message.find(name); at != std::string::npos;
-             at = message.find(name, at + 1)) {
-            const std::size_t end = at + name.size();
-            if ((at > 0 && part(message[at - 1])) || (end < message.size() && part(message[end])))
-                continue;
-            if (at < namedAt) {
-                named = o;
-                namedAt = at;
-            }
-            break;
-        }
+        const auto given = static_cast<int>(o->results().size());
+        if (o->get_items_expected_max() > 0 && given > o->get_items_expected_max()) return o;
     }
-    return named;
+    auto isOption = [](const std::string& word) {
+        return word.size() > 1 && word[0] == '-' &&
+               std::isdigit(static_cast<unsigned char>(word[1])) == 0;
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!isOption(words[i]) || words[i].find('=') != std::string::npos) continue;
+        const bool noValue = i + 1 == words.size() || isOption(words[i + 1]);
+        if (!noValue) continue;
+        for (const CLI::Option* o : options)
+            if (o->get_items_expected_min() > 0 && o->check_name(words[i])) return o;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -94,7 +89,8 @@ std::vector<std::string> ExtraArguments(const CLI::App& app) {
     return {};
 }
 
-std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app) {
+std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app,
+                            const std::vector<std::string>& words) {
     std::vector<const CLI::Option*> options;
     ParsedOptions(app, options);
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
@@ -111,10 +107,10 @@ std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app) {
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         const std::vector<std::string> extras = ExtraArguments(app);
         // Last first: so CLI11 2.1 listed them, and so the line has always named them.
-        std::string words;
+        std::string listed;
         for (auto word = extras.rbegin(); word != extras.rend(); ++word)
-            words += (words.empty() ? "" : " ") + *word;
-        return messages::UnexpectedArguments(extras.size() > 1, words);
+            listed += (listed.empty() ? "" : " ") + *word;
+        return messages::UnexpectedArguments(extras.size() > 1, listed);
     }
     // The program's own validators word these in Czech, after the option's name.
     if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) return error.what();
@@ -131,7 +127,7 @@ std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app) {
         return messages::InvalidOptionValue(failed->get_name(), values);
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-        if (const CLI::Option* option = NamedOption(error.what(), options))
+        if (const CLI::Option* option = MismatchedOption(options, words))
             return messages::WrongValueCount(option->get_name());
         return messages::WrongValueCountMessage(error.what());
     }

@@ -17,10 +17,12 @@ void UseCzechTexts(CLI::App& app);
 void UseCzechTexts(CLI::App& app, CLI::App& subcommand);
 
 // One line, without the program's name: what is wrong with the arguments. `app` is the parser
-// that threw `error`, as the failed parse left it. The kind of mistake is the error's type;
-// the options and words it concerns are taken from the parser wherever it keeps them, not
-// read out of CLI11's English message.
-std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app);
+// that threw `error`, as the failed parse left it, and `words` the arguments it was given
+// (without the program's name). The kind of mistake is the error's type; the options and
+// words it concerns are taken from the parser wherever it keeps them, else from the words,
+// never read out of CLI11's English message.
+std::string CzechParseError(const CLI::ParseError& error, const CLI::App& app,
+                            const std::vector<std::string>& words);
 
 // After a CLI::ExtrasError: the words the parser found no place for, in the order of the
 // command line, of the first command that has any (the program, then its subcommand), as the
