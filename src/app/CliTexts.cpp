@@ -47,25 +47,18 @@ bool Given(const CLI::Option* option) {
 }
 
 // The option whose count of values does not fit, for a wrong count of values: one given with
-// more values than it takes (the parser keeps them), else the first that takes a value and
-// has none after it on the line, at its end or before another option (the parser kept none).
+// more values than it takes (the parser keeps them), else one that takes a value and is the
+// last word of the line (the parser takes any word after an option as its value, so only
+// the end of the line leaves it without one, and then it keeps none).
 const CLI::Option* MismatchedOption(const std::vector<const CLI::Option*>& options,
                                     const std::vector<std::string>& words) {
     for (const CLI::Option* o : options) {
         const auto given = static_cast<int>(o->results().size());
         if (o->get_items_expected_max() > 0 && given > o->get_items_expected_max()) return o;
     }
-    auto isOption = [](const std::string& word) {
-        return word.size() > 1 && word[0] == '-' &&
-               std::isdigit(static_cast<unsigned char>(word[1])) == 0;
-    };
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!isOption(words[i]) || words[i].find('=') != std::string::npos) continue;
-        const bool noValue = i + 1 == words.size() || isOption(words[i + 1]);
-        if (!noValue) continue;
-        for (const CLI::Option* o : options)
-            if (o->get_items_expected_min() > 0 && o->check_name(words[i])) return o;
-    }
+    if (words.empty() || words.back().size() < 2 || words.back()[0] != '-') return nullptr;
+    for (const CLI::Option* o : options)
+        if (o->get_items_expected_min() > 0 && o->check_name(words.back())) return o;
     return nullptr;
 }
 

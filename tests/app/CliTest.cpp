@@ -815,7 +815,6 @@ TEST_F(Cli, ParseErrorsNameWhatWasGivenWhole) {
         // A word with a dash inside is no option.
         {{"info", "--port", "1", "a -b"}, "nečekaný argument: a -b" + help},
         {{"info", "--port"}, "chybný počet hodnot u --port" + help},
-        {{"info", "--port", "--json"}, "chybný počet hodnot u --port" + help},
         {{"read", "--port", "1", "--out", "x", "--out", "y"}, "chybný počet hodnot u --out" + help},
         {{"write", "--a1", a, "--split", "1:2", "--crossfade", "abc"},
          "neplatná hodnota: --a1-crossfade = abc" + help},
