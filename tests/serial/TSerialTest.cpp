@@ -4,7 +4,9 @@
 #include "serial/TSerial.h"
 
 #include <gtest/gtest.h>
+
 #include <termios.h>
+#include <filesystem>
 
 #include "SerialTestSupport.h"
 #include "platform/HeadlessApplication.h"
@@ -333,9 +335,15 @@ TEST_F(SerialFixture, AbsentOrForeignDevicesDoNotOpen) {
     EXPECT_FALSE(Serial.Active());
     EXPECT_EQ(Serial.ErrorCode(), ENOTTY);
 
+    // A port whose device is gone since the ports were listed: its link now leads nowhere.
+    // (Not a closed pty: its number may go at once to a pty that another test opens.)
     Serial.SetNotifyErrors(neDialog);
-    Line.CloseMaster();  // the pty is gone: its link now leads nowhere
-    Serial.SetPort(1);
+    const int gone = Machine.Publish("gone", "/dev/null");
+    ASSERT_GT(gone, 0);
+    const std::string link = Machine.Root.Path + "/run/gone";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(Machine.Root.Path + "/no-such-device", link);
+    Serial.SetPort(static_cast<sPorts>(gone));
     Serial.SetActive(true);
     EXPECT_FALSE(Serial.Active());
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
