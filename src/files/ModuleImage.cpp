@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/MemoryAccounting.h"
 #include "core/SampleDesc.h"
 #include "files/FileTexts.h"
 
@@ -317,11 +316,10 @@ std::string SlotInconsistency(const ImageSlot& slot) {
 
 std::string ImageDoesNotFit(const ModuleImage& image, core::ModuleGeometry geometry) {
     const std::string sizes = messages::ModuleSizes(geometry.MemorySize, geometry.PageSize);
-    core::OneBased<core::SampleDesc_T, core::SlotCount> descs;
     core::OneBased<core::PlanSlot, core::SlotCount> slots;
     for (int s = 1; s <= core::SlotCount; ++s) {
         const ImageSlot& from = image.Slots[static_cast<std::size_t>(s - 1)];
-        core::SampleDesc_T& desc = descs[s];
+        core::SampleDesc_T desc;
         desc.Used = from.Used;
         desc.ThreePhase = from.ThreePhase;
         desc.Phase1Len = from.Phase1Len;

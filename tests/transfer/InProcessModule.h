@@ -58,22 +58,26 @@ public:
     Bytes Recorded;
 
     void WriteByte(std::uint8_t b) override {
-        ++sent_;
-        if (HangUpAt > 0 && sent_ >= HangUpAt) Link().PortFailed();
-        if (Record) Recorded.push_back(b);
-        if (MessageMode() && b == linklayer::CmdNextBlock) ++blockRequests_;
-        out_.Clear();
-        module_.Feed(b, out_);
-        Answer();
+        std::size_t taken = 0;
+        Take(std::span<const std::uint8_t>(&b, 1), taken);
     }
     // A run goes to the module at once when the line passes answers whole (each run the
-    // program sends ends where the module answers); a line that drops inside the run lets
-    // the bytes before that one through.
+    // program sends ends where the module answers); a line that bends answers gets each
+    // byte's answer on its own.
     void WriteBytes(std::span<const std::uint8_t> bytes, std::size_t& taken) override {
-        if (Line) {
+        if (Line)
             InProcessPort::WriteBytes(bytes, taken);
-            return;
-        }
+        else
+            Take(bytes, taken);
+    }
+    int Outside() const { return outside_; }
+    long BlockRequests() const { return blockRequests_; }
+    long Sent() const { return sent_; }
+
+private:
+    // The bytes reach the module and its answer goes back; a line that drops inside them
+    // lets those before the dropped one through, then the port fails.
+    void Take(std::span<const std::uint8_t> bytes, std::size_t& taken) {
         std::span<const std::uint8_t> through = bytes;
         const bool drops = HangUpAt > 0 && sent_ + static_cast<long>(bytes.size()) >= HangUpAt;
         if (drops)
@@ -84,18 +88,13 @@ public:
             blockRequests_ += std::count(through.begin(), through.end(), linklayer::CmdNextBlock);
         out_.Clear();
         module_.Feed(through, out_);
-        taken = through.size();
+        taken += through.size();
         Answer();
         if (drops) {
             ++sent_;
             Link().PortFailed();
         }
     }
-    int Outside() const { return outside_; }
-    long BlockRequests() const { return blockRequests_; }
-    long Sent() const { return sent_; }
-
-private:
     // What the module made of the bytes it just took goes back through the line.
     void Answer() {
         for (const std::string& line : out_.Log) {
